@@ -1,0 +1,23 @@
+#pragma once
+// Port settings and start-up: the window's Load sequence, the port selection (Click of
+// Combo1) and the settings save (Click of cmdCom), with comm.set beside the executable.
+
+#include <filesystem>
+
+#include "protocol/form.h"
+
+namespace kt7604 {
+
+// RThreshold = 1, then InputMode = binary; run right after opening the port.
+void OpenOnComm(SerialPort& port);
+
+// Load of frmMain. settingsFile is comm.set in the executable's directory.
+void StartUp(Form& form, const std::filesystem::path& settingsFile);
+
+// Click of Combo1.
+void SelectPort(Form& form);
+
+// Click of cmdCom.
+void SaveSettings(Form& form, const std::filesystem::path& settingsFile);
+
+}  // namespace kt7604
