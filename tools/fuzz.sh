@@ -16,7 +16,7 @@ for target in build-fuzz/fuzz/fuzz_*; do
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
   echo "-- $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 -jobs=1 "$corpus" \
+  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" \
       >"build-fuzz/$name.log" 2>&1; then
     status=1
     tail -40 "build-fuzz/$name.log"
