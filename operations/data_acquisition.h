@@ -6,10 +6,10 @@
 
 namespace kt7604 {
 
-void SingleQuery(Form& form);          // Click of comDoOnce
-void StartCyclicPolling(Form& form);   // Click of cmdOneM
-void PollTick(Form& form);             // tick of Timer2
-void StopPolling(Form& form);          // Click of cmdStopOnce
-void ActiveUploadMode(Form& form);     // Click of Command1
+void SingleQuery(Form& form);         // Click of comDoOnce
+void StartCyclicPolling(Form& form);  // Click of cmdOneM
+void PollTick(Form& form);            // tick of Timer2
+void StopPolling(Form& form);         // Click of cmdStopOnce
+void ActiveUploadMode(Form& form);    // Click of Command1
 
 }  // namespace kt7604

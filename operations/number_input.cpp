@@ -8,8 +8,12 @@ namespace kt7604 {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the run of ASCII digits at the start of s.
 std::size_t Digits(std::string_view s) {
@@ -70,7 +74,9 @@ std::optional<double> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-double IntegerPart(double v) { return std::floor(v); }
+double IntegerPart(double v) {
+    return std::floor(v);
+}
 
 double RoundHalfEven(double v) {
     const double below = std::floor(v);
@@ -84,6 +90,8 @@ double RoundHalfEven(double v) {
     return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
-bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+bool InRange(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
+}
 
 }  // namespace kt7604
