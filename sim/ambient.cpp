@@ -1,0 +1,46 @@
+#include "sim/ambient.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kt7604::sim {
+namespace {
+
+struct Wave {
+    double amplitude;
+    double period_s;
+};
+
+struct Channel {
+    double base;
+    Wave slow;
+    Wave fast;
+};
+
+// Periods are unrelated primes of seconds so the five channels never move in step.
+constexpr std::array<Channel, kMeasurements> kChannels{{
+    {500.0, {150.0, 317.0}, {20.0, 41.0}},
+    {600.0, {150.0, 433.0}, {15.0, 53.0}},
+    {225.0, {15.0, 601.0}, {2.0, 67.0}},
+    {450.0, {50.0, 487.0}, {5.0, 59.0}},
+    {10132.0, {8.0, 907.0}, {1.0, 71.0}},
+}};
+
+double Sample(const Wave& wave, double t_s) {
+    return wave.amplitude * std::sin(2.0 * std::numbers::pi * t_s / wave.period_s);
+}
+
+}  // namespace
+
+Readings AmbientAt(std::chrono::milliseconds since_start) {
+    const double t_s = std::chrono::duration<double>(since_start).count();
+    Readings out{};
+    for (int i = 0; i < kMeasurements; ++i) {
+        const Channel& c = kChannels[i];
+        out[i] = static_cast<std::uint16_t>(
+            std::lround(c.base + Sample(c.slow, t_s) + Sample(c.fast, t_s)));
+    }
+    return out;
+}
+
+}  // namespace kt7604::sim

@@ -1,0 +1,24 @@
+#pragma once
+// The simulated surroundings: raw sensor values as slow, smooth functions of time.
+//
+// Raw units (unsigned 16-bit, as registers 0..4 carry them):
+//   0 illuminance in lux        around 500
+//   1 CO2 in ppm                around 600
+//   2 temperature in 0.1 degC   around 225 (22.5 degC)
+//   3 humidity in 0.1 %RH       around 450 (45.0 %RH)
+//   4 air pressure in 0.1 hPa   around 10132 (1013.2 hPa)
+// Each drifts by a few units per second at most.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+namespace kt7604::sim {
+
+inline constexpr int kMeasurements = 5;
+using Readings = std::array<std::uint16_t, kMeasurements>;
+
+// The uncorrected values `since_start` after the station came up.
+Readings AmbientAt(std::chrono::milliseconds since_start);
+
+}  // namespace kt7604::sim

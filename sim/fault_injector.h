@@ -1,0 +1,49 @@
+#pragma once
+// Faults put on the station's replies for testing the tool: each kind hits every k-th reply
+// (counted from 1 over all replies; 0 switches it off). Pushed upload frames are left alone.
+
+#include <chrono>
+#include <vector>
+
+#include "sim/frame.h"
+
+namespace kt7604::sim {
+
+struct FaultOptions {
+    unsigned dropEvery = 0;    // the reply is not sent at all
+    unsigned badCrcEvery = 0;  // the low-order check-code byte is inverted
+    unsigned shortEvery = 0;   // only the first half of the reply (rounded down, >= 1 byte)
+    unsigned splitEvery = 0;   // two writes, the second splitGap after the first
+    std::chrono::milliseconds splitGap{10};
+    std::chrono::milliseconds delay{0};  // every reply starts this late
+    unsigned strayEvery = 0;             // kStrayBytes go out before the reply
+
+    bool operator==(const FaultOptions&) const = default;
+};
+
+// Garbage that precedes a reply hit by the stray-bytes fault.
+inline constexpr std::uint8_t kStrayBytes[] = {0x00, 0xFF, 0x5A};
+
+// One write on the line, `after` the previous one (the first: after the request was framed).
+struct TimedWrite {
+    std::chrono::milliseconds after;
+    Frame bytes;
+
+    bool operator==(const TimedWrite&) const = default;
+};
+
+class FaultInjector {
+public:
+    explicit FaultInjector(FaultOptions options) : options_(options) {}
+
+    // The writes that carry the next reply; none when it is dropped.
+    std::vector<TimedWrite> Shape(Frame reply);
+
+private:
+    bool Hits(unsigned every) const { return every != 0 && count_ % every == 0; }
+
+    FaultOptions options_;
+    unsigned long count_ = 0;
+};
+
+}  // namespace kt7604::sim

@@ -1,0 +1,99 @@
+// kt7604-sim: a simulated KT7604 sensor for trying and testing the tool without the hardware.
+
+#include <signal.h>
+#include <sys/signalfd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/device_link.h"
+#include "sim/serial_line.h"
+#include "sim/serve_loop.h"
+#include "sim/sim_options.h"
+#include "sim/state_file.h"
+
+namespace kt7604::sim {
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "kt7604-sim: " << message << std::endl;
+    return 1;
+}
+
+int Main(const SimOptions& options) {
+    // Blocked before anything is opened, so a stop signal is never lost: it waits on the
+    // signalfd until the loop reads it, and cleanup runs on the way out.
+    sigset_t stops;
+    ::sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaddset(&stops, sig);
+    }
+    if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
+        return Fail(std::string("cannot block the stop signals: ") + std::strerror(errno));
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    const UniqueFd signals(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals) {
+        return Fail(std::string("cannot watch the stop signals: ") + std::strerror(errno));
+    }
+
+    StationSettings settings;
+    settings.address = static_cast<std::uint8_t>(options.address);
+    if (!options.state.empty()) {
+        const StateLoad load = LoadState(options.state);
+        if (load.status == StateLoad::Status::Invalid) {
+            return Fail(load.error);
+        }
+        if (load.status == StateLoad::Status::Loaded) {
+            settings = load.settings;
+        }
+        std::string error;
+        if (load.status == StateLoad::Status::Missing &&
+            !SaveState(options.state, settings, error)) {
+            return Fail(error);
+        }
+    }
+
+    LineOpen opened = options.device.empty() ? OpenPseudoTerminal(options.baud)
+                                             : OpenSerialDevice(options.device, options.baud);
+    if (!opened.line) {
+        return Fail(opened.error);
+    }
+    DeviceLink link;
+    std::string error;
+    if (!options.link.empty() && !link.Create(options.link, opened.line->toolPath, error)) {
+        return Fail(error);
+    }
+    std::cout << opened.line->toolPath << std::endl;
+
+    TrafficLog log(options.log, std::cerr);
+    Station station(settings);
+    ServeSetup setup;
+    setup.lineFd = opened.line->fd.get();
+    setup.signalFd = signals.get();
+    setup.baud = options.baud;
+    setup.faults = options.faults;
+    setup.statePath = options.state;
+    return ServeLoop(setup, station, log).Run();
+}
+
+}  // namespace
+}  // namespace kt7604::sim
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const kt7604::sim::OptionsParse parsed = kt7604::sim::ParseOptions(args);
+    if (!parsed.options) {
+        std::cerr << "kt7604-sim: " << parsed.error << "\nTry 'kt7604-sim --help'." << std::endl;
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::cout << kt7604::sim::HelpText();
+        return 0;
+    }
+    return kt7604::sim::Main(*parsed.options);
+}

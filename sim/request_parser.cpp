@@ -1,0 +1,27 @@
+#include "sim/request_parser.h"
+
+#include "sim/frame.h"
+#include "sim/register_map.h"
+
+namespace kt7604::sim {
+
+bool IsFixedLengthFunction(std::uint8_t function) {
+    return function == kReadRegisters || function == kWriteRegister || function == kReadAddress;
+}
+
+std::optional<Request> ParseRequest(std::span<const std::uint8_t> frame) {
+    if (frame.size() < kMinFrameLength || !CrcMatches(frame)) {
+        return std::nullopt;
+    }
+    return Request{frame[0], frame[1], frame.subspan(2, frame.size() - 4)};
+}
+
+std::optional<RegisterWords> ReadRegisterWords(std::span<const std::uint8_t> data) {
+    if (data.size() != 4) {
+        return std::nullopt;
+    }
+    return RegisterWords{static_cast<std::uint16_t>(data[0] << 8 | data[1]),
+                         static_cast<std::uint16_t>(data[2] << 8 | data[3])};
+}
+
+}  // namespace kt7604::sim

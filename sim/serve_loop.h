@@ -1,0 +1,59 @@
+#pragma once
+// The simulator's event loop on one thread: reads the line, frames requests, lets the station
+// answer, shapes the replies with the configured faults, pushes upload frames while the line
+// is idle, and stops on SIGINT, SIGTERM or SIGHUP. Sleeps in ppoll() with a computed timeout.
+
+#include <deque>
+#include <filesystem>
+
+#include "sim/fault_injector.h"
+#include "sim/rtu_framer.h"
+#include "sim/station.h"
+#include "sim/traffic_log.h"
+#include "sim/upload_schedule.h"
+
+namespace kt7604::sim {
+
+struct ServeSetup {
+    int lineFd = -1;    // non-blocking
+    int signalFd = -1;  // a signalfd for the stop signals
+    int baud = 9600;
+    FaultOptions faults;
+    std::filesystem::path statePath;  // empty: nothing is kept
+};
+
+class ServeLoop {
+public:
+    ServeLoop(const ServeSetup& setup, Station& station, TrafficLog& log);
+
+    // Serves until a stop signal (returns 0) or until the line fails (returns 1, with a
+    // message on stderr).
+    int Run();
+
+private:
+    struct PendingWrite {
+        SteadyClock::time_point due;
+        Frame bytes;
+        const char* tag;
+    };
+
+    bool Idle() const { return !framer_.Receiving() && output_.empty(); }
+    std::chrono::milliseconds SinceStart(SteadyClock::time_point now) const;
+    void Answer(const Frame& request, SteadyClock::time_point now);
+    void Persist();
+    bool ReadLine(SteadyClock::time_point& now);
+    bool FlushDue(SteadyClock::time_point now);
+    bool WriteOut(const PendingWrite& write);
+    std::optional<SteadyClock::time_point> NextWake() const;
+
+    ServeSetup setup_;
+    Station& station_;
+    TrafficLog& log_;
+    RtuFramer framer_;
+    FaultInjector faults_;
+    UploadSchedule uploads_;
+    std::deque<PendingWrite> output_;
+    SteadyClock::time_point start_;
+};
+
+}  // namespace kt7604::sim

@@ -1,0 +1,141 @@
+#include "sim/sim_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include "sim/line_speed.h"
+#include "sim/station_settings.h"
+
+namespace kt7604::sim {
+namespace {
+
+std::optional<long> ParseLong(std::string_view text) {
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+OptionsParse ParseOptions(std::span<const std::string_view> args) {
+    SimOptions o;
+    // Options that take a whole number, with the least and greatest value allowed.
+    struct NumberOption {
+        long min;
+        long max;
+        std::function<void(long)> set;
+    };
+    const std::map<std::string_view, NumberOption> numbers = {
+        {"--baud", {1, 4'000'000, [&](long v) { o.baud = static_cast<int>(v); }}},
+        {"--address", {kMinAddress, kMaxAddress, [&](long v) { o.address = static_cast<int>(v); }}},
+        {"--drop-every", {1, 1'000'000, [&](long v) { o.faults.dropEvery = v; }}},
+        {"--bad-crc-every", {1, 1'000'000, [&](long v) { o.faults.badCrcEvery = v; }}},
+        {"--short-every", {1, 1'000'000, [&](long v) { o.faults.shortEvery = v; }}},
+        {"--split-every", {1, 1'000'000, [&](long v) { o.faults.splitEvery = v; }}},
+        {"--stray-every", {1, 1'000'000, [&](long v) { o.faults.strayEvery = v; }}},
+        {"--split-gap-ms",
+         {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
+        {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
+    };
+    const std::map<std::string_view, std::string*> texts = {
+        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--log") {
+            o.log = true;
+            continue;
+        }
+        const auto number = numbers.find(arg);
+        const auto text = texts.find(arg);
+        if (number == numbers.end() && text == texts.end()) {
+            return {std::nullopt, "unknown option '" + std::string(arg) + "'"};
+        }
+        if (i + 1 == args.size()) {
+            return {std::nullopt, std::string(arg) + " needs a value"};
+        }
+        const std::string_view value = args[++i];
+        if (text != texts.end()) {
+            if (value.empty()) {
+                return {std::nullopt, std::string(arg) + " needs a non-empty path"};
+            }
+            *text->second = std::string(value);
+            continue;
+        }
+        const std::optional<long> parsed = ParseLong(value);
+        const NumberOption& spec = number->second;
+        if (!parsed || *parsed < spec.min || *parsed > spec.max) {
+            return {std::nullopt, std::string(arg) + " takes a whole number from " +
+                                      std::to_string(spec.min) + " to " + std::to_string(spec.max) +
+                                      ", not '" + std::string(value) + "'"};
+        }
+        spec.set(*parsed);
+    }
+    if (!o.device.empty() && !o.link.empty()) {
+        return {std::nullopt,
+                "--link makes a link to a pseudo-terminal; it does not go with --device"};
+    }
+    if (!BaudConstant(o.baud)) {
+        return {std::nullopt, "--baud " + std::to_string(o.baud) + " is not a standard line rate"};
+    }
+    return {o, {}};
+}
+
+std::string HelpText() {
+    return R"(Usage: kt7604-sim [options]
+
+A simulated KT7604 environmental sensor: a Modbus RTU station on a pseudo-terminal.
+The first line on stdout is the device path for the tool (e.g. /dev/pts/7). Runs until
+SIGINT or SIGTERM.
+
+Line:
+  --link PATH        also make a symlink PATH to that device (removed on exit)
+  --device PATH      serve an existing serial device instead of a pseudo-terminal
+  --baud N           line rate, default 9600; also sets the inter-frame silence
+                     (3.5 characters, 1.75 ms above 19200)
+
+Station:
+  --address N        bus address 1..247, default 1
+  --state FILE       keep address and parameters in FILE across restarts; when FILE
+                     exists its address wins over --address
+
+Faults (each K counts replies from 1; upload pushes are not affected):
+  --drop-every K     send no reply to every K-th request
+  --bad-crc-every K  invert the low check-code byte of every K-th reply
+  --short-every K    send only the first half of every K-th reply
+  --split-every K    send every K-th reply in two writes ...
+  --split-gap-ms N   ... N ms apart (default 10)
+  --stray-every K    send the bytes 00 FF 5A before every K-th reply
+  --delay-ms N       start every reply N ms after the request
+
+Other:
+  --log              print each request and reply as hex with a timestamp on stderr
+  --help             this text
+
+Registers (function 3 reads, function 6 writes one):
+  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (0.1 degC)
+  3 humidity (0.1 %RH)  4 air pressure (0.1 hPa)
+  5..12 parameter rows 0..7, written at 0x0A05..0x0A0C (or 5..12):
+    row 0 range scaling x 10000, 2000..50000 (scales illuminance), default 10000
+    row 1 communication mode, 1 query, 2 active upload + query, default 1
+    row 2 upload interval in 100 ms steps, 1..50000, default 10 (1 s)
+    rows 3..7 corrections of registers 0..4, 1..1000, default 500 (500 = none;
+      the reading moves by value - 500 raw units)
+  Address read: FA 25 02 00 00 01 CRC -> FA 25 02 aa 00 CRC (aa: the address).
+  Address change: function 6 to 0x0B00, value 1..247 -> ss 06 02 nn 00 CRC, sent
+    from the old address ss; nn is the new address.
+  Reads beyond register 12 get exception 2, counts 0 or above 125 exception 3,
+  other functions exception 1. Requests with a wrong CRC or for another station
+  (station 0 included) get no reply.
+)";
+}
+
+}  // namespace kt7604::sim

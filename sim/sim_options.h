@@ -1,0 +1,34 @@
+#pragma once
+// The command line of kt7604-sim.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/fault_injector.h"
+
+namespace kt7604::sim {
+
+struct SimOptions {
+    std::string link;    // symlink to the tool's side of the pseudo-terminal
+    std::string device;  // serve this serial device instead of a pseudo-terminal
+    std::string state;   // file that keeps address and parameters across restarts
+    int baud = 9600;
+    int address = 1;
+    FaultOptions faults;
+    bool log = false;
+    bool help = false;
+};
+
+struct OptionsParse {
+    std::optional<SimOptions> options;
+    std::string error;
+};
+
+// `args` without the program name.
+OptionsParse ParseOptions(std::span<const std::string_view> args);
+
+std::string HelpText();
+
+}  // namespace kt7604::sim

@@ -1,0 +1,135 @@
+#include "sim/state_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "sim/unique_fd.h"
+
+namespace kt7604::sim {
+namespace {
+
+std::optional<unsigned> ParseNumber(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string Serialise(const StationSettings& settings) {
+    std::ostringstream out;
+    out << "address=" << unsigned{settings.address} << '\n';
+    for (int row = 0; row < kParameterRows; ++row) {
+        out << "row" << row << '=' << settings.rows[row] << '\n';
+    }
+    return out.str();
+}
+
+StateLoad Invalid(const std::filesystem::path& path, const std::string& what) {
+    return StateLoad{StateLoad::Status::Invalid, {}, path.string() + ": " + what};
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+StateLoad LoadState(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) {
+            return StateLoad{};
+        }
+        return Invalid(path, "cannot be read");
+    }
+    StationSettings settings;
+    bool haveAddress = false;
+    std::array<bool, kParameterRows> haveRow{};
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(lineNumber);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            return Invalid(path, where + " is not key=value");
+        }
+        const std::string_view key = std::string_view(line).substr(0, eq);
+        const std::optional<unsigned> value = ParseNumber(std::string_view(line).substr(eq + 1));
+        if (!value) {
+            return Invalid(path, where + " has no number after '='");
+        }
+        if (key == "address") {
+            if (!AddressValid(static_cast<int>(*value))) {
+                return Invalid(path, where + ": address outside 1..247");
+            }
+            settings.address = static_cast<std::uint8_t>(*value);
+            haveAddress = true;
+            continue;
+        }
+        const std::optional<unsigned> row =
+            key.starts_with("row") ? ParseNumber(key.substr(3)) : std::nullopt;
+        if (!row || *row >= kParameterRows) {
+            return Invalid(path, where + ": unknown key '" + std::string(key) + "'");
+        }
+        if (*value > 0xFFFF ||
+            !RowValueValid(static_cast<int>(*row), static_cast<std::uint16_t>(*value))) {
+            return Invalid(path, where + ": value out of the row's range");
+        }
+        settings.rows[*row] = static_cast<std::uint16_t>(*value);
+        haveRow[*row] = true;
+    }
+    if (!haveAddress) {
+        return Invalid(path, "no address line");
+    }
+    for (int row = 0; row < kParameterRows; ++row) {
+        if (!haveRow[row]) {
+            return Invalid(path, "no line for row" + std::to_string(row));
+        }
+    }
+    return StateLoad{StateLoad::Status::Loaded, settings, {}};
+}
+
+bool SaveState(const std::filesystem::path& path, const StationSettings& settings,
+               std::string& error) {
+    std::string temp = path.string() + ".XXXXXX";
+    UniqueFd fd(::mkstemp(temp.data()));
+    if (!fd) {
+        error = "cannot create a file next to " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteAll(fd.get(), Serialise(settings)) && ::fsync(fd.get()) == 0;
+    const int writeErrno = errno;
+    if (!written || ::close(fd.release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        error =
+            "cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kt7604::sim

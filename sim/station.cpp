@@ -1,0 +1,140 @@
+#include "sim/station.h"
+
+#include <algorithm>
+
+#include "sim/register_map.h"
+#include "sim/request_parser.h"
+
+namespace kt7604::sim {
+namespace {
+
+Frame Exception(std::uint8_t station, std::uint8_t function, std::uint8_t code) {
+    Frame reply{station, static_cast<std::uint8_t>(function | kExceptionFlag), code};
+    AppendCrc(reply);
+    return reply;
+}
+
+Frame AddressReply(std::uint8_t station, std::uint8_t function, std::uint8_t address) {
+    Frame reply{station, function, 2, address, 0};
+    AppendCrc(reply);
+    return reply;
+}
+
+// Row index of a function-6 register, or nothing when it is not a parameter row.
+std::optional<int> ParameterRowOf(std::uint16_t reg) {
+    for (std::uint16_t base : {kParameterWriteBase, kFirstParameterRegister}) {
+        if (reg >= base && reg < base + kParameterRows) {
+            return reg - base;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
+                                     std::chrono::milliseconds since_start) {
+    const std::optional<Request> request = ParseRequest(frame);
+    if (!request) {
+        return std::nullopt;
+    }
+    const bool addressRead = request->function == kReadAddress;
+    if (request->station != settings_.address &&
+        !(addressRead && request->station == kAddressReadStation)) {
+        return std::nullopt;
+    }
+    switch (request->function) {
+        case kReadRegisters:
+            return ReadRegisters(request->station, request->data, since_start);
+        case kWriteRegister:
+            return WriteRegister(request->station, request->data);
+        case kReadAddress:
+            return ReadAddress(request->station, request->data);
+        default:
+            return Exception(request->station, request->function, kIllegalFunction);
+    }
+}
+
+Readings Station::ReadingsAt(std::chrono::milliseconds since_start) const {
+    const Readings ambient = AmbientAt(since_start);
+    Readings out{};
+    for (int i = 0; i < kMeasurements; ++i) {
+        long value = ambient[i];
+        if (i == 0) {
+            value = value * settings_.rows[kScaleRow] / kNeutralScale;
+        }
+        value += long{settings_.rows[kFirstCorrectionRow + i]} - kNeutralCorrection;
+        out[i] = static_cast<std::uint16_t>(std::clamp(value, 0L, 65535L));
+    }
+    return out;
+}
+
+Frame Station::UploadFrame(std::chrono::milliseconds since_start) const {
+    const std::uint8_t request[] = {settings_.address, kReadRegisters, 0, 0, 0, kMeasurementCount};
+    return ReadRegisters(settings_.address, std::span(request).subspan(2), since_start);
+}
+
+Frame Station::ReadRegisters(std::uint8_t station, std::span<const std::uint8_t> data,
+                             std::chrono::milliseconds since_start) const {
+    const std::optional<RegisterWords> words = ReadRegisterWords(data);
+    if (!words || words->word == 0 || words->word > kMaxReadCount) {
+        return Exception(station, kReadRegisters, kIllegalDataValue);
+    }
+    const unsigned first = words->reg;
+    const unsigned count = words->word;
+    if (first + count - 1 > kLastRegister) {
+        return Exception(station, kReadRegisters, kIllegalDataAddress);
+    }
+    const Readings readings = ReadingsAt(since_start);
+    Frame reply{station, kReadRegisters, static_cast<std::uint8_t>(2 * count)};
+    for (unsigned reg = first; reg < first + count; ++reg) {
+        const std::uint16_t value = reg < kFirstParameterRegister
+                                        ? readings[reg]
+                                        : settings_.rows[reg - kFirstParameterRegister];
+        reply.push_back(static_cast<std::uint8_t>(value >> 8));
+        reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    AppendCrc(reply);
+    return reply;
+}
+
+Frame Station::WriteRegister(std::uint8_t station, std::span<const std::uint8_t> data) {
+    const std::optional<RegisterWords> words = ReadRegisterWords(data);
+    if (!words) {
+        return Exception(station, kWriteRegister, kIllegalDataValue);
+    }
+    if (words->reg == kAddressRegister) {
+        if (!AddressValid(words->word)) {
+            return Exception(station, kWriteRegister, kIllegalDataValue);
+        }
+        const auto address = static_cast<std::uint8_t>(words->word);
+        Frame reply = AddressReply(station, kWriteRegister, address);
+        settings_.address = address;
+        return reply;
+    }
+    const std::optional<int> row = ParameterRowOf(words->reg);
+    if (!row) {
+        return Exception(station, kWriteRegister, kIllegalDataAddress);
+    }
+    if (!RowValueValid(*row, words->word)) {
+        return Exception(station, kWriteRegister, kIllegalDataValue);
+    }
+    settings_.rows[*row] = words->word;
+    // The standard answer to a write: the request itself.
+    Frame reply{station, kWriteRegister, data[0], data[1], data[2], data[3]};
+    AppendCrc(reply);
+    return reply;
+}
+
+Frame Station::ReadAddress(std::uint8_t station, std::span<const std::uint8_t> data) const {
+    const std::optional<RegisterWords> words = ReadRegisterWords(data);
+    if (!words || words->word != 1) {
+        return Exception(station, kReadAddress, kIllegalDataValue);
+    }
+    if (words->reg != kAddressReadRegister) {
+        return Exception(station, kReadAddress, kIllegalDataAddress);
+    }
+    return AddressReply(station, kReadAddress, settings_.address);
+}
+
+}  // namespace kt7604::sim
