@@ -1,0 +1,104 @@
+#include "sim/fault_injector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scripted_port.h"
+
+namespace kt7604::sim {
+namespace {
+
+using kt7604::testing::Bytes;
+using kt7604::testing::Hex;
+using std::chrono::milliseconds;
+
+const Frame kReply = Bytes("01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2");
+
+// One fault at a time, hitting every reply: what goes on the line.
+struct ShapeCase {
+    const char* name;
+    FaultOptions options;
+    std::vector<std::pair<int, std::string>> writes;  // ms after the previous write, bytes
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+FaultOptions With(void (*set)(FaultOptions&)) {
+    FaultOptions o;
+    set(o);
+    return o;
+}
+
+class ShapeEveryReply : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapeEveryReply, PutsTheseWritesOnTheLine) {
+    FaultInjector injector(GetParam().options);
+    const std::vector<TimedWrite> writes = injector.Shape(kReply);
+    std::vector<std::pair<int, std::string>> seen;
+    for (const TimedWrite& w : writes) {
+        seen.emplace_back(static_cast<int>(w.after.count()), Hex(w.bytes));
+    }
+    EXPECT_EQ(seen, GetParam().writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShapeEveryReply,
+    ::testing::Values(ShapeCase{"None", {}, {{0, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+                      ShapeCase{"Drop", With([](FaultOptions& o) { o.dropEvery = 1; }), {}},
+                      ShapeCase{"BadCrc",
+                                With([](FaultOptions& o) { o.badCrcEvery = 1; }),
+                                {{0, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 E2 E2"}}},
+                      ShapeCase{"Short",
+                                With([](FaultOptions& o) { o.shortEvery = 1; }),
+                                {{0, "01 03 0A 01 F4 02 58"}}},
+                      ShapeCase{"Stray",
+                                With([](FaultOptions& o) { o.strayEvery = 1; }),
+                                {{0, "00 FF 5A 01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+                      ShapeCase{"Split",
+                                With([](FaultOptions& o) {
+                                    o.splitEvery = 1;
+                                    o.splitGap = milliseconds(25);
+                                }),
+                                {{0, "01 03 0A 01 F4 02 58"}, {25, "00 E1 01 C2 27 94 1D E2"}}},
+                      ShapeCase{"Delay",
+                                With([](FaultOptions& o) { o.delay = milliseconds(40); }),
+                                {{40, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+                      ShapeCase{
+                          "StraySplitAndDelayTogether",
+                          With([](FaultOptions& o) {
+                              o.strayEvery = 1;
+                              o.splitEvery = 1;
+                              o.delay = milliseconds(5);
+                          }),
+                          {{5, "00 FF 5A 01 03 0A 01 F4 02"}, {10, "58 00 E1 01 C2 27 94 1D E2"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultInjector, EachFaultHitsEveryKthReplyCountedFromOne) {
+    FaultOptions o;
+    o.dropEvery = 3;
+    o.badCrcEvery = 2;
+    FaultInjector injector(o);
+    std::string pattern;
+    for (int i = 1; i <= 12; ++i) {
+        const std::vector<TimedWrite> w = injector.Shape(kReply);
+        pattern += w.empty() ? 'D' : (CrcMatches(w[0].bytes) ? '.' : 'C');
+    }
+    // C: check code spoiled, D: dropped (a drop wins over a spoiled check code).
+    EXPECT_EQ(pattern, ".CDC.D.CDC.D");
+}
+
+TEST(FaultInjector, ShortFaultLeavesAtLeastOneByte) {
+    FaultOptions o;
+    o.shortEvery = 1;
+    FaultInjector injector(o);
+    const std::vector<TimedWrite> w = injector.Shape(Bytes("01"));
+    ASSERT_EQ(w.size(), 1U);
+    EXPECT_EQ(Hex(w[0].bytes), "01");
+}
+
+}  // namespace
+}  // namespace kt7604::sim

@@ -1,0 +1,110 @@
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kt7604::sim {
+namespace {
+
+using std::chrono::milliseconds;
+
+OptionsParse Parse(const std::vector<std::string_view>& args) {
+    return ParseOptions(args);
+}
+
+TEST(SimOptions, NoArgumentsServeAPseudoTerminalAtStation1WithoutFaults) {
+    const OptionsParse p = Parse({});
+    ASSERT_TRUE(p.options.has_value()) << p.error;
+    EXPECT_TRUE(p.options->device.empty());
+    EXPECT_TRUE(p.options->link.empty());
+    EXPECT_TRUE(p.options->state.empty());
+    EXPECT_EQ(p.options->baud, 9600);
+    EXPECT_EQ(p.options->address, 1);
+    EXPECT_EQ(p.options->faults, FaultOptions{});
+    EXPECT_FALSE(p.options->log);
+}
+
+TEST(SimOptions, EveryOptionReachesItsField) {
+    const OptionsParse p = Parse({"--link",
+                                  "/tmp/kt",
+                                  "--state",
+                                  "s.state",
+                                  "--baud",
+                                  "19200",
+                                  "--address",
+                                  "247",
+                                  "--drop-every",
+                                  "2",
+                                  "--bad-crc-every",
+                                  "3",
+                                  "--short-every",
+                                  "4",
+                                  "--split-every",
+                                  "5",
+                                  "--split-gap-ms",
+                                  "30",
+                                  "--delay-ms",
+                                  "7",
+                                  "--stray-every",
+                                  "6",
+                                  "--log"});
+    ASSERT_TRUE(p.options.has_value()) << p.error;
+    const SimOptions& o = *p.options;
+    EXPECT_EQ(o.link, "/tmp/kt");
+    EXPECT_EQ(o.state, "s.state");
+    EXPECT_EQ(o.baud, 19200);
+    EXPECT_EQ(o.address, 247);
+    EXPECT_EQ(o.faults.dropEvery, 2U);
+    EXPECT_EQ(o.faults.badCrcEvery, 3U);
+    EXPECT_EQ(o.faults.shortEvery, 4U);
+    EXPECT_EQ(o.faults.splitEvery, 5U);
+    EXPECT_EQ(o.faults.splitGap, milliseconds(30));
+    EXPECT_EQ(o.faults.delay, milliseconds(7));
+    EXPECT_EQ(o.faults.strayEvery, 6U);
+    EXPECT_TRUE(o.log);
+
+    const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
+    ASSERT_TRUE(device.options.has_value()) << device.error;
+    EXPECT_EQ(device.options->device, "/dev/ttyUSB0");
+    EXPECT_TRUE(Parse({"--help"}).options->help);
+}
+
+TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--link"}, "--link needs a value"},
+        {{"--link", ""}, "non-empty"},
+        {{"--address", "0"}, "--address takes a whole number from 1 to 247"},
+        {{"--address", "248"}, "from 1 to 247"},
+        {{"--address", "5x"}, "not '5x'"},
+        {{"--drop-every", "0"}, "--drop-every takes a whole number from 1"},
+        {{"--delay-ms", "-1"}, "--delay-ms takes"},
+        {{"--baud", "12345"}, "not a standard line rate"},
+        {{"--device", "/dev/ttyS0", "--link", "/tmp/x"}, "does not go with --device"},
+        {{"/dev/pts/3"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const OptionsParse p = Parse(c.args);
+        EXPECT_FALSE(p.options.has_value()) << c.reason;
+        EXPECT_NE(p.error.find(c.reason), std::string::npos) << p.error;
+    }
+}
+
+TEST(SimOptions, HelpNamesEveryOption) {
+    const std::string help = HelpText();
+    for (const char* option :
+         {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
+          "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
+          "--log", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace kt7604::sim
