@@ -1,0 +1,106 @@
+#include "tests/support/line_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kt7604::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left + 1);
+}
+
+}  // namespace
+
+LinePeer::LinePeer(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        if (::tcsetattr(fd_, TCSANOW, &tio) == 0) {
+            return;
+        }
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+LinePeer::~LinePeer() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool LinePeer::Write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> LinePeer::Read(std::size_t count, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::vector<std::uint8_t> got;
+    while (got.size() < count) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, MillisUntil(deadline)) <= 0) {
+            break;
+        }
+        std::uint8_t buffer[256];
+        const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
+        if (n > 0) {
+            got.insert(got.end(), buffer, buffer + n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
+    }
+    return got;
+}
+
+std::vector<std::uint8_t> LinePeer::ReadUntilQuiet(std::chrono::milliseconds quiet,
+                                                   std::chrono::milliseconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    std::vector<std::uint8_t> got;
+    while (Clock::now() < end) {
+        pollfd pfd{fd_, POLLIN, 0};
+        const Clock::time_point quietEnd = std::min(end, Clock::now() + quiet);
+        if (::poll(&pfd, 1, MillisUntil(quietEnd)) <= 0) {
+            break;
+        }
+        std::uint8_t buffer[256];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            got.insert(got.end(), buffer, buffer + n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
+    }
+    return got;
+}
+
+void LinePeer::DiscardInput() {
+    ::tcflush(fd_, TCIFLUSH);
+}
+
+}  // namespace kt7604::testing

@@ -1,0 +1,39 @@
+#pragma once
+// The far end of a serial line in a test: opens a device (the tool's side of the simulator's
+// pseudo-terminal) raw at 9600 8N1 and reads with deadlines.
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kt7604::testing {
+
+class LinePeer {
+public:
+    explicit LinePeer(const std::string& path);
+    LinePeer(const LinePeer&) = delete;
+    LinePeer& operator=(const LinePeer&) = delete;
+    ~LinePeer();
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    bool Write(std::span<const std::uint8_t> bytes);
+
+    // What arrives until `count` bytes are in or `timeout` has passed.
+    std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds timeout);
+
+    // What arrives until the line has been quiet for `quiet` (or `limit` has passed).
+    std::vector<std::uint8_t> ReadUntilQuiet(std::chrono::milliseconds quiet,
+                                             std::chrono::milliseconds limit);
+
+    // Throws away what has arrived and not been read.
+    void DiscardInput();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kt7604::testing
