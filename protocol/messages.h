@@ -34,7 +34,9 @@ inline constexpr char kSavedTitle[] = "系统提示";
 inline constexpr char kStartupErrorHead[] = "请检查串口端口,串口端口";  // + CommNum
 inline constexpr char kStartupErrorTail[] = "无法打开!";
 inline constexpr char kStartupErrorTitle[] = "DAVQ系统出错提示";
-// The save could not write comm.set; followed by the file's path and the reason.
+// The save could not write comm.set; followed by the file's path, a line break and the
+// reason. The old settings file is left as it was.
 inline constexpr char kSaveFailed[] = "串口设置保存失败，无法写入文件：";
+inline constexpr char kSaveFailedTitle[] = "系统信息";
 
 }  // namespace kt7604::msg
