@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,10 +85,19 @@ public:
 // The "[reference]: value" lines of mbpoll's output.
 std::map<int, long> MbpollValues(const std::string& out) {
     std::map<int, long> values;
-    const std::regex line(R"(\[(\d+)\]:\s+(-?\d+))");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
-         ++it) {
-        values[std::stoi((*it)[1])] = std::stol((*it)[2]);
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        char open = 0;
+        int reference = 0;
+        char close = 0;
+        char colon = 0;
+        long value = 0;
+        if (fields >> open >> reference >> close >> colon >> value && open == '[' && close == ']' &&
+            colon == ':') {
+            values[reference] = value;
+        }
     }
     return values;
 }
