@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,6 +252,31 @@ TEST_F(SimEndToEnd, FaultOptionsShapeTheReplies) {
     EXPECT_EQ(faulty.Ask(request, 7), "01 03 02 00 01 79 84");
     EXPECT_EQ(faulty.AskExpectingSilence(request), "") << "second reply dropped";
     EXPECT_EQ(faulty.Ask(request, 10), "00 FF 5A 01 03 02 00 01 79 84") << "third with stray bytes";
+}
+
+TEST_F(SimEndToEnd, LogShowsEachRequestAndReplyWithATimestamp) {
+    Sim logged({"--log"});
+    ASSERT_FALSE(logged.path.empty());
+    ASSERT_EQ(logged.Ask("01 03 00 06 00 01 64 0B", 7), "01 03 02 00 01 79 84");
+    ASSERT_EQ(logged.AskExpectingSilence("02 03 00 00 00 05 85 FA"), "");
+    ASSERT_TRUE(logged.process->Signal(SIGTERM));
+    ASSERT_EQ(logged.process->Wait(kArrives), 0);
+    std::istringstream lines(logged.process->err());
+    std::vector<std::string> events;
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "hh:mm:ss.mmm " and then what happened.
+        ASSERT_GT(line.size(), 13U) << line;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':' &&
+                    line[5] == ':' && line[8] == '.' && line[12] == ' ')
+            << line;
+        events.push_back(line.substr(13));
+    }
+    ASSERT_GE(events.size(), 4U) << logged.process->err();
+    EXPECT_EQ(events[0], "rx 01 03 00 06 00 01 64 0B");
+    EXPECT_EQ(events[1], "tx 01 03 02 00 01 79 84");
+    EXPECT_EQ(events[2], "rx 02 03 00 00 00 05 85 FA");
+    EXPECT_EQ(events[3], "no reply: for station 2, this is 1");
 }
 
 class SimFiles : public ::testing::Test {
