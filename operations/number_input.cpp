@@ -1,5 +1,6 @@
 #include "operations/number_input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -24,6 +25,32 @@ std::size_t Digits(std::string_view s) {
     return n;
 }
 
+// Whether integer.fraction x 10^exponent (all ASCII digits, exponent with an optional sign)
+// has a magnitude below 1: tells an underflow from an overflow when the value is out of
+// double's range. The exponent saturates, so any number of its digits is safe.
+bool BelowOne(std::string_view integer, std::string_view fraction, std::string_view exponent) {
+    constexpr long long kSaturated = 1'000'000'000;
+    bool expNegative = false;
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
+        expNegative = exponent.front() == '-';
+        exponent.remove_prefix(1);
+    }
+    long long exp = 0;
+    for (char c : exponent) {
+        exp = std::min(kSaturated, exp * 10 + (c - '0'));
+    }
+    if (expNegative) {
+        exp = -exp;
+    }
+    const std::size_t intZeros = std::min(integer.find_first_not_of('0'), integer.size());
+    const auto significantInt = static_cast<long long>(integer.size() - intZeros);
+    if (significantInt > 0) {
+        return significantInt - 1 + exp < 0;
+    }
+    const std::size_t fracZeros = std::min(fraction.find_first_not_of('0'), fraction.size());
+    return -static_cast<long long>(fracZeros) - 1 + exp < 0;
+}
+
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -41,26 +68,28 @@ std::optional<double> ParseNumber(std::string_view text) {
 
     // Check the grammar first, so that from_chars never sees anything it would read
     // differently (it accepts "inf", "nan" and hexadecimal in other formats).
-    std::size_t pos = Digits(text);
-    std::size_t mantissaDigits = pos;
+    const std::string_view integer = text.substr(0, Digits(text));
+    std::size_t pos = integer.size();
+    std::string_view fraction;
     if (pos < text.size() && text[pos] == '.') {
-        const std::size_t fraction = Digits(text.substr(pos + 1));
-        mantissaDigits += fraction;
-        pos += 1 + fraction;
+        fraction = text.substr(pos + 1, Digits(text.substr(pos + 1)));
+        pos += 1 + fraction.size();
     }
-    if (mantissaDigits == 0) {
+    if (integer.empty() && fraction.empty()) {
         return std::nullopt;
     }
+    std::string_view exponent;
     if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
         std::size_t p = pos + 1;
         if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
             ++p;
         }
-        const std::size_t exponent = Digits(text.substr(p));
-        if (exponent == 0) {
+        const std::size_t digits = Digits(text.substr(p));
+        if (digits == 0) {
             return std::nullopt;
         }
-        pos = p + exponent;
+        exponent = text.substr(pos + 1, p + digits - (pos + 1));
+        pos = p + digits;
     }
     if (pos != text.size()) {
         return std::nullopt;
@@ -68,7 +97,9 @@ std::optional<double> ParseNumber(std::string_view text) {
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (ec == std::errc::result_out_of_range && BelowOne(integer, fraction, exponent)) {
+        value = 0.0;  // too small for a double: the nearest value is zero
+    } else if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return negative ? -value : value;

@@ -14,7 +14,8 @@ namespace kt7604 {
 // only a decimal exponent is accepted ("1e3", "2.5E-1"), since engineers type it and it is
 // still an unambiguous decimal number. Everything else is not a number: empty or blank
 // text, hexadecimal ("0x10", "&H10"), thousands separators, "nan", "inf", full-width or other
-// non-ASCII digits, and any text whose value does not fit a double ("1e999").
+// non-ASCII digits, and any text whose value is too large for a double ("1e999"). A value
+// too small for one ("1e-400", or "0." and 400 zeros and "1") reads as 0.
 std::optional<double> ParseNumber(std::string_view text);
 
 // The integer part: the largest whole number not above v (2.9 -> 2, -0.5 -> -1).

@@ -39,11 +39,33 @@ TEST(ParseNumber, AcceptsPlainDecimalsAndRejectsEverythingElse) {
 }
 
 TEST(ParseNumber, HugeTextsGiveADefinedAnswer) {
-    EXPECT_DOUBLE_EQ(*ParseNumber(std::string(300, '9')), 1e300);
-    EXPECT_FALSE(ParseNumber(std::string(10000, '9')).has_value());
-    EXPECT_DOUBLE_EQ(*ParseNumber(std::string(10000, '0')), 0.0);
-    EXPECT_DOUBLE_EQ(*ParseNumber("0." + std::string(10000, '0') + "1"), 0.0);
-    EXPECT_FALSE(ParseNumber(std::string(10000, 'x')).has_value());
+    EXPECT_EQ(ParseNumber(std::string(300, '9')), 1e300);
+    EXPECT_EQ(ParseNumber(std::string(10000, '9')), std::nullopt);
+    EXPECT_EQ(ParseNumber(std::string(10000, '0')), 0.0);
+    EXPECT_EQ(ParseNumber("0." + std::string(10000, '0') + "1"), 0.0);
+    EXPECT_EQ(ParseNumber("1" + std::string(10000, '0') + "e-10000"), 1.0);
+    EXPECT_EQ(ParseNumber(std::string(10000, 'x')), std::nullopt);
+}
+
+// Out of double's range: too large is not a number, too small is zero, whatever the digits.
+TEST(ParseNumber, UnderflowReadsAsZeroAndOverflowIsNotANumber) {
+    const std::vector<ParseCase> cases = {
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"4.9e-324", 4.9e-324},
+        {"0.0001e-320", 0.0},
+        {"1e-2147483649", 0.0},
+        {"1e-99999999999999999999", 0.0},
+        {"100e-320", 1e-318},
+        {"1e309", std::nullopt},
+        {"0.01e311", std::nullopt},
+        {"1e99999999999999999999", std::nullopt},
+        {"0." + std::string(400, '0') + "1e400", 0.1},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
+    }
+    EXPECT_TRUE(std::signbit(*ParseNumber("-1e-400")));
 }
 
 TEST(Rounding, IntegerPartIsTheFloorAndRoundingGoesHalfToEven) {
