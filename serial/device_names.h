@@ -1,0 +1,41 @@
+#pragma once
+// Which serial device a port number names.
+//
+// Port numbers run from 1 to 255; any other number names no port.
+//  - On Windows port N is the system's own "COM" + N.
+//  - Elsewhere the environment variable KT7604_COM<N> (KT7604_COM4=/dev/ttyUSB0) gives the
+//    device path of port N. Without it, or when it is empty, port N is /dev/ttyS<N-1>: COM1 is
+//    /dev/ttyS0, the PC's first on-board UART, as Linux numbers them.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kt7604 {
+
+inline constexpr int kFirstPortNumber = 1;
+inline constexpr int kLastPortNumber = 255;
+
+enum class PortNaming { Windows, Posix };
+
+#ifdef _WIN32
+inline constexpr PortNaming kNativePortNaming = PortNaming::Windows;
+#else
+inline constexpr PortNaming kNativePortNaming = PortNaming::Posix;
+#endif
+
+// The value of an environment variable, nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The process environment.
+std::optional<std::string> ProcessEnvironment(const std::string& name);
+
+// "KT7604_COM" + number: the variable that names the device of that port.
+std::string PortDeviceVariable(int number);
+
+// The device of port `number`; nullopt when the number names no port.
+std::optional<std::string> DeviceNameForPort(
+    int number, PortNaming naming = kNativePortNaming,
+    const EnvironmentLookup& environment = ProcessEnvironment);
+
+}  // namespace kt7604

@@ -1,0 +1,72 @@
+#include "serial/device_names.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/support/scoped_env.h"
+
+namespace kt7604 {
+namespace {
+
+struct NameRow {
+    std::string name;
+    int number;
+    PortNaming naming;
+    std::map<std::string, std::string> environment;
+    std::optional<std::string> expected;
+};
+
+class DeviceNameMapping : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(DeviceNameMapping, NamesTheDevice) {
+    const NameRow& row = GetParam();
+    const EnvironmentLookup lookup = [&row](const std::string& name) -> std::optional<std::string> {
+        const auto found = row.environment.find(name);
+        if (found == row.environment.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    EXPECT_EQ(DeviceNameForPort(row.number, row.naming, lookup), row.expected);
+}
+
+const std::map<std::string, std::string> kCom4Usb{{"KT7604_COM4", "/dev/ttyUSB0"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, DeviceNameMapping,
+    ::testing::Values(
+        NameRow{"PosixFirstPort", 1, PortNaming::Posix, {}, "/dev/ttyS0"},
+        NameRow{"PosixPort4", 4, PortNaming::Posix, {}, "/dev/ttyS3"},
+        NameRow{"PosixLastPort", 255, PortNaming::Posix, {}, "/dev/ttyS254"},
+        NameRow{"PosixVariableNamesTheDevice", 4, PortNaming::Posix, kCom4Usb, "/dev/ttyUSB0"},
+        NameRow{"PosixVariableOfAnotherPort", 5, PortNaming::Posix, kCom4Usb, "/dev/ttyS4"},
+        NameRow{"PosixVariableOfPort40IsNotPort4",
+                4,
+                PortNaming::Posix,
+                {{"KT7604_COM40", "/dev/ttyUSB9"}},
+                "/dev/ttyS3"},
+        NameRow{"PosixEmptyVariable", 4, PortNaming::Posix, {{"KT7604_COM4", ""}}, "/dev/ttyS3"},
+        NameRow{"PosixZero", 0, PortNaming::Posix, kCom4Usb, std::nullopt},
+        NameRow{"PosixNegative", -4, PortNaming::Posix, kCom4Usb, std::nullopt},
+        NameRow{
+            "PosixAboveLast", 256, PortNaming::Posix, {{"KT7604_COM256", "/dev/x"}}, std::nullopt},
+        NameRow{"PosixLargest16Bit", 32767, PortNaming::Posix, {}, std::nullopt},
+        NameRow{"WindowsFirstPort", 1, PortNaming::Windows, {}, "COM1"},
+        NameRow{"WindowsPort16", 16, PortNaming::Windows, {}, "COM16"},
+        NameRow{"WindowsLastPort", 255, PortNaming::Windows, {}, "COM255"},
+        NameRow{"WindowsIgnoresVariable", 4, PortNaming::Windows, kCom4Usb, "COM4"},
+        NameRow{"WindowsZero", 0, PortNaming::Windows, {}, std::nullopt},
+        NameRow{"WindowsAboveLast", 256, PortNaming::Windows, {}, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DeviceNameEnvironment, ThePortVariableOfTheProcessEnvironmentNamesTheDevice) {
+    EXPECT_EQ(PortDeviceVariable(7), "KT7604_COM7");
+    const testing::ScopedEnv env("KT7604_COM207", "/dev/pts/77");
+    EXPECT_EQ(DeviceNameForPort(207, PortNaming::Posix), "/dev/pts/77");
+    EXPECT_EQ(DeviceNameForPort(208, PortNaming::Posix), "/dev/ttyS207");
+}
+
+}  // namespace
+}  // namespace kt7604
