@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
+#include "sim/register_map.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::sim {
@@ -153,6 +156,43 @@ TEST_F(StationFixture, UploadFrameIsTheReplyToAReadOfRegisters0To4) {
     const Frame push = station.UploadFrame(later);
     EXPECT_EQ(push.size(), 15U);
     EXPECT_EQ(push, station.Handle(Bytes("01 03 00 00 00 05 85 C9"), later));
+}
+
+TEST(StationRobustness, AnyFrameGetsAWellFormedAnswerOrNone) {
+    std::mt19937 random(7604);
+    const std::uint8_t functions[] = {0x03, 0x06, 0x25, 0x04, 0x10, 0x83, 0x00, 0xFF};
+    int answered = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Station station(
+            StationSettings{static_cast<std::uint8_t>(1 + random() % 247), InitialRows()});
+        Frame frame(random() % 16);
+        for (std::uint8_t& b : frame) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        const bool sealed = frame.size() >= 2 && random() % 4 != 0;
+        if (sealed) {
+            const std::uint8_t stations[] = {station.settings().address, kAddressReadStation, 0};
+            frame[0] = stations[random() % 3];
+            frame[1] = functions[random() % std::size(functions)];
+            AppendCrc(frame);
+        }
+        const std::optional<Frame> reply = station.Handle(frame, milliseconds(random()));
+        if (!reply) {
+            continue;
+        }
+        ++answered;
+        ASSERT_TRUE(CrcMatches(frame))
+            << "answered a frame with a wrong check code: " << Hex(frame);
+        ASSERT_TRUE(CrcMatches(*reply)) << Hex(frame) << " -> " << Hex(*reply);
+        ASSERT_EQ((*reply)[0], frame[0]) << Hex(frame);
+        ASSERT_EQ((*reply)[1] & 0x7F, frame[1] & 0x7F) << Hex(frame);
+        if ((*reply)[1] & kExceptionFlag) {
+            ASSERT_EQ(reply->size(), 5U) << Hex(*reply);
+            ASSERT_GE((*reply)[2], kIllegalFunction);
+            ASSERT_LE((*reply)[2], kIllegalDataValue);
+        }
+    }
+    EXPECT_GT(answered, 1000) << "the sealed frames should mostly be answered";
 }
 
 TEST(Ambient, StartsAtTheDocumentedValues) {
