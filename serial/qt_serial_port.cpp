@@ -1,0 +1,287 @@
+#include "serial/qt_serial_port.h"
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <iterator>
+
+#include "serial/device_names.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <termios.h>
+#endif
+
+namespace kt7604 {
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr bool kOneAndHalfStopBits = true;
+#else
+constexpr bool kOneAndHalfStopBits = false;
+#endif
+
+QSerialPort::Parity ToQt(Parity parity) {
+    switch (parity) {
+        case Parity::Even:
+            return QSerialPort::EvenParity;
+        case Parity::Odd:
+            return QSerialPort::OddParity;
+        case Parity::Mark:
+            return QSerialPort::MarkParity;
+        case Parity::Space:
+            return QSerialPort::SpaceParity;
+        case Parity::None:
+            break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits ToQt(StopBits stopBits) {
+    switch (stopBits) {
+        case StopBits::OneAndHalf:
+            return QSerialPort::OneAndHalfStop;
+        case StopBits::Two:
+            return QSerialPort::TwoStop;
+        case StopBits::One:
+            break;
+    }
+    return QSerialPort::OneStop;
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    Apply(settings_);
+    connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnErrorOccurred);
+}
+
+QtSerialPort::~QtSerialPort() {
+    // No slot of ours may run while the member port closes itself.
+    port_.disconnect(this);
+}
+
+bool QtSerialPort::SetCommPort(std::int16_t number) {
+    if (port_.isOpen() || number < kFirstPortNumber || number > kLastPortNumber) {
+        return false;
+    }
+    commPort_ = number;
+    return true;
+}
+
+bool QtSerialPort::SetSettings(std::string_view text) {
+    const std::optional<LineSettings> settings = ParseLineSettings(text);
+    if (!settings || (settings->stopBits == StopBits::OneAndHalf && !kOneAndHalfStopBits)) {
+        return false;
+    }
+    if (!Apply(*settings)) {
+        Apply(settings_);
+        port_.clearError();
+        return false;
+    }
+    settings_ = *settings;
+    return true;
+}
+
+bool QtSerialPort::SetPortOpen(bool open) {
+    if (!open) {
+        Close();
+        return true;
+    }
+    return !port_.isOpen() && Open();
+}
+
+bool QtSerialPort::SetInputMode(int mode) {
+    return mode == kInputModeBinary;
+}
+
+bool QtSerialPort::SetInputLen(int length) {
+    if (length < 0) {
+        return false;
+    }
+    inputLen_ = length;
+    return true;
+}
+
+bool QtSerialPort::SetInBufferCount(int count) {
+    if (count != 0) {
+        return false;
+    }
+    received_.clear();
+    // QSerialPort's own buffer and the driver's (tcflush).
+    return !port_.isOpen() || port_.clear(QSerialPort::Input);
+}
+
+bool QtSerialPort::SetOutBufferCount(int count) {
+    if (count != 0) {
+        return false;
+    }
+    return !port_.isOpen() || port_.clear(QSerialPort::Output);
+}
+
+bool QtSerialPort::SetSThreshold(int threshold) {
+    return threshold == 0;
+}
+
+bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
+    if (threshold < 0) {
+        return false;
+    }
+    rThreshold_ = threshold;
+    return true;
+}
+
+bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    if (!port_.isOpen()) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return true;
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    return port_.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+}
+
+std::vector<std::uint8_t> QtSerialPort::Input() {
+    if (!port_.isOpen()) {
+        return {};
+    }
+    TakeArrivedBytes();
+    std::vector<std::uint8_t> taken;
+    if (inputLen_ == 0 || received_.size() <= static_cast<std::size_t>(inputLen_)) {
+        taken.swap(received_);
+        return taken;
+    }
+    const auto end = received_.begin() + inputLen_;
+    taken.assign(received_.begin(), end);
+    received_.erase(received_.begin(), end);
+    return taken;
+}
+
+int QtSerialPort::InBufferCount() const {
+    return static_cast<int>(received_.size() + static_cast<std::size_t>(port_.bytesAvailable()));
+}
+
+void QtSerialPort::OnReadyRead() {
+    TakeArrivedBytes();
+    PostReceiveIfDue();
+}
+
+void QtSerialPort::TakeArrivedBytes() {
+    // readAll always asks the device for more: that is what re-arms the read notifier.
+    const QByteArray arrived = port_.readAll();
+    received_.insert(received_.end(), arrived.begin(), arrived.end());
+}
+
+bool QtSerialPort::ReceiveDue() const {
+    return port_.isOpen() && rThreshold_ > 0 &&
+           received_.size() >= static_cast<std::size_t>(rThreshold_);
+}
+
+void QtSerialPort::PostReceiveIfDue() {
+    if (receivePosted_ || !ReceiveDue()) {
+        return;
+    }
+    receivePosted_ = true;
+    QMetaObject::invokeMethod(this, &QtSerialPort::DeliverReceive, Qt::QueuedConnection);
+}
+
+void QtSerialPort::DeliverReceive() {
+    receivePosted_ = false;
+    if (!ReceiveDue()) {
+        return;
+    }
+    commEvent_ = kEvReceive;
+    if (onComm_) {
+        // A copy, so that the handler may replace itself.
+        const std::function<void()> handler = onComm_;
+        handler();
+    }
+}
+
+void QtSerialPort::OnErrorOccurred(QSerialPort::SerialPortError error) {
+    // Errors of a refused open or setting are reported by the call that caused them.
+    if (error == QSerialPort::NoError || !port_.isOpen()) {
+        return;
+    }
+    if (DeviceLost(error)) {
+        Close();
+        return;
+    }
+    // A read that found nothing (the input was just discarded, or a spurious wake-up) is
+    // reported as ReadError or, when errno still holds EAGAIN, as ResourceError; the latter
+    // also switches QSerialPort's read notifier off for good. Resume once QSerialPort has
+    // returned from its read.
+    if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) &&
+        !resumePosted_) {
+        resumePosted_ = true;
+        QMetaObject::invokeMethod(this, &QtSerialPort::ResumeReading, Qt::QueuedConnection);
+    }
+}
+
+void QtSerialPort::ResumeReading() {
+    resumePosted_ = false;
+    if (!port_.isOpen()) {
+        return;
+    }
+    if (DeviceLost(port_.error())) {
+        Close();
+        return;
+    }
+    port_.clearError();
+    TakeArrivedBytes();
+    PostReceiveIfDue();
+}
+
+bool QtSerialPort::DeviceLost(QSerialPort::SerialPortError error) const {
+#ifdef Q_OS_UNIX
+    Q_UNUSED(error);
+    // A hung-up terminal (its hardware gone, or a pseudo-terminal's far side closed) polls
+    // as HUP for good and refuses its attributes.
+    pollfd device{static_cast<int>(port_.handle()), POLLIN, 0};
+    if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return true;
+    }
+    termios attributes{};
+    return ::tcgetattr(device.fd, &attributes) != 0;
+#else
+    return error == QSerialPort::ResourceError;
+#endif
+}
+
+bool QtSerialPort::Apply(const LineSettings& settings) {
+    bool applied = port_.setBaudRate(settings.baud);
+    applied = port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) && applied;
+    applied = port_.setParity(ToQt(settings.parity)) && applied;
+    applied = port_.setStopBits(ToQt(settings.stopBits)) && applied;
+    return applied;
+}
+
+bool QtSerialPort::Open() {
+    const std::optional<std::string> device = DeviceNameForPort(commPort_);
+    if (!device) {
+        return false;
+    }
+    port_.setPortName(QString::fromStdString(*device));
+    received_.clear();
+    if (!port_.open(QIODevice::ReadWrite)) {
+        port_.clearError();
+        return false;
+    }
+    // Qt does not flush on open: bytes left in the driver from before would be read as
+    // the answer to the next request.
+    port_.clear(QSerialPort::AllDirections);
+    return true;
+}
+
+void QtSerialPort::Close() {
+    if (port_.isOpen()) {
+        port_.close();
+    }
+    port_.clearError();
+    received_.clear();
+}
+
+}  // namespace kt7604

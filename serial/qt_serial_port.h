@@ -1,0 +1,88 @@
+#pragma once
+// The tool's real serial port: SerialPort over QSerialPort, on the event loop's thread.
+//
+// - CommPort names the device through DeviceNameForPort (device_names.h); it can change only
+//   while the port is closed. Paths such as /dev/pts/N that no port listing shows open as well.
+// - Settings take the text of line_settings.h. On a closed port they are kept for the next
+//   open; on an open port they take effect at once, as a serial control applies them, and a
+//   set that the device refuses leaves the previous settings in force. 1.5 stop bits are
+//   refused where the system has no such setting (everywhere but Windows).
+// - Only binary input (InputMode 1) is offered, and no transmit notification (SThreshold 0).
+//   InBufferCount and OutBufferCount take only 0, the discard.
+// - The receive notification (CommEvent 2) is posted to the event loop when bytes arrive and
+//   at least RThreshold (> 0) bytes are waiting; one arrival posts it at most once. It is
+//   dropped if, by the time it is handled, the port closed or the bytes no longer reach the
+//   threshold (discarded, taken, or the threshold raised or set to 0).
+// - Opening discards whatever the driver still holds from before the open, so a stale reply
+//   is never taken for a new one.
+// - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
+//   PortOpen reads false from then on and nothing keeps polling the dead device.
+
+#include <QObject>
+#include <QSerialPort>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "serial/line_settings.h"
+#include "serial/serial_port.h"
+
+namespace kt7604 {
+
+class QtSerialPort : public QObject, public SerialPort {
+    Q_OBJECT
+
+public:
+    explicit QtSerialPort(QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    bool SetCommPort(std::int16_t number) override;
+    std::int16_t CommPort() const override { return commPort_; }
+    bool SetSettings(std::string_view settings) override;
+    bool SetPortOpen(bool open) override;
+    bool PortOpen() const override { return port_.isOpen(); }
+    bool SetInputMode(int mode) override;
+    bool SetInputLen(int length) override;
+    bool SetInBufferCount(int count) override;
+    bool SetOutBufferCount(int count) override;
+    bool SetSThreshold(int threshold) override;
+    bool SetRThreshold(std::int16_t threshold) override;
+    std::int16_t RThreshold() const override { return rThreshold_; }
+    bool Output(std::span<const std::uint8_t> bytes) override;
+    std::vector<std::uint8_t> Input() override;
+    std::int16_t CommEvent() const override { return commEvent_; }
+    void SetOnComm(std::function<void()> handler) override { onComm_ = std::move(handler); }
+
+    // Received bytes that Input would return now (with InputLen 0).
+    int InBufferCount() const;
+    // The line settings in force, or used by the next open.
+    const LineSettings& Settings() const { return settings_; }
+
+private:
+    void OnReadyRead();
+    void OnErrorOccurred(QSerialPort::SerialPortError error);
+    // Moves what QSerialPort has read into received_; asking it for more also re-arms its
+    // read notifier if an empty read had switched it off.
+    void TakeArrivedBytes();
+    bool ReceiveDue() const;
+    void PostReceiveIfDue();
+    void DeliverReceive();
+    void ResumeReading();
+    bool DeviceLost(QSerialPort::SerialPortError error) const;
+    bool Apply(const LineSettings& settings);
+    bool Open();
+    void Close();
+
+    QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
+    std::int16_t commPort_ = 1;
+    LineSettings settings_;
+    int inputLen_ = 0;
+    std::int16_t rThreshold_ = 0;
+    std::int16_t commEvent_ = 0;
+    std::vector<std::uint8_t> received_;
+    bool receivePosted_ = false;
+    bool resumePosted_ = false;
+    std::function<void()> onComm_;
+};
+
+}  // namespace kt7604
