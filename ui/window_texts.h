@@ -8,6 +8,9 @@
 
 namespace kt7604::texts {
 
+// The application's title: message boxes without a title of their own show it.
+inline constexpr std::string_view kAppTitle = "KT7604工具软件";
+
 inline constexpr std::string_view kStationID = "2";  // start-up sets "1"
 inline constexpr std::string_view kFunID = "3";
 inline constexpr std::string_view kStartID = "0";
@@ -16,7 +19,7 @@ inline constexpr std::string_view kTimerSet = "1000";
 inline constexpr std::string_view kValue = "0";
 inline constexpr std::string_view kCounter = "0";
 inline constexpr std::array<std::string_view, 8> kSetValue = {"1.0000", "0.00", "1", "1",
-                                                             "1",      "1",    "1", "1"};
+                                                              "1",      "1",    "1", "1"};
 inline constexpr std::array<std::string_view, 2> kSetID = {"1", "1"};
 
 inline constexpr std::string_view kCombo1Text = "COM4";
@@ -25,6 +28,6 @@ inline constexpr std::array<std::string_view, 16> kCombo1Entries = {
     "COM9", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"};
 inline constexpr std::string_view kCombo2Text = "19200";
 inline constexpr std::array<std::string_view, 4> kCombo2Entries = {"4800", "9600", "14400",
-                                                                  "19200"};
+                                                                   "19200"};
 
 }  // namespace kt7604::texts

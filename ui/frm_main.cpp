@@ -1,0 +1,376 @@
+#include "ui/frm_main.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/lamp_images.h"
+#include "ui/qt_controls.h"
+#include "ui/slanted_line.h"
+#include "ui/window_fonts.h"
+#include "ui/window_layout.h"
+#include "ui/window_texts.h"
+
+namespace kt7604 {
+namespace {
+
+using layout::Kind;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(Rgb c) {
+    return {c.r, c.g, c.b};
+}
+
+// Labels, images and lines are drawn on their container, below its other controls.
+bool LiesBelowSiblings(Kind kind) {
+    return kind == Kind::Label || kind == Kind::Image || kind == Kind::Line;
+}
+
+struct LampPicture {
+    std::string_view name;
+    Lamp lamp;
+    LampColor color;
+};
+constexpr std::array<LampPicture, 3> kLampPictures = {{
+    {"imgNotConnected", Lamp::imgNotConnected, LampColor::Red},
+    {"ImgYellow", Lamp::ImgYellow, LampColor::Yellow},
+    {"imgConnected", Lamp::imgConnected, LampColor::Green},
+}};
+
+// The buttons whose Click has a handler of its own, and the signal that raises it.
+struct ButtonEvent {
+    std::string_view name;
+    void (frmMain::*signal)();
+};
+constexpr std::array<ButtonEvent, 7> kButtonEvents = {{
+    {"comDoOnce", &frmMain::comDoOnceClick},
+    {"cmdOneM", &frmMain::cmdOneMClick},
+    {"cmdStopOnce", &frmMain::cmdStopOnceClick},
+    {"Command1", &frmMain::Command1Click},
+    {"cmdReadAdd", &frmMain::cmdReadAddClick},
+    {"cmdChangeID", &frmMain::cmdChangeIDClick},
+    {"cmdCom", &frmMain::cmdComClick},
+}};
+
+void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                    const QString& title) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);  // a path or reason in the text is never markup
+    box.exec();
+}
+
+}  // namespace
+
+struct frmMain::Controls {
+    std::map<std::string, std::unique_ptr<TextBox>, std::less<>> boxes;  // by object name
+    std::unique_ptr<LabelCaption> counter;
+    std::unique_ptr<LabelCaption> errCounter;
+    std::unique_ptr<ComboList> combo1;
+    std::unique_ptr<ComboList> combo2;
+    std::unique_ptr<PollTimer> timer2;
+    QWidget* pictureShow = nullptr;
+    std::array<QLabel*, 3> lamps{};  // by Lamp
+
+    TextBox& Box(std::string_view name, int index = -1) const {
+        std::string key(name);
+        if (index >= 0) {
+            key += '(' + std::to_string(index) + ')';
+        }
+        return *boxes.at(key);
+    }
+};
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent), controls_(std::make_unique<Controls>()) {
+    InstallFontSubstitutes();
+    if (const QScreen* s = screen()) {
+        scale_ = s->logicalDotsPerInch() / 96.0;
+    }
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(LayoutFont(layout::FontRole::Default));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, ToQColor(layout::kGrey));
+    grey.setColor(QPalette::WindowText, Qt::black);
+    setPalette(grey);
+    setAutoFillBackground(true);
+    // Message boxes take the window's font and palette, so their Chinese text renders alike.
+    setAttribute(Qt::WA_WindowPropagation);
+    setWindowIcon(QIcon(QPixmap::fromImage(LampImage(LampColor::Green).scaled(32, 32))));
+
+    Build();
+
+    if (const QScreen* s = screen()) {
+        move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::Build() {
+    const auto px = [this](int twips) { return layout::ToPixels(twips, scale_); };
+    std::map<std::string_view, QWidget*> containers{{"", this}};
+    std::vector<std::pair<const layout::ControlRow*, QWidget*>> built;
+
+    for (const layout::ControlRow& row : layout::Controls()) {
+        const QString name = QString::fromStdString(layout::ObjectName(row));
+        const QString caption = FromUtf8(row.caption);
+        const layout::Twips& at = row.place;
+        if (row.kind == Kind::Form) {
+            setObjectName(name);
+            setWindowTitle(caption);
+            resize(px(at.width), px(at.height));
+            continue;
+        }
+        QWidget* parent = containers.at(row.parent);
+        QWidget* widget = nullptr;
+        switch (row.kind) {
+            case Kind::Form:
+                break;
+            case Kind::Frame: {
+                auto* frame = new QGroupBox(caption, parent);
+                frame->setAutoFillBackground(true);
+                containers[row.name] = frame;
+                widget = frame;
+                break;
+            }
+            case Kind::Panel: {
+                widget = new QWidget(parent);
+                widget->setAutoFillBackground(true);
+                containers[row.name] = widget;
+                if (row.name == "PictureShow") {
+                    controls_->pictureShow = widget;
+                }
+                break;
+            }
+            case Kind::Label: {
+                auto* label = new QLabel(parent);
+                label->setTextFormat(Qt::PlainText);
+                label->setText(caption);
+                label->setWordWrap(row.wordWrap);
+                // A label's text starts at its top, as on the classic form.
+                label->setAlignment(
+                    Qt::AlignTop |
+                    (row.align == layout::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+                label->setAutoFillBackground(!row.transparent);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, ToQColor(row.color));
+                label->setPalette(palette);
+                if (row.name == "lblCounter") {
+                    controls_->counter = std::make_unique<LabelCaption>(label);
+                } else if (row.name == "lblErrCounter") {
+                    controls_->errCounter = std::make_unique<LabelCaption>(label);
+                }
+                widget = label;
+                break;
+            }
+            case Kind::TextBox: {
+                auto* edit = new QLineEdit(caption, parent);
+                edit->setAlignment(
+                    Qt::AlignVCenter |
+                    (row.align == layout::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+                auto box = std::make_unique<LineEditBox>(edit);
+                box->SetForeColor(row.color);
+                controls_->boxes.emplace(name.toStdString(), std::move(box));
+                widget = edit;
+                break;
+            }
+            case Kind::TextArea: {
+                auto* edit = new QPlainTextEdit(caption, parent);
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                auto box = std::make_unique<TextAreaBox>(edit);
+                box->SetForeColor(row.color);
+                controls_->boxes.emplace(name.toStdString(), std::move(box));
+                widget = edit;
+                break;
+            }
+            case Kind::Button: {
+                auto* button = new QPushButton(caption, parent);
+                button->setAutoDefault(false);
+                ConnectButton(FromUtf8(row.name), row.index, button);
+                widget = button;
+                break;
+            }
+            case Kind::List: {
+                auto* combo = new QComboBox(parent);
+                QStringList entries;
+                for (std::string_view entry : row.entries) {
+                    entries << FromUtf8(entry);
+                }
+                if (row.name == "Combo1") {
+                    controls_->combo1 = std::make_unique<ComboList>(combo, entries, caption,
+                                                                    [this] { emit Combo1Click(); });
+                } else {
+                    // A selection in the baud list has no handler.
+                    controls_->combo2 = std::make_unique<ComboList>(combo, entries, caption,
+                                                                    std::function<void()>());
+                }
+                widget = combo;
+                break;
+            }
+            case Kind::Image: {
+                auto* image = new QLabel(parent);
+                image->setScaledContents(true);
+                for (const LampPicture& lamp : kLampPictures) {
+                    if (lamp.name == row.name) {
+                        image->setPixmap(QPixmap::fromImage(LampImage(lamp.color)));
+                        controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) = image;
+                    }
+                }
+                widget = image;
+                break;
+            }
+            case Kind::Line:
+                widget = new SlantedLine(QPoint(px(at.left), px(at.top)),
+                                         QPoint(px(at.width), px(at.height)), parent);
+                break;
+        }
+        widget->setObjectName(name);
+        if (row.kind != Kind::Line) {
+            widget->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
+        }
+        if (row.font != layout::FontRole::Default) {
+            widget->setFont(LayoutFont(row.font));
+        }
+        if (!row.tooltip.empty()) {
+            widget->setToolTip(FromUtf8(row.tooltip));
+        }
+        widget->setVisible(row.visible);
+        built.emplace_back(&row, widget);
+    }
+
+    // Last row first, so that the rows keep their order among themselves at the bottom.
+    for (auto it = built.rbegin(); it != built.rend(); ++it) {
+        if (LiesBelowSiblings(it->first->kind)) {
+            it->second->lower();
+        }
+    }
+
+    controls_->timer2 = std::make_unique<PollTimer>(this, [this] { OnTimer2(); });
+}
+
+void frmMain::ConnectButton(const QString& name, int index, QPushButton* push) {
+    if (name == QLatin1String("cmdREAD")) {
+        connect(push, &QPushButton::clicked, this, [this, index] { emit cmdREADClick(index); });
+        return;
+    }
+    if (name == QLatin1String("cmdSet")) {
+        connect(push, &QPushButton::clicked, this, [this, index] { emit cmdSetClick(index); });
+        return;
+    }
+    for (const ButtonEvent& event : kButtonEvents) {
+        if (name == FromUtf8(event.name)) {
+            connect(push, &QPushButton::clicked, this,
+                    [this, signal = event.signal] { emit(this->*signal)(); });
+        }
+    }
+}
+
+void frmMain::Load() {
+    emit FormLoad();
+}
+
+bool frmMain::SaveScreenshot(const QString& path) {
+    return grab().save(path, "PNG");
+}
+
+void frmMain::SetMessagePresenter(MessagePresenter presenter) {
+    presenter_ = std::move(presenter);
+}
+
+void frmMain::OnTimer2() {
+    // A tick that comes while a message box is open is dropped: the operator answers one box
+    // before polling goes on, and boxes never pile up.
+    if (messageBoxOpen_) {
+        return;
+    }
+    emit Timer2Tick();
+}
+
+void frmMain::MsgBox(std::string_view text, MsgIcon icon, std::string_view title) {
+    if (messageBoxOpen_) {
+        qWarning("Message not shown, another message box is open: %.*s",
+                 static_cast<int>(text.size()), text.data());
+        return;
+    }
+    messageBoxOpen_ = true;
+    const auto closed = qScopeGuard([this] { messageBoxOpen_ = false; });
+    const QString shownTitle = FromUtf8(title.empty() ? texts::kAppTitle : title);
+    const QMessageBox::Icon shownIcon =
+        icon == MsgIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon;
+    if (presenter_) {
+        presenter_(this, FromUtf8(text), shownIcon, shownTitle);
+    } else {
+        ShowMessageBox(this, FromUtf8(text), shownIcon, shownTitle);
+    }
+}
+
+TextBox& frmMain::txtStationID() {
+    return controls_->Box("txtStationID");
+}
+TextBox& frmMain::txtFunID() {
+    return controls_->Box("txtFunID");
+}
+TextBox& frmMain::txtStartID() {
+    return controls_->Box("txtStartID");
+}
+TextBox& frmMain::txtDataLength() {
+    return controls_->Box("txtDataLength");
+}
+TextBox& frmMain::txtTimerSet() {
+    return controls_->Box("txtTimerSet");
+}
+TextBox& frmMain::txtCommand() {
+    return controls_->Box("txtCommand");
+}
+TextBox& frmMain::txtState() {
+    return controls_->Box("txtState");
+}
+TextBox& frmMain::txtValue(int index) {
+    return controls_->Box("txtValue", index);
+}
+TextBox& frmMain::txtsetValue(int index) {
+    return controls_->Box("txtsetValue", index);
+}
+TextBox& frmMain::txtSetID(int index) {
+    return controls_->Box("txtSetID", index);
+}
+Label& frmMain::lblCounter() {
+    return *controls_->counter;
+}
+Label& frmMain::lblErrCounter() {
+    return *controls_->errCounter;
+}
+ListBox& frmMain::Combo1() {
+    return *controls_->combo1;
+}
+ListBox& frmMain::Combo2() {
+    return *controls_->combo2;
+}
+Timer& frmMain::Timer2() {
+    return *controls_->timer2;
+}
+
+void frmMain::SetPictureShowVisible(bool visible) {
+    controls_->pictureShow->setVisible(visible);
+}
+
+void frmMain::ShowLamp(Lamp lamp) {
+    controls_->lamps.at(static_cast<std::size_t>(lamp))->raise();
+}
+
+}  // namespace kt7604

@@ -1,0 +1,17 @@
+#pragma once
+// The three lamps of the link indicator, drawn pixel by pixel: 16 x 16 pixels, a filled disc
+// 14 pixels across with a one-pixel darker rim (lighter where the outline steps), a 2 x 2
+// highlight above and left of the centre, and an opaque grey outside, except the red lamp's
+// outside, which is transparent.
+
+#include <QImage>
+
+namespace kt7604 {
+
+enum class LampColor { Green, Yellow, Red };
+
+inline constexpr int kLampSize = 16;
+
+QImage LampImage(LampColor color);
+
+}  // namespace kt7604
