@@ -27,8 +27,9 @@ bool IsRow(int row) {
 }
 
 // The 16-bit number that the write sends for the text of row `row`, or nullopt when the value
-// is refused. The steps run in single precision as the value travels: a double beyond the
-// float range is refused before it is narrowed, since that conversion is not defined.
+// is refused. The steps run in single precision as the value travels. A double far outside
+// the accepted range is refused before it is narrowed, since narrowing one beyond float's
+// range is undefined; as a float it would be refused anyway.
 std::optional<std::uint16_t> WrittenValue(const std::string& text, int row) {
     const std::optional<double> typed = ParseNumber(text);
     if (!typed || !InRange(*typed, -2.0 * kMaxTyped, 2.0 * kMaxTyped)) {
