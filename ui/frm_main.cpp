@@ -66,6 +66,94 @@ constexpr std::array<ButtonEvent, 7> kButtonEvents = {{
     {"cmdCom", &frmMain::cmdComClick},
 }};
 
+Qt::Alignment Horizontal(layout::Align align) {
+    return align == layout::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+// The widget of one row, placed, captioned and styled; what the handlers reach is attached
+// afterwards.
+QWidget* CreateWidget(const layout::ControlRow& row, QWidget* parent, double scale) {
+    const auto px = [scale](int twips) { return layout::ToPixels(twips, scale); };
+    const QString caption = FromUtf8(row.caption);
+    const layout::Twips& at = row.place;
+    QWidget* widget = nullptr;
+    switch (row.kind) {
+        case Kind::Form:
+            return nullptr;
+        case Kind::Frame: {
+            widget = new QGroupBox(caption, parent);
+            widget->setAutoFillBackground(true);
+            break;
+        }
+        case Kind::Panel:
+            widget = new QWidget(parent);
+            widget->setAutoFillBackground(true);
+            break;
+        case Kind::Label: {
+            auto* label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(caption);
+            label->setWordWrap(row.wordWrap);
+            // A label's text starts at its top, as on the classic form.
+            label->setAlignment(Qt::AlignTop | Horizontal(row.align));
+            label->setAutoFillBackground(!row.transparent);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ToQColor(row.color));
+            label->setPalette(palette);
+            widget = label;
+            break;
+        }
+        case Kind::TextBox: {
+            auto* edit = new QLineEdit(caption, parent);
+            edit->setAlignment(Qt::AlignVCenter | Horizontal(row.align));
+            widget = edit;
+            break;
+        }
+        case Kind::TextArea: {
+            auto* edit = new QPlainTextEdit(caption, parent);
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            widget = edit;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(caption, parent);
+            button->setAutoDefault(false);
+            widget = button;
+            break;
+        }
+        case Kind::List:
+            widget = new QComboBox(parent);
+            break;
+        case Kind::Image: {
+            auto* image = new QLabel(parent);
+            image->setScaledContents(true);
+            widget = image;
+            break;
+        }
+        case Kind::Line:
+            widget = new SlantedLine(QPoint(px(at.left), px(at.top)),
+                                     QPoint(px(at.width), px(at.height)), parent);
+            break;
+    }
+    widget->setObjectName(QString::fromStdString(layout::ObjectName(row)));
+    if (row.kind != Kind::Line) {
+        widget->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
+    }
+    if (row.kind == Kind::TextBox || row.kind == Kind::TextArea) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Text, ToQColor(row.color));
+        widget->setPalette(palette);
+    }
+    if (row.font != layout::FontRole::Default) {
+        widget->setFont(LayoutFont(row.font));
+    }
+    if (!row.tooltip.empty()) {
+        widget->setToolTip(FromUtf8(row.tooltip));
+    }
+    widget->setVisible(row.visible);
+    return widget;
+}
+
 void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                     const QString& title) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
@@ -122,145 +210,90 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent), controls_(std::make_unique<
 frmMain::~frmMain() = default;
 
 void frmMain::Build() {
-    const auto px = [this](int twips) { return layout::ToPixels(twips, scale_); };
     std::map<std::string_view, QWidget*> containers{{"", this}};
     std::vector<std::pair<const layout::ControlRow*, QWidget*>> built;
-
     for (const layout::ControlRow& row : layout::Controls()) {
-        const QString name = QString::fromStdString(layout::ObjectName(row));
-        const QString caption = FromUtf8(row.caption);
-        const layout::Twips& at = row.place;
         if (row.kind == Kind::Form) {
-            setObjectName(name);
-            setWindowTitle(caption);
-            resize(px(at.width), px(at.height));
+            setObjectName(QString::fromStdString(layout::ObjectName(row)));
+            setWindowTitle(FromUtf8(row.caption));
+            resize(layout::ToPixels(row.place.width, scale_),
+                   layout::ToPixels(row.place.height, scale_));
             continue;
         }
-        QWidget* parent = containers.at(row.parent);
-        QWidget* widget = nullptr;
-        switch (row.kind) {
-            case Kind::Form:
-                break;
-            case Kind::Frame: {
-                auto* frame = new QGroupBox(caption, parent);
-                frame->setAutoFillBackground(true);
-                containers[row.name] = frame;
-                widget = frame;
-                break;
-            }
-            case Kind::Panel: {
-                widget = new QWidget(parent);
-                widget->setAutoFillBackground(true);
-                containers[row.name] = widget;
-                if (row.name == "PictureShow") {
-                    controls_->pictureShow = widget;
-                }
-                break;
-            }
-            case Kind::Label: {
-                auto* label = new QLabel(parent);
-                label->setTextFormat(Qt::PlainText);
-                label->setText(caption);
-                label->setWordWrap(row.wordWrap);
-                // A label's text starts at its top, as on the classic form.
-                label->setAlignment(
-                    Qt::AlignTop |
-                    (row.align == layout::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
-                label->setAutoFillBackground(!row.transparent);
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, ToQColor(row.color));
-                label->setPalette(palette);
-                if (row.name == "lblCounter") {
-                    controls_->counter = std::make_unique<LabelCaption>(label);
-                } else if (row.name == "lblErrCounter") {
-                    controls_->errCounter = std::make_unique<LabelCaption>(label);
-                }
-                widget = label;
-                break;
-            }
-            case Kind::TextBox: {
-                auto* edit = new QLineEdit(caption, parent);
-                edit->setAlignment(
-                    Qt::AlignVCenter |
-                    (row.align == layout::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
-                auto box = std::make_unique<LineEditBox>(edit);
-                box->SetForeColor(row.color);
-                controls_->boxes.emplace(name.toStdString(), std::move(box));
-                widget = edit;
-                break;
-            }
-            case Kind::TextArea: {
-                auto* edit = new QPlainTextEdit(caption, parent);
-                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-                auto box = std::make_unique<TextAreaBox>(edit);
-                box->SetForeColor(row.color);
-                controls_->boxes.emplace(name.toStdString(), std::move(box));
-                widget = edit;
-                break;
-            }
-            case Kind::Button: {
-                auto* button = new QPushButton(caption, parent);
-                button->setAutoDefault(false);
-                ConnectButton(FromUtf8(row.name), row.index, button);
-                widget = button;
-                break;
-            }
-            case Kind::List: {
-                auto* combo = new QComboBox(parent);
-                QStringList entries;
-                for (std::string_view entry : row.entries) {
-                    entries << FromUtf8(entry);
-                }
-                if (row.name == "Combo1") {
-                    controls_->combo1 = std::make_unique<ComboList>(combo, entries, caption,
-                                                                    [this] { emit Combo1Click(); });
-                } else {
-                    // A selection in the baud list has no handler.
-                    controls_->combo2 = std::make_unique<ComboList>(combo, entries, caption,
-                                                                    std::function<void()>());
-                }
-                widget = combo;
-                break;
-            }
-            case Kind::Image: {
-                auto* image = new QLabel(parent);
-                image->setScaledContents(true);
-                for (const LampPicture& lamp : kLampPictures) {
-                    if (lamp.name == row.name) {
-                        image->setPixmap(QPixmap::fromImage(LampImage(lamp.color)));
-                        controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) = image;
-                    }
-                }
-                widget = image;
-                break;
-            }
-            case Kind::Line:
-                widget = new SlantedLine(QPoint(px(at.left), px(at.top)),
-                                         QPoint(px(at.width), px(at.height)), parent);
-                break;
+        QWidget* widget = CreateWidget(row, containers.at(row.parent), scale_);
+        if (row.kind == Kind::Frame || row.kind == Kind::Panel) {
+            containers[row.name] = widget;
         }
-        widget->setObjectName(name);
-        if (row.kind != Kind::Line) {
-            widget->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
-        }
-        if (row.font != layout::FontRole::Default) {
-            widget->setFont(LayoutFont(row.font));
-        }
-        if (!row.tooltip.empty()) {
-            widget->setToolTip(FromUtf8(row.tooltip));
-        }
-        widget->setVisible(row.visible);
+        Attach(row, widget);
         built.emplace_back(&row, widget);
     }
-
     // Last row first, so that the rows keep their order among themselves at the bottom.
     for (auto it = built.rbegin(); it != built.rend(); ++it) {
         if (LiesBelowSiblings(it->first->kind)) {
             it->second->lower();
         }
     }
-
     controls_->timer2 = std::make_unique<PollTimer>(this, [this] { OnTimer2(); });
+}
+
+void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
+    const std::string name = layout::ObjectName(row);
+    switch (row.kind) {
+        case Kind::Panel:
+            if (row.name == "PictureShow") {
+                controls_->pictureShow = widget;
+            }
+            break;
+        case Kind::Label:
+            if (row.name == "lblCounter") {
+                controls_->counter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
+            } else if (row.name == "lblErrCounter") {
+                controls_->errCounter =
+                    std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
+            }
+            break;
+        case Kind::TextBox:
+            controls_->boxes.emplace(
+                name, std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget)));
+            break;
+        case Kind::TextArea:
+            controls_->boxes.emplace(
+                name, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget)));
+            break;
+        case Kind::Button:
+            ConnectButton(FromUtf8(row.name), row.index, static_cast<QPushButton*>(widget));
+            break;
+        case Kind::List: {
+            QStringList entries;
+            for (std::string_view entry : row.entries) {
+                entries << FromUtf8(entry);
+            }
+            auto* combo = static_cast<QComboBox*>(widget);
+            if (row.name == "Combo1") {
+                controls_->combo1 = std::make_unique<ComboList>(
+                    combo, entries, FromUtf8(row.caption), [this] { emit Combo1Click(); });
+            } else {
+                // A selection in the baud list has no handler.
+                controls_->combo2 = std::make_unique<ComboList>(
+                    combo, entries, FromUtf8(row.caption), std::function<void()>());
+            }
+            break;
+        }
+        case Kind::Image:
+            for (const LampPicture& lamp : kLampPictures) {
+                if (lamp.name == row.name) {
+                    static_cast<QLabel*>(widget)->setPixmap(
+                        QPixmap::fromImage(LampImage(lamp.color)));
+                    controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) =
+                        static_cast<QLabel*>(widget);
+                }
+            }
+            break;
+        case Kind::Form:
+        case Kind::Frame:
+        case Kind::Line:
+            break;
+    }
 }
 
 void frmMain::ConnectButton(const QString& name, int index, QPushButton* push) {

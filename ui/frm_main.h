@@ -18,11 +18,9 @@ class QPushButton;
 
 namespace kt7604 {
 
-class LineEditBox;
-class TextAreaBox;
-class LabelCaption;
-class ComboList;
-class PollTimer;
+namespace layout {
+struct ControlRow;
+}
 
 class frmMain : public QWidget, public WindowControls {
     Q_OBJECT
@@ -90,6 +88,8 @@ private:
     struct Controls;
 
     void Build();
+    // Makes the widget of a row reachable: by the handlers, or as the source of its events.
+    void Attach(const layout::ControlRow& row, QWidget* widget);
     void ConnectButton(const QString& name, int index, QPushButton* button);
     void OnTimer2();
 
