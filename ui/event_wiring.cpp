@@ -1,0 +1,34 @@
+#include "ui/event_wiring.h"
+
+#include "operations/data_acquisition.h"
+#include "operations/device_address.h"
+#include "operations/device_parameters.h"
+#include "serial/port_setup.h"
+#include "ui/frm_main.h"
+
+namespace kt7604 {
+
+void ConnectHandlers(frmMain& window, Form& form, const std::filesystem::path& settingsFile) {
+    Form* f = &form;
+    QObject::connect(&window, &frmMain::FormLoad, &window,
+                     [f, settingsFile] { StartUp(*f, settingsFile); });
+    QObject::connect(&window, &frmMain::Combo1Click, &window, [f] { SelectPort(*f); });
+    QObject::connect(&window, &frmMain::cmdComClick, &window,
+                     [f, settingsFile] { SaveSettings(*f, settingsFile); });
+
+    QObject::connect(&window, &frmMain::comDoOnceClick, &window, [f] { SingleQuery(*f); });
+    QObject::connect(&window, &frmMain::cmdOneMClick, &window, [f] { StartCyclicPolling(*f); });
+    QObject::connect(&window, &frmMain::Timer2Tick, &window, [f] { PollTick(*f); });
+    QObject::connect(&window, &frmMain::cmdStopOnceClick, &window, [f] { StopPolling(*f); });
+    QObject::connect(&window, &frmMain::Command1Click, &window, [f] { ActiveUploadMode(*f); });
+
+    QObject::connect(&window, &frmMain::cmdREADClick, &window,
+                     [f](int row) { ReadParameter(*f, row); });
+    QObject::connect(&window, &frmMain::cmdSetClick, &window,
+                     [f](int row) { WriteParameter(*f, row); });
+
+    QObject::connect(&window, &frmMain::cmdReadAddClick, &window, [f] { ReadAddress(*f); });
+    QObject::connect(&window, &frmMain::cmdChangeIDClick, &window, [f] { ChangeAddress(*f); });
+}
+
+}  // namespace kt7604
