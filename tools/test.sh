@@ -9,14 +9,14 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== normal build"
-bash tools/build.sh build
+bash tools/build.sh build -DKT7604_TESTS=ON -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-bash tools/build.sh build-asan -DKT7604_SANITIZE=ON -DKT7604_BENCH=OFF
+bash tools/build.sh build-asan -DKT7604_SANITIZE=ON -DKT7604_TESTS=ON -DKT7604_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
 if [[ -x tools/fuzz.sh ]]; then

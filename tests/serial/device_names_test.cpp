@@ -18,6 +18,8 @@ struct NameRow {
     std::optional<std::string> expected;
 };
 
+void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
+
 class DeviceNameMapping : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(DeviceNameMapping, NamesTheDevice) {

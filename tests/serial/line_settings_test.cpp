@@ -13,6 +13,8 @@ struct AcceptedRow {
     LineSettings expected;
 };
 
+void PrintTo(const AcceptedRow& row, std::ostream* os) { *os << row.name; }
+
 class AcceptedLineSettings : public ::testing::TestWithParam<AcceptedRow> {};
 
 TEST_P(AcceptedLineSettings, ParsesEveryField) {
@@ -45,6 +47,8 @@ struct RefusedRow {
     std::string name;
     std::string text;
 };
+
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class RefusedLineSettings : public ::testing::TestWithParam<RefusedRow> {};
 

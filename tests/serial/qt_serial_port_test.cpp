@@ -93,6 +93,8 @@ struct TermiosRow {
     LineSettings parsed;
 };
 
+void PrintTo(const TermiosRow& row, std::ostream* os) { *os << row.name; }
+
 class QtSerialPortOpen : public QtSerialPortTest,
                          public ::testing::WithParamInterface<TermiosRow> {};
 
@@ -199,6 +201,8 @@ struct MissingRow {
     std::string device;  // empty: a second adapter holds this test's pseudo-terminal
 };
 
+void PrintTo(const MissingRow& row, std::ostream* os) { *os << row.name; }
+
 class QtSerialPortOpenFails : public QtSerialPortTest,
                               public ::testing::WithParamInterface<MissingRow> {};
 
@@ -284,6 +288,8 @@ struct ThresholdRow {
     std::int16_t threshold;
     std::vector<std::string> pieces;  // the last piece reaches the threshold
 };
+
+void PrintTo(const ThresholdRow& row, std::ostream* os) { *os << row.name; }
 
 class QtSerialPortThreshold : public QtSerialPortTest,
                               public ::testing::WithParamInterface<ThresholdRow> {};
@@ -388,6 +394,8 @@ struct StaleRow {
     std::function<void(QtSerialPort&)> between;  // runs after the post, before the handling
     bool delivered;
 };
+
+void PrintTo(const StaleRow& row, std::ostream* os) { *os << row.name; }
 
 class QtSerialPortPendingNotification : public QtSerialPortTest,
                                         public ::testing::WithParamInterface<StaleRow> {};

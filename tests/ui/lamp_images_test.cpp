@@ -24,6 +24,8 @@ struct LampCase {
     QColor outside;  // alpha 0 for a transparent outside
 };
 
+void PrintTo(const LampCase& row, std::ostream* os) { *os << row.name; }
+
 const QColor kGreyOutside(212, 208, 200);
 
 const LampCase kLamps[] = {

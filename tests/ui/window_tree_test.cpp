@@ -48,6 +48,8 @@ struct Group {
     std::vector<Control> controls;
 };
 
+void PrintTo(const Group& row, std::ostream* os) { *os << row.name; }
+
 const QColor kRed(255, 0, 0);
 const QColor kGrey(224, 224, 224);
 
