@@ -48,6 +48,24 @@ std::optional<std::int16_t> EntryAsInt16(const std::string& text) {
     return static_cast<std::int16_t>(whole);
 }
 
+// The first steps of the port selection and the settings save: close the port if it is open,
+// then take the port number from the selected entry of Combo1. False, after the message, when
+// no entry is selected. Refused steps are skipped.
+bool ClosePortAndTakeSelection(Form& form) {
+    SerialPort& port = form.MSComm1;
+    if (port.PortOpen()) {
+        port.SetPortOpen(false);
+    }
+    const std::optional<int> entry = SelectedEntry(form.controls.Combo1());
+    if (!entry) {
+        form.controls.MsgBox(msg::kChoosePort);
+        return false;
+    }
+    port.SetCommPort(PortNumberOf(*entry));
+    form.state.CommNum = port.CommPort();
+    return true;
+}
+
 // The Load steps in order. Returns false at the first step that fails; the steps after it
 // are not run.
 bool RunStartUpSteps(Form& form, const std::filesystem::path& settingsFile) {
@@ -133,20 +151,12 @@ void StartUp(Form& form, const std::filesystem::path& settingsFile) {
 
 // Continue-on-error: a step the component refuses is skipped and the next one runs.
 void SelectPort(Form& form) {
-    WindowControls& window = form.controls;
     SerialPort& port = form.MSComm1;
     ExchangeState& state = form.state;
 
-    if (port.PortOpen()) {
-        port.SetPortOpen(false);
-    }
-    const std::optional<int> entry = SelectedEntry(window.Combo1());
-    if (!entry) {
-        window.MsgBox(msg::kChoosePort);
+    if (!ClosePortAndTakeSelection(form)) {
         return;
     }
-    port.SetCommPort(PortNumberOf(*entry));
-    state.CommNum = port.CommPort();
     // The rate in force, not the baud list: a rate picked there counts only once saved.
     port.SetSettings(LineSettingsText(state.CommRate));
     if (port.PortOpen()) {
@@ -165,16 +175,9 @@ void SaveSettings(Form& form, const std::filesystem::path& settingsFile) {
     SerialPort& port = form.MSComm1;
     ExchangeState& state = form.state;
 
-    if (port.PortOpen()) {
-        port.SetPortOpen(false);
-    }
-    const std::optional<int> entry = SelectedEntry(window.Combo1());
-    if (!entry) {
-        window.MsgBox(msg::kChoosePort);
+    if (!ClosePortAndTakeSelection(form)) {
         return;
     }
-    port.SetCommPort(PortNumberOf(*entry));
-    state.CommNum = port.CommPort();
 
     ListBox& bauds = window.Combo2();
     // Without a selected baud entry the first entry's rate is taken.

@@ -109,11 +109,7 @@ TEST_P(SingleQueryRefusals, ShowsTheMessageAndChangesNothingButCommandText) {
 
     SingleQuery(form);
 
-    ASSERT_EQ(window.MessageTexts(), std::vector<std::string>{row.message});
-    EXPECT_EQ(window.messages[0].icon, MsgIcon::None);
-    EXPECT_EQ(window.messages[0].title, "");
-    EXPECT_EQ(Snapshot(), expected);
-    EXPECT_TRUE(port.log.empty());
+    ExpectRefusedWith(row.message, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,11 +186,7 @@ TEST_P(ParameterWriteRefusals, ShowTheMessageAndChangeNothing) {
 
     WriteParameter(form, row.row);
 
-    ASSERT_EQ(window.MessageTexts(), std::vector<std::string>{row.message});
-    EXPECT_EQ(window.messages[0].icon, MsgIcon::None);
-    EXPECT_EQ(window.messages[0].title, "");
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(port.log.empty());
+    ExpectRefusedWith(row.message, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -68,6 +68,16 @@ protected:
                 port.sent.size(),  colors};
     }
 
+    // The operation refused with exactly this one plain message (no icon, the application's
+    // title) and changed nothing beyond `expected`, nor touched the port.
+    void ExpectRefusedWith(const std::string& message, const Untouched& expected) const {
+        ASSERT_EQ(window.MessageTexts(), std::vector<std::string>{message});
+        EXPECT_EQ(window.messages[0].icon, MsgIcon::None);
+        EXPECT_EQ(window.messages[0].title, "");
+        EXPECT_EQ(Snapshot(), expected);
+        EXPECT_TRUE(port.log.empty());
+    }
+
     // The one frame sent so far, as "01 03 ..."; empty when none or more were sent.
     std::string OnlyFrame() const { return port.sent.size() == 1 ? Hex(port.sent[0]) : ""; }
 };

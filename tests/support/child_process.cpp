@@ -10,18 +10,12 @@
 
 #include <cerrno>
 
+#include "tests/support/deadline.h"
+
 extern char** environ;
 
 namespace kt7604::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left + 1);
-}
 
 void CloseFd(int& fd) {
     if (fd >= 0) {

@@ -8,19 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tests/support/deadline.h"
+
 namespace kt7604::testing {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left + 1);
-}
-
-}  // namespace
-
 LinePeer::LinePeer(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {

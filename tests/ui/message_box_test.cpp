@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/messages.h"
+#include "tests/support/qt_wait.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/window_texts.h"
 
@@ -25,15 +26,6 @@ namespace {
 QString AppTitle() {
     return QString::fromUtf8(texts::kAppTitle.data(),
                              static_cast<qsizetype>(texts::kAppTitle.size()));
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
 }
 
 struct SeenBox {
@@ -153,7 +145,7 @@ TEST_F(HoldBackTest, TicksUnderABoxAreDroppedAndPollingResumesAfter) {
     EXPECT_GE(rawWhileOpen, 3);      // the timer went on firing under the box
     EXPECT_EQ(handledWhileOpen, 0);  // but no tick reached the handler then
     EXPECT_EQ(handled, 0);
-    EXPECT_TRUE(WaitFor([this] { return handled >= 2; }));
+    EXPECT_TRUE(testing::WaitUntil([this] { return handled >= 2; }));
     EXPECT_EQ(handledWhileOpen, 0);
 }
 
@@ -168,7 +160,7 @@ TEST_F(HoldBackTest, ATicksOwnBoxHoldsBackTheNextTicks) {
     // Leave the box open over several periods of Timer2 before closing it.
     BoxCloser closer([&pollsWithBoxOpen] { return ++pollsWithBoxOpen >= 20; });
     window.Timer2().SetInterval(5);
-    ASSERT_TRUE(WaitFor([this] { return handled >= 3; }));
+    ASSERT_TRUE(testing::WaitUntil([this] { return handled >= 3; }));
     EXPECT_EQ(closer.seen().size(), 1U);
     EXPECT_EQ(handledWhileOpen, 0);
 }

@@ -22,20 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/qt_wait.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kt7604 {
 namespace {
-
-// Runs the event loop until done() holds or five seconds have passed; returns done().
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 class WindowControlsTest : public testing::WindowTest {
 protected:
@@ -238,7 +229,7 @@ TEST_F(Timer2Test, TicksWhileEnabledWithAnInterval) {
     EXPECT_EQ(window.Timer2().Interval(), 5);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 5);
-    EXPECT_TRUE(WaitFor([this] { return ticks >= 3; }));
+    EXPECT_TRUE(testing::WaitUntil([this] { return ticks >= 3; }));
 }
 
 TEST_F(Timer2Test, DisabledOrZeroIntervalRaisesNoTicks) {
@@ -257,7 +248,7 @@ TEST_F(Timer2Test, DisabledOrZeroIntervalRaisesNoTicks) {
     // Nothing ticks once stopped: a fresh timer of the test, started after, fires first.
     bool later = false;
     QTimer::singleShot(20, &window, [&later] { later = true; });
-    EXPECT_TRUE(WaitFor([&later] { return later; }));
+    EXPECT_TRUE(testing::WaitUntil([&later] { return later; }));
     EXPECT_EQ(ticks, 0);
 }
 
