@@ -79,6 +79,16 @@ bool ChildProcess::Signal(int signal) {
     return started() && !exitCode_ && ::kill(pid_, signal) == 0;
 }
 
+void ChildProcess::CollectAvailable() {
+    // Each round takes one read from each pipe; a round that finds nothing ends it.
+    for (;;) {
+        const std::size_t before = out_.size() + err_.size();
+        if (!Collect(Clock::now(), false) || out_.size() + err_.size() == before) {
+            return;
+        }
+    }
+}
+
 bool ChildProcess::Collect(Clock::time_point deadline, bool waitForExit) {
     if (outFd_ < 0 && errFd_ < 0 && !waitForExit) {
         return false;

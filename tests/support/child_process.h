@@ -29,6 +29,10 @@ public:
 
     bool Signal(int signal);
 
+    // Takes what the child has written to stdout and stderr so far into out() and err(),
+    // without waiting.
+    void CollectAvailable();
+
     // Waits for the child to end, at most `timeout`. Its exit code (128 + n after signal n),
     // or nothing while it still runs.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
