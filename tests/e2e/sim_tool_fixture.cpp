@@ -1,0 +1,87 @@
+#include "tests/e2e/sim_tool_fixture.h"
+
+#include "sim/frame.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scripted_port.h"
+
+namespace kt7604::testing {
+
+void SimToolTest::StartWithSim(std::vector<std::string> simOptions) {
+    sim = std::make_unique<SimProcess>(std::move(simOptions));
+    ASSERT_TRUE(sim->ok()) << "kt7604-sim did not start";
+    WriteFile(SettingsFile(), "4,9600\r\n");
+    MapPort(kPort, sim->path());
+    StartTool();
+    ASSERT_TRUE(tool().port().PortOpen());
+    ASSERT_TRUE(messages.empty()) << messages.front().text;
+}
+
+bool SimToolTest::WaitFor(const std::function<bool()>& done) {
+    return WaitUntil(done, kArrives);
+}
+
+std::vector<std::uint8_t> SimToolTest::Received() {
+    return Bytes(Text("txtState"));
+}
+
+std::vector<std::string> SimToolTest::Values() {
+    std::vector<std::string> values;
+    for (int k = 0; k < 5; ++k) {
+        values.push_back(Text(QStringLiteral("txtValue(%1)").arg(k)));
+    }
+    return values;
+}
+
+bool SimToolTest::ValuesBlack(int count) {
+    for (int k = 0; k < count; ++k) {
+        if (TextColor(QStringLiteral("txtValue(%1)").arg(k)) != QColor(Qt::black)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+::testing::AssertionResult SimToolTest::ShowsDataOf(const std::vector<std::uint8_t>& bytes,
+                                                    int expectedReplyLength,
+                                                    const std::vector<std::string>& before) {
+    const DecodedData decoded = DecodeAsData(bytes, expectedReplyLength);
+    std::vector<std::string> wanted = before;
+    for (std::size_t k = 0; k < decoded.boxes.size(); ++k) {
+        wanted[k] = decoded.boxes[k];
+    }
+    const std::vector<std::string> shown = Values();
+    if (shown != wanted) {
+        std::string text = "from " + Hex(bytes) + " the boxes should show";
+        for (const std::string& v : wanted) {
+            text += " [" + v + "]";
+        }
+        text += " but show";
+        for (const std::string& v : shown) {
+            text += " [" + v + "]";
+        }
+        return ::testing::AssertionFailure() << text;
+    }
+    if (!ValuesBlack(static_cast<int>(decoded.boxes.size()))) {
+        return ::testing::AssertionFailure() << "a decoded value is not black";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> SimToolTest::LoggedSince(std::size_t mark, std::string_view tag) {
+    const std::vector<SimLogEntry> log = sim->Log();
+    std::vector<std::string> texts;
+    for (std::size_t i = mark; i < log.size(); ++i) {
+        if (log[i].tag == tag) {
+            texts.push_back(log[i].text);
+        }
+    }
+    return texts;
+}
+
+std::string WithCrc(std::initializer_list<std::uint8_t> bytes) {
+    sim::Frame frame(bytes);
+    sim::AppendCrc(frame);
+    return Hex(frame);
+}
+
+}  // namespace kt7604::testing

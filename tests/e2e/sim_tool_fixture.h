@@ -1,0 +1,50 @@
+#pragma once
+// The whole tool on the simulated sensor: port 4 maps to the simulator's pseudo-terminal and
+// comm.set names port 4 at 9600 baud, so the tool opens it at start-up.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_process.h"
+#include "tests/e2e/tool_fixture.h"
+
+namespace kt7604::testing {
+
+class SimToolTest : public ToolFixture {
+protected:
+    static constexpr int kPort = 4;
+
+    // Starts a simulator with these options and the tool on it; fails the test when either
+    // does not come up with the port open.
+    void StartWithSim(std::vector<std::string> simOptions = {});
+
+    // Runs the event loop until done() holds; false after kArrives.
+    static bool WaitFor(const std::function<bool()>& done);
+
+    // The bytes txtState shows.
+    std::vector<std::uint8_t> Received();
+    // txtValue(0..4) and whether each is painted black.
+    std::vector<std::string> Values();
+    bool ValuesBlack(int count);
+    // Whether txtValue(k) shows what the reply handler makes of the bytes now in txtState
+    // (complete pairs only, in black) and leaves the boxes after them as they were.
+    ::testing::AssertionResult ShowsDataOf(const std::vector<std::uint8_t>& bytes,
+                                           int expectedReplyLength,
+                                           const std::vector<std::string>& before);
+
+    int RxEvents() { return tool().state().rxEventCount; }
+
+    // Log entries after `mark` with this tag.
+    std::vector<std::string> LoggedSince(std::size_t mark, std::string_view tag);
+
+    std::unique_ptr<SimProcess> sim;
+};
+
+// A request or reply with its check code appended, as text: WithCrc({1, 3, 0, 0, 0, 5}) is
+// "01 03 00 00 00 05 85 C9". The check code comes from the simulator's own implementation.
+std::string WithCrc(std::initializer_list<std::uint8_t> bytes);
+
+}  // namespace kt7604::testing
