@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <string>
 #include <vector>
 
@@ -56,17 +55,6 @@ protected:
         }
         return bytes;
     }
-
-    // The received texts of every notification from now on, in order.
-    void RecordNotifications() {
-        QObject::connect(Find<QPlainTextEdit>("txtState"), &QPlainTextEdit::textChanged, [this] {
-            const std::string text = Text("txtState");
-            if (!text.empty()) {
-                notifications.push_back(text);
-            }
-        });
-    }
-    std::vector<std::string> notifications;
 };
 
 TEST_F(FaultTest, DroppedReplyLeavesTheQueryAwaitedAndTheNextReplyIsDecoded) {
@@ -242,7 +230,7 @@ TEST_P(PollingThroughFaultsTest, PollingGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, PollingThroughFaultsTest,
+    LineFaults, PollingThroughFaultsTest,
     ::testing::Values(PollingRow{"Dropped", {"--drop-every", "2"}},
                       PollingRow{"BadCheckCode", {"--bad-crc-every", "2"}},
                       PollingRow{"Short", {"--short-every", "2"}},

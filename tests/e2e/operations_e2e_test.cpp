@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,17 @@ TEST_F(OperationsTest, ActiveUploadDecodesPushedFramesWithoutSendingAnything) {
     const std::string command = Text("txtCommand");
     const int before = RxEvents();
     Click("Command1");
+    RecordNotifications();
     EXPECT_EQ(tool().port().RThreshold(), 11);
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<std::string> pushed = LoggedSince(mark, "push");
-        return pushed.size() >= 2 && Text("txtState") == " " + pushed.back();
-    }));
-    const std::string last = LoggedSince(mark, "push").back();
-    EXPECT_EQ(last.substr(0, 8), "01 03 0A");
-    EXPECT_TRUE(ShowsDataOf(Bytes(last), 15, Values()));
+    ASSERT_TRUE(WaitFor([&] { return notifications.size() >= 2; }));
+
+    // Each notification brought one pushed frame, decoded as five values.
+    const std::vector<std::string> pushed = LoggedSince(mark, "push");
+    for (const std::string& n : notifications) {
+        EXPECT_NE(std::find(pushed.begin(), pushed.end(), n.substr(1)), pushed.end()) << n;
+    }
+    EXPECT_EQ(notifications.back().substr(0, 9), " 01 03 0A");
+    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
     EXPECT_GE(RxEvents(), before + 2 * 5);
     EXPECT_TRUE(LoggedSince(mark, "rx").empty()) << "upload mode sends nothing";
     EXPECT_EQ(Text("txtCommand"), command);
@@ -128,16 +132,19 @@ TEST_F(OperationsTest, ActiveUploadRightAfterStartUpDecodesThreeValues) {
     const std::vector<std::string> opening = Values();
 
     const std::size_t mark = sim->LogSize();
+    const int before = RxEvents();
     Click("Command1");
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<std::string> pushed = LoggedSince(mark, "push");
-        return pushed.size() >= 2 && Text("txtState") == " " + pushed.back() &&
-               Values()[0] != opening[0];
-    }));
-    const std::string last = LoggedSince(mark, "push").back();
-    EXPECT_TRUE(ShowsDataOf(Bytes(last), 11, opening));
+    RecordNotifications();
+    ASSERT_TRUE(WaitFor([&] { return notifications.size() >= 2; }));
+
+    const std::vector<std::string> pushed = LoggedSince(mark, "push");
+    EXPECT_NE(std::find(pushed.begin(), pushed.end(), notifications.back().substr(1)),
+              pushed.end());
+    EXPECT_TRUE(ShowsDataOf(Received(), 11, opening));
     EXPECT_EQ(Values()[3], "0") << "reply length 11 covers three values only";
     EXPECT_EQ(Values()[4], "0");
+    // A notification and two counted values for each frame.
+    EXPECT_EQ(RxEvents(), before + 3 * static_cast<int>(notifications.size()));
     EXPECT_TRUE(sim->Logged("rx").empty());
 }
 

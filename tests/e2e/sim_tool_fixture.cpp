@@ -1,5 +1,7 @@
 #include "tests/e2e/sim_tool_fixture.h"
 
+#include <QPlainTextEdit>
+
 #include "sim/frame.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
@@ -65,6 +67,16 @@ bool SimToolTest::ValuesBlack(int count) {
         return ::testing::AssertionFailure() << "a decoded value is not black";
     }
     return ::testing::AssertionSuccess();
+}
+
+void SimToolTest::RecordNotifications() {
+    // Each notification replaces txtState; a request empties it first.
+    QObject::connect(Find<QPlainTextEdit>("txtState"), &QPlainTextEdit::textChanged, [this] {
+        const std::string text = Text("txtState");
+        if (!text.empty()) {
+            notifications.push_back(text);
+        }
+    });
 }
 
 std::vector<std::string> SimToolTest::LoggedSince(std::size_t mark, std::string_view tag) {

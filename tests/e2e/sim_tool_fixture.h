@@ -37,10 +37,14 @@ protected:
 
     int RxEvents() { return tool().state().rxEventCount; }
 
+    // From now on, the received text of every receive notification goes to `notifications`.
+    void RecordNotifications();
+
     // Log entries after `mark` with this tag.
     std::vector<std::string> LoggedSince(std::size_t mark, std::string_view tag);
 
     std::unique_ptr<SimProcess> sim;
+    std::vector<std::string> notifications;
 };
 
 // A request or reply with its check code appended, as text: WithCrc({1, 3, 0, 0, 0, 5}) is

@@ -88,7 +88,7 @@ TEST_P(StartupOpensTest, PortNamedInCommSetIsOpenAtItsRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommSet, StartupOpensTest,
+    OpeningCommSet, StartupOpensTest,
     ::testing::Values(OpeningRow{"Port4At9600", "4,9600\r\n", 4, B9600, 1, "9600"},
                       OpeningRow{"RateZeroMeans9600", "3,0\r\n", 3, B9600, 1, "9600"},
                       OpeningRow{"RateNotInTheList", "4,2400\r\n", 4, B2400, -1, "19200"},

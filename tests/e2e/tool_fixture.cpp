@@ -74,7 +74,15 @@ void ToolFixture::Type(const QString& box, const QString& text) {
     if (text.size() > kLongestTyped) {
         edit->insert(text);  // what a paste does
     } else {
-        QTest::keyClicks(edit, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(edit, c.toLatin1());
+            } else {
+                // A key without a Latin-1 code, as an input method delivers it.
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
     }
     if (edit->text() != text) {
         throw std::runtime_error("typing into " + box.toStdString() + " left " +
