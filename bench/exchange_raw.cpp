@@ -1,0 +1,71 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "bench/exchange_clients.h"
+#include "bench/process_usage.h"
+#include "tests/support/line_peer.h"
+
+namespace kt7604::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::uint8_t kRequest[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9};
+constexpr std::size_t kReplyLength = 15;
+
+// One exchange; false when the reply did not come whole within a second.
+bool Exchange(int fd) {
+    if (::write(fd, kRequest, sizeof kRequest) != static_cast<ssize_t>(sizeof kRequest)) {
+        return false;
+    }
+    std::size_t got = 0;
+    while (got < kReplyLength) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 1000) <= 0) {
+            return false;
+        }
+        std::uint8_t buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    return got == kReplyLength;
+}
+
+}  // namespace
+
+ExchangeRun RunRawClient(const std::string& device, const ExchangePlan& plan) {
+    ExchangeRun run;
+    testing::LinePeer line(device);
+    if (!line.ok()) {
+        run.error = "cannot open " + device;
+        return run;
+    }
+    run.roundTripsUs.reserve(static_cast<std::size_t>(plan.count));
+    Clock::time_point started;
+    double cpuAtStart = 0;
+    for (int i = 0; i < plan.warmUp + plan.count; ++i) {
+        if (i == plan.warmUp) {
+            started = Clock::now();
+            cpuAtStart = SelfCpuSeconds();
+        }
+        const Clock::time_point sent = Clock::now();
+        if (!Exchange(line.fd())) {
+            run.error = "no whole reply to request " + std::to_string(i);
+            return run;
+        }
+        if (i >= plan.warmUp) {
+            run.roundTripsUs.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        }
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    run.cpuSeconds = SelfCpuSeconds() - cpuAtStart;
+    return run;
+}
+
+}  // namespace kt7604::bench

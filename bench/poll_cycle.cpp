@@ -1,0 +1,216 @@
+// Cyclic polling by the whole tool in this process (window under the offscreen platform, real
+// serial port) against kt7604-sim: the period between polls and its jitter, the CPU time per
+// poll and per second, resident memory at start and end; then the simulator is killed mid-poll
+// and the CPU time per second is measured again once the tool has noticed.
+//
+//   poll_cycle [--idle-seconds N] [--seconds N] [--interval MS] [--sample-every S]
+//              [--gone-seconds N]
+//
+// --idle-seconds N first measures the CPU time of the shown window before polling starts, on
+// its own and with an empty timer at the polling interval.
+// --sample-every S prints the resident memory every S seconds (the soak run uses 30 over 600
+// seconds); --gone-seconds 0 leaves out the phase after the simulator is gone.
+
+#include <signal.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/polled_tool.h"
+#include "bench/process_usage.h"
+#include "bench/sim_process.h"
+#include "bench/stats.h"
+
+namespace {
+
+using namespace kt7604::bench;
+using Millis = std::chrono::duration<double, std::milli>;
+
+struct Options {
+    int seconds = 30;
+    int intervalMs = 50;
+    int sampleEvery = 0;
+    int goneSeconds = 10;
+    int idleSeconds = 5;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: poll_cycle [--idle-seconds N] [--seconds N] [--interval MS] "
+                 "[--sample-every S] [--gone-seconds N]\n");
+    return 2;
+}
+
+bool Parse(int argc, char* argv[], Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 >= argc) {
+            return false;
+        }
+        int* target = std::strcmp(argv[i], "--seconds") == 0        ? &o.seconds
+                      : std::strcmp(argv[i], "--interval") == 0     ? &o.intervalMs
+                      : std::strcmp(argv[i], "--sample-every") == 0 ? &o.sampleEvery
+                      : std::strcmp(argv[i], "--gone-seconds") == 0 ? &o.goneSeconds
+                      : std::strcmp(argv[i], "--idle-seconds") == 0 ? &o.idleSeconds
+                                                                    : nullptr;
+        if (target == nullptr) {
+            return false;
+        }
+        *target = std::atoi(argv[++i]);
+    }
+    return o.seconds > 0 && o.intervalMs >= 50 && o.sampleEvery >= 0 && o.goneSeconds >= 0 &&
+           o.idleSeconds >= 0;
+}
+
+long Rss() {
+    return ResidentKiB().value_or(-1);
+}
+
+// CPU time and wall time over a stretch of the event loop.
+struct Stretch {
+    double cpu = SelfCpuSeconds();
+    Clock::time_point wall = Clock::now();
+
+    double CpuSeconds() const { return SelfCpuSeconds() - cpu; }
+    double WallSeconds() const {
+        return std::chrono::duration<double>(Clock::now() - wall).count();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        return Usage();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+
+    SimProcess sim;
+    if (!sim.ok()) {
+        std::fprintf(stderr, "%s\n", sim.error().c_str());
+        return 1;
+    }
+    const auto expectedPolls =
+        static_cast<std::size_t>(options.seconds * 1000 / options.intervalMs + 100);
+    PolledTool polled(sim.path(), expectedPolls);
+    if (!polled.ok()) {
+        std::fprintf(stderr, "the tool did not start with its port open\n");
+        return 1;
+    }
+    RunEventLoopFor(std::chrono::milliseconds(200));
+    const long rssAtStart = Rss();
+
+    std::printf("cyclic polling at %d ms for %d s against kt7604-sim on %s (platform %s)\n",
+                options.intervalMs, options.seconds, sim.path().c_str(),
+                qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("  resident at start (window shown, port open): %ld KiB\n", rssAtStart);
+    if (options.idleSeconds > 0) {
+        const Stretch idle;
+        RunEventLoopFor(std::chrono::seconds(options.idleSeconds));
+        std::printf("  CPU of the shown window before polling, over %d s: %.4f %% of one core\n",
+                    options.idleSeconds, 100 * idle.CpuSeconds() / idle.WallSeconds());
+        // The floor under any polling: the same window with a timer at the polling interval
+        // whose ticks do nothing.
+        QTimer bare;
+        bare.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&bare, &QTimer::timeout, &app, [] {});
+        bare.start(options.intervalMs);
+        const Stretch ticking;
+        RunEventLoopFor(std::chrono::seconds(options.idleSeconds));
+        std::printf("  the same with an empty %d ms timer: %.4f %% of one core\n",
+                    options.intervalMs, 100 * ticking.CpuSeconds() / ticking.WallSeconds());
+    }
+
+    QTimer sampler;
+    long rssMin = rssAtStart;
+    long rssMax = rssAtStart;
+    const Clock::time_point pollingFrom = Clock::now();
+    QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
+        const long rss = Rss();
+        rssMin = std::min(rssMin, rss);
+        rssMax = std::max(rssMax, rss);
+        std::printf("  t=%4.0f s  resident %ld KiB  polls %zu  replies %d\n",
+                    std::chrono::duration<double>(Clock::now() - pollingFrom).count(), rss,
+                    polled.polls().size(), polled.replies());
+        std::fflush(stdout);
+    });
+    if (options.sampleEvery > 0) {
+        sampler.start(options.sampleEvery * 1000);
+    }
+
+    const Stretch polling;
+    polled.StartCyclicPolling(options.intervalMs);
+    RunEventLoopFor(std::chrono::seconds(options.seconds));
+    const double pollingCpu = polling.CpuSeconds();
+    const double pollingWall = polling.WallSeconds();
+    sampler.stop();
+    const long rssAtEnd = Rss();
+
+    const std::vector<Clock::time_point>& polls = polled.polls();
+    std::vector<double> periods;
+    std::vector<double> jitter;
+    for (std::size_t i = 1; i < polls.size(); ++i) {
+        periods.push_back(Millis(polls[i] - polls[i - 1]).count());
+        jitter.push_back(std::fabs(periods.back() - options.intervalMs));
+    }
+    if (periods.empty()) {
+        std::fprintf(stderr, "no polls went out\n");
+        return 1;
+    }
+    const double cpuPerPollUs = pollingCpu * 1e6 / static_cast<double>(polls.size());
+    std::printf("  polls %zu, replies %d, messages %zu\n", polls.size(), polled.replies(),
+                polled.messages().size());
+    std::printf("  period between polls: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                Median(periods), Percentile(periods, 0.99),
+                *std::max_element(periods.begin(), periods.end()));
+    std::printf("  jitter |period - %d ms|: median %.3f ms, p99 %.3f ms\n", options.intervalMs,
+                Median(jitter), Percentile(jitter, 0.99));
+    std::printf("  CPU per poll: %.1f us; CPU while polling: %.3f %% of one core\n", cpuPerPollUs,
+                100 * pollingCpu / pollingWall);
+    std::printf("  resident at end: %ld KiB (growth %+ld KiB", rssAtEnd, rssAtEnd - rssAtStart);
+    if (options.sampleEvery > 0) {
+        std::printf("; samples from %ld to %ld KiB", rssMin, std::max(rssMax, rssAtEnd));
+    }
+    std::printf(")\n");
+
+    if (options.goneSeconds == 0) {
+        return 0;
+    }
+    // The device goes away mid-poll: the tool's port closes, the next poll shows its message
+    // once, and from then on the ticks send nothing.
+    const std::size_t messagesBefore = polled.messages().size();
+    sim.child().Signal(SIGKILL);
+    sim.child().Wait(std::chrono::seconds(5));
+    const Clock::time_point killedAt = Clock::now();
+    kt7604::Tool& tool = polled.tool();
+    if (!RunEventLoopUntil(
+            [&] {
+                return !tool.port().PortOpen() && polled.messages().size() > messagesBefore &&
+                       !tool.state().linkActive;
+            },
+            std::chrono::seconds(5))) {
+        std::fprintf(stderr, "the tool did not notice that the device is gone\n");
+        return 1;
+    }
+    const double noticedMs = Millis(Clock::now() - killedAt).count();
+    const Stretch gone;
+    RunEventLoopFor(std::chrono::seconds(options.goneSeconds));
+    const double goneCpu = gone.CpuSeconds();
+    const double goneWall = gone.WallSeconds();
+    std::printf(
+        "device gone (kt7604-sim killed): port closed and message shown within %.0f ms; "
+        "messages since %zu: \"%s\"\n",
+        noticedMs, polled.messages().size() - messagesBefore, polled.messages().back().c_str());
+    std::printf("  CPU over the next %d s: %.4f %% of one core (%.1f us per second)\n",
+                options.goneSeconds, 100 * goneCpu / goneWall, goneCpu * 1e6 / goneWall);
+    std::printf("  resident: %ld KiB\n", Rss());
+    return 0;
+}

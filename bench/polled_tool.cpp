@@ -1,0 +1,79 @@
+#include "bench/polled_tool.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "protocol/reply_handler.h"
+#include "serial/device_names.h"
+
+namespace kt7604::bench {
+
+PolledTool::PolledTool(const std::string& device, std::size_t expectedPolls) {
+    // Reserved up front, so that recording the polls does not grow the memory being measured.
+    polls_.reserve(expectedPolls);
+    QFile settings(dir_.filePath(QStringLiteral("comm.set")));
+    if (!dir_.isValid() || !settings.open(QIODevice::WriteOnly) ||
+        settings.write("1,9600\r\n") != 8) {
+        return;
+    }
+    settings.close();
+    ::setenv(PortDeviceVariable(1).c_str(), device.c_str(), 1);
+
+    tool_ = std::make_unique<Tool>(settings.fileName().toStdString());
+    frmMain& window = tool_->window();
+    window.SetMessagePresenter([this](QWidget*, const QString& text, QMessageBox::Icon,
+                                      const QString&) { messages_.push_back(text.toStdString()); });
+    // The wiring's own handler, counted.
+    tool_->port().SetOnComm([this] {
+        OnComm(tool_->form());
+        ++replies_;
+    });
+    // Connected after the wiring, so it runs once PollTick has sent its request.
+    QObject::connect(&window, &frmMain::Timer2Tick, &window,
+                     [this, last = std::string()]() mutable {
+                         std::string counter = tool_->window().lblCounter().Caption();
+                         if (counter != last) {
+                             polls_.push_back(Clock::now());
+                             last = std::move(counter);
+                         }
+                     });
+    tool_->Start();
+}
+
+bool PolledTool::ok() const {
+    return tool_ && tool_->port().PortOpen() && messages_.empty();
+}
+
+void PolledTool::StartCyclicPolling(int intervalMs) {
+    tool_->window().txtTimerSet().SetText(std::to_string(intervalMs));
+    if (auto* button = tool_->window().findChild<QPushButton*>(QStringLiteral("cmdOneM"))) {
+        button->click();
+    }
+}
+
+void RunEventLoopFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    check.start(5);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
+}  // namespace kt7604::bench

@@ -1,0 +1,50 @@
+#pragma once
+// The whole tool in this process (Tool from ui/tool.h, its real window and serial port) started
+// against a simulator, with its message boxes recorded instead of shown and its polls and
+// replies timestamped, for the polling and CPU benchmarks. Needs a QApplication.
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/tool.h"
+
+namespace kt7604::bench {
+
+using Clock = std::chrono::steady_clock;
+
+class PolledTool {
+public:
+    // Writes comm.set "1,9600" into a directory of its own, maps port 1 to `device` and runs
+    // the start-up. ok() tells whether the port opened without a message.
+    PolledTool(const std::string& device, std::size_t expectedPolls);
+
+    bool ok() const;
+    Tool& tool() { return *tool_; }
+
+    // Types the interval into txtTimerSet and clicks cmdOneM.
+    void StartCyclicPolling(int intervalMs);
+
+    // When each request went out: a tick of Timer2 that advanced lblCounter.
+    const std::vector<Clock::time_point>& polls() const { return polls_; }
+    int replies() const { return replies_; }
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Tool> tool_;
+    std::vector<Clock::time_point> polls_;
+    std::vector<std::string> messages_;
+    int replies_ = 0;
+};
+
+// Runs the event loop for `span`.
+void RunEventLoopFor(std::chrono::milliseconds span);
+
+// Runs the event loop until done() holds or `limit` has passed; returns done().
+bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+}  // namespace kt7604::bench

@@ -1,0 +1,21 @@
+#pragma once
+// What a process costs the machine: CPU time from getrusage and resident memory from /proc.
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace kt7604::bench {
+
+// User + system CPU time of this process so far, all threads.
+double SelfCpuSeconds();
+
+// User + system CPU time of the children reaped so far, and the largest resident set any of
+// them reached (KiB).
+double ReapedChildrenCpuSeconds();
+long ReapedChildrenPeakRssKiB();
+
+// VmRSS of a process (this one by default) in KiB; nothing when /proc does not show it.
+std::optional<long> ResidentKiB(pid_t pid = 0);
+
+}  // namespace kt7604::bench

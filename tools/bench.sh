@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (build-bench, optimised, no tests) and runs them all, printing their
+# figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
+# script with its error.
+#
+#   tools/bench.sh           about two minutes: simulator latency, exchange speed against
+#                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling, the
+#                            device gone
+#   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+soak=0
+for arg in "$@"; do
+  case $arg in
+    --soak) soak=1 ;;
+    -h | --help)
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "usage: tools/bench.sh [--soak]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# -O3 (Release) trips a false -Wrestrict of g++ 12 in the test fakes; -O2 is what ships.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT7604_TESTS=OFF \
+  -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF >/dev/null
+cmake --build build-bench
+bin=build-bench/bin
+
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+echo
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "== simulator reply latency (sim_latency)"
+"$bin/sim_latency"
+echo
+echo "== exchange speed (exchange)"
+if [[ -x $bin/exchange ]]; then
+  "$bin/exchange"
+else
+  echo "not built: libmodbus-dev (pkg-config libmodbus) is missing; tools/setup-debian.sh installs it"
+fi
+echo
+echo "== start-up, offscreen (startup)"
+"$bin/startup" --runs 20
+if command -v xvfb-run >/dev/null; then
+  echo
+  echo "== start-up, under xvfb-run (startup --platform xcb)"
+  xvfb-run -a "$bin/startup" --runs 20 --platform xcb
+fi
+echo
+echo "== cyclic polling at 50 ms, then the device gone (poll_cycle)"
+"$bin/poll_cycle" --idle-seconds 5 --seconds 30 --gone-seconds 10
+if ((soak)); then
+  echo
+  echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --sample-every 30)"
+  "$bin/poll_cycle" --idle-seconds 0 --seconds 600 --sample-every 30 --gone-seconds 0
+fi
