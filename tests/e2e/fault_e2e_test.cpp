@@ -18,7 +18,7 @@ namespace {
 
 class FaultTest : public SimToolTest {
 protected:
-    // One click on comDoOnce, and what the simulator then logged.
+    // Clicks comDoOnce; returns the mark of the simulator's log just before the click.
     std::size_t Query() {
         const std::size_t mark = sim->LogSize();
         Click("comDoOnce");

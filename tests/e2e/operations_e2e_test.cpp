@@ -245,7 +245,8 @@ TEST_F(OperationsTest, SimulatorPulledAwayMidPollGivesOneMessageAndTheWindowGoes
     // Polling goes on ticking, silently, and the counter stands still.
     const std::string counter = Caption("lblCounter");
     int ticks = 0;
-    QObject::connect(Find<QTimer>("Timer2"), &QTimer::timeout, [&ticks] { ++ticks; });
+    const QObject counting;  // ends the connection with this test
+    QObject::connect(Find<QTimer>("Timer2"), &QTimer::timeout, &counting, [&ticks] { ++ticks; });
     ASSERT_TRUE(WaitFor([&] { return ticks >= 5; }));
     EXPECT_EQ(messages.size(), 1U);
     EXPECT_EQ(Caption("lblCounter"), counter);

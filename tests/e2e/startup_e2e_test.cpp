@@ -178,7 +178,7 @@ TEST_F(StartupTest, SaveWritesThePickedPortAndRateAndTheNextStartReadsThem) {
     EXPECT_EQ(QueryOnTheLine(com12), "01 03 00 00 00 05 85 C9");
 
     // A new start of the tool over the same file.
-    TearDown();
+    StopTool();
     messages.clear();
     StartTool();
     EXPECT_TRUE(messages.empty());

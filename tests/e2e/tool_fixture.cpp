@@ -23,6 +23,10 @@ std::string ToStd(const QString& text) {
 }  // namespace
 
 void ToolFixture::TearDown() {
+    StopTool();
+}
+
+void ToolFixture::StopTool() {
     tool_.reset();
 }
 

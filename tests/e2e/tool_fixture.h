@@ -44,6 +44,8 @@ protected:
     // otherwise), runs its Load event and shows the window.
     void StartTool();
     void StartTool(const std::filesystem::path& settingsFile);
+    // Closes the window as the operator would end the program: nothing is saved.
+    void StopTool();
 
     Tool& tool() { return *tool_; }
     frmMain& window() { return tool_->window(); }
