@@ -259,6 +259,18 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{msg::kPortError});
     EXPECT_FALSE(tool().state().linkActive);
 
+    // Picked while the sensor is away: the open fails without a message, the link counts as
+    // active, and the next tick finds the port closed.
+    const int ticksBefore = std::stoi(Caption("lblCounter"));
+    Pick("Combo1", kPort - 1);
+    EXPECT_FALSE(tool().port().PortOpen());
+    EXPECT_TRUE(tool().state().linkActive);
+    EXPECT_EQ(messages.size(), 1U);
+    ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }));
+    EXPECT_EQ(messages[1].text, msg::kPortError);
+    EXPECT_FALSE(tool().state().linkActive);
+    EXPECT_EQ(std::stoi(Caption("lblCounter")), ticksBefore + 1) << "one tick ran its query";
+
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
     ASSERT_TRUE(sim->ok());
     Pick("Combo1", kPort - 1);
@@ -271,7 +283,7 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
     }));
     EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
     EXPECT_EQ(FrontLamp(), "imgConnected");
-    EXPECT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages.size(), 2U);
 }
 
 }  // namespace

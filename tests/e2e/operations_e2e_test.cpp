@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,82 @@ TEST_F(OperationsTest, SimulatorPulledAwayMidPollGivesOneMessageAndTheWindowGoes
     EXPECT_EQ(Text("txtCommand"), "FA 25 02 00 00 01 99 FE ");
     EXPECT_EQ(FrontLamp(), "imgNotConnected");
     EXPECT_EQ(messages.size(), 2U);
+}
+
+// A message box is modal: until the operator closes it, the event loop runs inside it. The
+// operator here closes each box once `closeWhen` holds.
+class ModalMessageTest : public OperationsTest {
+protected:
+    void Start() {
+        StartWithSim();
+        dwell.setInterval(20);
+        QObject::connect(&dwell, &QTimer::timeout, [this] { ++dwellTicks; });
+        dwell.start();
+        QObject::connect(Find<QTimer>("Timer2"), &QTimer::timeout, &dwell, [this] { ++polls; });
+        window().SetMessagePresenter(
+            [this](QWidget*, const QString& text, QMessageBox::Icon, const QString&) {
+                messages.push_back({text.toStdString(), QMessageBox::NoIcon, {}});
+                deepest = std::max(deepest, ++open);
+                const int pollsAtOpen = polls;
+                const int dwellAtOpen = dwellTicks;
+                const std::string counterAtOpen = Caption("lblCounter");
+                WaitFor([&] { return closeWhen(pollsAtOpen, dwellAtOpen); });
+                pollsWhileOpen.push_back(polls - pollsAtOpen);
+                counterMoved = counterMoved || Caption("lblCounter") != counterAtOpen;
+                --open;
+            });
+    }
+
+    QTimer dwell;  // a clock of the test's own, for the operator's reading time
+    int dwellTicks = 0;
+    int polls = 0;  // Timer2's timeouts
+    std::function<bool(int pollsAtOpen, int dwellAtOpen)> closeWhen;
+    int open = 0;
+    int deepest = 0;
+    std::vector<int> pollsWhileOpen;
+    bool counterMoved = false;
+};
+
+TEST_F(ModalMessageTest, RefusingTicksShowOneBoxAtATime) {
+    Start();
+    // A box opened by a tick: the operator reads it for three ticks of the test's clock.
+    closeWhen = [this](int, int dwellAtOpen) { return dwellTicks >= dwellAtOpen + 3; };
+    // Every tick refuses its query: a data length out of range.
+    Type("txtDataLength", "30");
+    Type("txtTimerSet", "50");
+    Click("cmdOneM");
+    ASSERT_TRUE(WaitFor([&] { return messages.size() >= 3 && open == 0; }));
+    Click("cmdStopOnce");
+
+    EXPECT_EQ(deepest, 1) << "a box opened while another was open";
+    for (const ShownMessage& m : messages) {
+        EXPECT_EQ(m.text, msg::kLengthRange);
+    }
+    EXPECT_FALSE(counterMoved);
+    EXPECT_EQ(std::stoi(Caption("lblCounter")), static_cast<int>(messages.size()) + 1);
+    EXPECT_TRUE(sim->Logged("rx").empty());
+}
+
+TEST_F(ModalMessageTest, PollingPausesWhileTheBoxOfAClickIsOpen) {
+    Start();
+    // The box of a click: the operator reads it while Timer2 times out three times.
+    closeWhen = [this](int pollsAtOpen, int) { return polls >= pollsAtOpen + 3; };
+    Type("txtTimerSet", "50");
+    Click("cmdOneM");
+    ASSERT_TRUE(WaitFor([&] { return RxEvents() >= 10; }));
+
+    // A click refused while polling runs: during its box the ticks come and poll nothing.
+    Type("txtSetID(1)", "36");
+    Click("cmdChangeID");
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{msg::kTargetAddressRange});
+    EXPECT_EQ(pollsWhileOpen, std::vector<int>{3});
+    EXPECT_FALSE(counterMoved) << "a tick polled while the box was open";
+
+    // After the box polling goes on by itself.
+    const int after = std::stoi(Caption("lblCounter"));
+    ASSERT_TRUE(WaitFor([&] { return std::stoi(Caption("lblCounter")) >= after + 3; }));
+    Click("cmdStopOnce");
+    EXPECT_EQ(deepest, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <QSerialPort>
 #include <string>
 
 #include "protocol/messages.h"
@@ -197,6 +198,34 @@ TEST_F(StartupTest, SaveWithoutAPickedRateWritesTheFirstEntry) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{msg::kSaved});
     EXPECT_EQ(ReadFile(SettingsFile()), "4,4800\r\n");
     ExpectLine(pty, B4800);
+}
+
+TEST_F(StartupTest, SaveWhileAnotherProgramHoldsThePortStillWritesTheFile) {
+    PtyPair held;
+    QSerialPort holder;  // another program with the device open
+    holder.setPortName(QString::fromStdString(held.DevicePath()));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    WriteFile(SettingsFile(), "4,9600\r\n");
+    MapPort(4, pty.DevicePath());
+    MapPort(12, held.DevicePath());
+    StartTool();
+
+    // The open fails silently; the link counts as active until a poll finds it closed.
+    Pick("Combo1", 11);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(tool().port().PortOpen());
+    EXPECT_TRUE(tool().state().linkActive);
+    Pick("Combo2", 3);
+    Click("cmdCom");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{msg::kSaved});
+    EXPECT_EQ(ReadFile(SettingsFile()), "12,19200\r\n");
+    EXPECT_FALSE(tool().port().PortOpen());
+    EXPECT_TRUE(tool().state().linkActive);
+
+    Click("comDoOnce");
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{msg::kSaved, msg::kPortError}));
+    EXPECT_FALSE(tool().state().linkActive);
+    EXPECT_EQ(FrontLamp(), "imgNotConnected");
 }
 
 }  // namespace
