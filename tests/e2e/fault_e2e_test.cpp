@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,34 @@ TEST_F(FaultTest, LateReplyIsDecodedWhenItComes) {
     EXPECT_EQ(Text("txtState"), " " + LoggedSince(mark, "tx").at(0));
     EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
     EXPECT_EQ(FrontLamp(), "imgConnected");
+}
+
+TEST_F(FaultTest, FramesPushedBeforeThePortOpenedAreNotTakenForALaterOne) {
+    // The sensor pushes every 100 ms into a line that the tool has not opened yet (comm.set
+    // names a port that no list entry matches).
+    const std::filesystem::path state = dir.path() / "sim.state";
+    WriteFile(state,
+              "address=1\nrow0=10000\nrow1=2\nrow2=1\nrow3=500\nrow4=500\nrow5=500\nrow6=500\n"
+              "row7=500\n");
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state.string()});
+    ASSERT_TRUE(sim->ok());
+    WriteFile(SettingsFile(), "20,9600\r\n");
+    MapPort(kPort, sim->path());
+    StartTool();
+    ASSERT_FALSE(tool().port().PortOpen());
+    ASSERT_TRUE(WaitFor([&] { return sim->Logged("push").size() >= 2; }));
+
+    // Opened, the port notifies from the first byte on (threshold 1); nothing is awaited, so
+    // each notification only shows what it took.
+    const std::size_t mark = sim->LogSize();
+    RecordNotifications();
+    Pick("Combo1", kPort - 1);
+    ASSERT_TRUE(tool().port().PortOpen());
+    ASSERT_EQ(tool().port().RThreshold(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !notifications.empty(); }));
+    const std::vector<std::string> later = LoggedSince(mark, "push");
+    EXPECT_TRUE(IsOneOf(notifications[0], later))
+        << notifications[0] << " is not one frame pushed after the open";
 }
 
 // Cyclic polling through each kind of fault: it keeps sending, every tick one request, and the

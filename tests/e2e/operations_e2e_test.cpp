@@ -113,7 +113,7 @@ TEST_F(OperationsTest, ActiveUploadDecodesPushedFramesWithoutSendingAnything) {
     // Each notification brought one pushed frame, decoded as five values.
     const std::vector<std::string> pushed = LoggedSince(mark, "push");
     for (const std::string& n : notifications) {
-        EXPECT_NE(std::find(pushed.begin(), pushed.end(), n.substr(1)), pushed.end()) << n;
+        EXPECT_TRUE(IsOneOf(n, pushed)) << n;
     }
     EXPECT_EQ(notifications.back().substr(0, 9), " 01 03 0A");
     EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
@@ -139,8 +139,7 @@ TEST_F(OperationsTest, ActiveUploadRightAfterStartUpDecodesThreeValues) {
     ASSERT_TRUE(WaitFor([&] { return notifications.size() >= 2; }));
 
     const std::vector<std::string> pushed = LoggedSince(mark, "push");
-    EXPECT_NE(std::find(pushed.begin(), pushed.end(), notifications.back().substr(1)),
-              pushed.end());
+    EXPECT_TRUE(IsOneOf(notifications.back(), pushed)) << notifications.back();
     EXPECT_TRUE(ShowsDataOf(Received(), 11, opening));
     EXPECT_EQ(Values()[3], "0") << "reply length 11 covers three values only";
     EXPECT_EQ(Values()[4], "0");

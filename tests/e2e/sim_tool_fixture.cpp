@@ -1,6 +1,7 @@
 #include "tests/e2e/sim_tool_fixture.h"
 
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "sim/frame.h"
 #include "tests/support/qt_wait.h"
@@ -88,6 +89,11 @@ std::vector<std::string> SimToolTest::LoggedSince(std::size_t mark, std::string_
         }
     }
     return texts;
+}
+
+bool IsOneOf(const std::string& received, const std::vector<std::string>& writes) {
+    return std::find(writes.begin(), writes.end(), received.substr(received.empty() ? 0 : 1)) !=
+           writes.end();
 }
 
 std::string WithCrc(std::initializer_list<std::uint8_t> bytes) {

@@ -47,6 +47,9 @@ protected:
     std::vector<std::string> notifications;
 };
 
+// Whether the received text of a notification (" 01 03 ...") is one of these logged writes.
+bool IsOneOf(const std::string& received, const std::vector<std::string>& writes);
+
 // A request or reply with its check code appended, as text: WithCrc({1, 3, 0, 0, 0, 5}) is
 // "01 03 00 00 00 05 85 C9". The check code comes from the simulator's own implementation.
 std::string WithCrc(std::initializer_list<std::uint8_t> bytes);

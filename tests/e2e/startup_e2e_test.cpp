@@ -116,6 +116,22 @@ TEST_F(StartupTest, PortAbove16MatchesNoEntryAndStaysClosed) {
     EXPECT_EQ(ReadFile(SettingsFile()), "20,9600\r\n");
 }
 
+TEST_F(StartupTest, PortThatCannotBeOpenedIsReportedByTheFirstQueryNotTheStartUp) {
+    WriteFile(SettingsFile(), "4,9600\r\n");
+    MapPort(4, (dir.path() / "no-such-device").string());
+    StartTool();
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(SelectedEntry("Combo1"), 3);
+    EXPECT_FALSE(tool().port().PortOpen());
+    EXPECT_TRUE(tool().state().linkActive) << "set whether or not the open worked";
+
+    Click("comDoOnce");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{msg::kPortError});
+    EXPECT_FALSE(tool().state().linkActive);
+    EXPECT_EQ(FrontLamp(), "imgNotConnected");
+}
+
 TEST_F(StartupTest, MissingCommSetNamesPort0AndAPickedPortOpensAfterwards) {
     MapPort(1, pty.DevicePath());
     StartTool();

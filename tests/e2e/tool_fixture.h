@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
