@@ -284,6 +284,9 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
     ASSERT_TRUE(WaitFor([&] { return RxEvents() >= 10; }));
 
     sim->Kill();
+    // A killed simulator leaves its link behind, naming a pseudo-terminal number that the
+    // system may give to another test's line at once: the device is gone, and so is its name.
+    std::filesystem::remove(link);
     ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{msg::kPortError});
     EXPECT_FALSE(tool().state().linkActive);
