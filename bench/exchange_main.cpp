@@ -4,9 +4,9 @@
 //
 //   exchange [--count N] [--warm-up N] [--rounds R] [--python PATH] [--only CLIENT]
 //
-// --rounds R runs each client R times for count / R exchanges, the clients taking turns, so
-// that a change in the machine's load falls on all of them alike. --only runs one client
-// (raw, kt7604, libmodbus, pymodbus), for profiling.
+// --rounds R (5 unless told) runs each client R times for count / R exchanges, the clients
+// taking turns, so that a change in the machine's load falls on all of them alike. --only runs one
+// client (raw, kt7604, libmodbus, pymodbus), for profiling.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -29,7 +29,8 @@ struct Client {
     const char* key;
     const char* name;
     std::function<ExchangeRun(const std::string& device, const ExchangePlan& plan)> run;
-    ExchangeRun total;  // every round's exchanges together
+    ExchangeRun total;                    // every round's exchanges together
+    std::vector<double> roundsPerSecond;  // each round's throughput
 };
 
 void Add(ExchangeRun& total, const ExchangeRun& round) {
@@ -76,8 +77,12 @@ void PrintComparison(const std::vector<const Client*>& clients) {
     std::printf("\n");
     for (const char* peer : {"libmodbus", "pymodbus"}) {
         if (const Client* p = Find(clients, peer)) {
-            std::printf("throughput ratio kt7604 / %s: %.2f\n", peer,
+            std::printf("throughput ratio kt7604 / %s: %.2f (by round:", peer,
                         PerSecond(ours->total) / PerSecond(p->total));
+            for (std::size_t r = 0; r < p->roundsPerSecond.size(); ++r) {
+                std::printf(" %.2f", ours->roundsPerSecond[r] / p->roundsPerSecond[r]);
+            }
+            std::printf(")\n");
         }
     }
     if (raw == nullptr) {
@@ -105,7 +110,7 @@ int Usage() {
 
 int main(int argc, char* argv[]) {
     ExchangePlan plan;
-    int rounds = 1;
+    int rounds = 5;
     std::string python = "/usr/bin/python3";
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -131,14 +136,15 @@ int main(int argc, char* argv[]) {
 
     using namespace kt7604::bench;
     std::vector<Client> all{
-        {"raw", "raw write/poll/read (floor)", RunRawClient, {}},
-        {"kt7604", "kt7604: QtSerialPort, SendPoll, OnComm", RunToolClient, {}},
-        {"libmodbus", "libmodbus 3.1.6", RunLibmodbusClient, {}},
+        {"raw", "raw write/poll/read (floor)", RunRawClient, {}, {}},
+        {"kt7604", "kt7604: QtSerialPort, SendPoll, OnComm", RunToolClient, {}, {}},
+        {"libmodbus", "libmodbus 3.1.6", RunLibmodbusClient, {}, {}},
         {"pymodbus",
          "pymodbus 3.0.0rc1",
          [&python](const std::string& d, const ExchangePlan& p) {
              return RunPymodbusClient(python, KT7604_PYMODBUS_CLIENT, d, p);
          },
+         {},
          {}},
     };
     std::vector<Client*> chosen;
@@ -166,6 +172,7 @@ int main(int argc, char* argv[]) {
                 return 1;
             }
             Add(c->total, run);
+            c->roundsPerSecond.push_back(PerSecond(run));
         }
     }
 

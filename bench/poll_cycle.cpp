@@ -130,11 +130,15 @@ int main(int argc, char* argv[]) {
     }
 
     QTimer sampler;
+    long rssFirstSample = -1;
     long rssMin = rssAtStart;
     long rssMax = rssAtStart;
     const Clock::time_point pollingFrom = Clock::now();
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const long rss = Rss();
+        if (rssFirstSample < 0) {
+            rssFirstSample = rss;
+        }
         rssMin = std::min(rssMin, rss);
         rssMax = std::max(rssMax, rss);
         std::printf("  t=%4.0f s  resident %ld KiB  polls %zu  replies %d\n",
@@ -154,7 +158,7 @@ int main(int argc, char* argv[]) {
     sampler.stop();
     const long rssAtEnd = Rss();
 
-    const std::vector<Clock::time_point>& polls = polled.polls();
+    const std::span<const Clock::time_point> polls = polled.polls();
     std::vector<double> periods;
     std::vector<double> jitter;
     for (std::size_t i = 1; i < polls.size(); ++i) {
@@ -176,8 +180,11 @@ int main(int argc, char* argv[]) {
     std::printf("  CPU per poll: %.1f us; CPU while polling: %.3f %% of one core\n", cpuPerPollUs,
                 100 * pollingCpu / pollingWall);
     std::printf("  resident at end: %ld KiB (growth %+ld KiB", rssAtEnd, rssAtEnd - rssAtStart);
-    if (options.sampleEvery > 0) {
-        std::printf("; samples from %ld to %ld KiB", rssMin, std::max(rssMax, rssAtEnd));
+    if (rssFirstSample >= 0) {
+        // The first seconds fill the caches of the window's painting; growth after the first
+        // sample is what polling keeps adding.
+        std::printf("; samples from %ld to %ld KiB; %+ld KiB since the first sample", rssMin,
+                    std::max(rssMax, rssAtEnd), rssAtEnd - rssFirstSample);
     }
     std::printf(")\n");
 

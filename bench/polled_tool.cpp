@@ -12,8 +12,9 @@
 namespace kt7604::bench {
 
 PolledTool::PolledTool(const std::string& device, std::size_t expectedPolls) {
-    // Reserved up front, so that recording the polls does not grow the memory being measured.
-    polls_.reserve(expectedPolls);
+    // Filled up front, not only reserved: pages that are merely reserved become resident as
+    // the polls are recorded, and would show as growth of the memory being measured.
+    pollTimes_.assign(expectedPolls, Clock::time_point());
     QFile settings(dir_.filePath(QStringLiteral("comm.set")));
     if (!dir_.isValid() || !settings.open(QIODevice::WriteOnly) ||
         settings.write("1,9600\r\n") != 8) {
@@ -36,7 +37,12 @@ PolledTool::PolledTool(const std::string& device, std::size_t expectedPolls) {
                      [this, last = std::string()]() mutable {
                          std::string counter = tool_->window().lblCounter().Caption();
                          if (counter != last) {
-                             polls_.push_back(Clock::now());
+                             if (polls_ == pollTimes_.size()) {
+                                 pollTimes_.push_back(Clock::now());
+                             } else {
+                                 pollTimes_[polls_] = Clock::now();
+                             }
+                             ++polls_;
                              last = std::move(counter);
                          }
                      });

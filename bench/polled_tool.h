@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,15 @@ public:
     void StartCyclicPolling(int intervalMs);
 
     // When each request went out: a tick of Timer2 that advanced lblCounter.
-    const std::vector<Clock::time_point>& polls() const { return polls_; }
+    std::span<const Clock::time_point> polls() const { return {pollTimes_.data(), polls_}; }
     int replies() const { return replies_; }
     const std::vector<std::string>& messages() const { return messages_; }
 
 private:
     QTemporaryDir dir_;
     std::unique_ptr<Tool> tool_;
-    std::vector<Clock::time_point> polls_;
+    std::vector<Clock::time_point> pollTimes_;
+    std::size_t polls_ = 0;
     std::vector<std::string> messages_;
     int replies_ = 0;
 };
