@@ -198,10 +198,7 @@ TEST_F(FaultTest, LateReplyIsDecodedWhenItComes) {
 TEST_F(FaultTest, FramesPushedBeforeThePortOpenedAreNotTakenForALaterOne) {
     // The sensor pushes every 100 ms into a line that the tool has not opened yet (comm.set
     // names a port that no list entry matches).
-    const std::filesystem::path state = dir.path() / "sim.state";
-    WriteFile(state,
-              "address=1\nrow0=10000\nrow1=2\nrow2=1\nrow3=500\nrow4=500\nrow5=500\nrow6=500\n"
-              "row7=500\n");
+    const std::filesystem::path state = UploadingSimState();
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state.string()});
     ASSERT_TRUE(sim->ok());
     WriteFile(SettingsFile(), "20,9600\r\n");

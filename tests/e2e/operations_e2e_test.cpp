@@ -125,10 +125,7 @@ TEST_F(OperationsTest, ActiveUploadDecodesPushedFramesWithoutSendingAnything) {
 
 TEST_F(OperationsTest, ActiveUploadRightAfterStartUpDecodesThreeValues) {
     // The sensor already pushes every 100 ms when the tool starts.
-    const std::filesystem::path state = dir.path() / "sim.state";
-    WriteFile(state,
-              "address=1\nrow0=10000\nrow1=2\nrow2=1\nrow3=500\nrow4=500\nrow5=500\nrow6=500\n"
-              "row7=500\n");
+    const std::filesystem::path state = UploadingSimState();
     StartWithSim({"--state", state.string()});
     const std::vector<std::string> opening = Values();
 

@@ -19,6 +19,14 @@ void SimToolTest::StartWithSim(std::vector<std::string> simOptions) {
     ASSERT_TRUE(messages.empty()) << messages.front().text;
 }
 
+std::filesystem::path SimToolTest::UploadingSimState() {
+    const std::filesystem::path state = dir.path() / "sim.state";
+    WriteFile(state,
+              "address=1\nrow0=10000\nrow1=2\nrow2=1\nrow3=500\nrow4=500\nrow5=500\nrow6=500\n"
+              "row7=500\n");
+    return state;
+}
+
 bool SimToolTest::WaitFor(const std::function<bool()>& done) {
     return WaitUntil(done, kArrives);
 }

@@ -2,6 +2,7 @@
 // The whole tool on the simulated sensor: port 4 maps to the simulator's pseudo-terminal and
 // comm.set names port 4 at 9600 baud, so the tool opens it at start-up.
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -42,6 +43,10 @@ protected:
 
     // Log entries after `mark` with this tag.
     std::vector<std::string> LoggedSince(std::size_t mark, std::string_view tag);
+
+    // A simulator state file (for --state) whose station already pushes a data frame every
+    // 100 ms: communication mode 2, upload interval 1, everything else at its default.
+    std::filesystem::path UploadingSimState();
 
     std::unique_ptr<SimProcess> sim;
     std::vector<std::string> notifications;
