@@ -141,7 +141,12 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
         return true;
     }
     const auto size = static_cast<qint64>(bytes.size());
-    return port_.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+    const bool queued = port_.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+    // QSerialPort only buffers what it is given and sends it once the event loop reports the
+    // device writable; flush() hands it to the driver now, without waiting for it to drain,
+    // which saves a loop pass on every request.
+    port_.flush();
+    return queued;
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
@@ -166,7 +171,11 @@ int QtSerialPort::InBufferCount() const {
 
 void QtSerialPort::OnReadyRead() {
     TakeArrivedBytes();
-    PostReceiveIfDue();
+    // readyRead comes from the event loop, never from inside a call on this interface, so the
+    // notification can go out at once instead of a loop pass later.
+    if (ReceiveDue()) {
+        Notify();
+    }
 }
 
 void QtSerialPort::TakeArrivedBytes() {
@@ -180,19 +189,7 @@ bool QtSerialPort::ReceiveDue() const {
            received_.size() >= static_cast<std::size_t>(rThreshold_);
 }
 
-void QtSerialPort::PostReceiveIfDue() {
-    if (receivePosted_ || !ReceiveDue()) {
-        return;
-    }
-    receivePosted_ = true;
-    QMetaObject::invokeMethod(this, &QtSerialPort::DeliverReceive, Qt::QueuedConnection);
-}
-
-void QtSerialPort::DeliverReceive() {
-    receivePosted_ = false;
-    if (!ReceiveDue()) {
-        return;
-    }
+void QtSerialPort::Notify() {
     commEvent_ = kEvReceive;
     if (onComm_) {
         // A copy, so that the handler may replace itself.
@@ -232,7 +229,9 @@ void QtSerialPort::ResumeReading() {
     }
     port_.clearError();
     TakeArrivedBytes();
-    PostReceiveIfDue();
+    if (ReceiveDue()) {
+        Notify();
+    }
 }
 
 bool QtSerialPort::DeviceLost(QSerialPort::SerialPortError error) const {

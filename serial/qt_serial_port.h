@@ -9,10 +9,11 @@
 //   refused where the system has no such setting (everywhere but Windows).
 // - Only binary input (InputMode 1) is offered, and no transmit notification (SThreshold 0).
 //   InBufferCount and OutBufferCount take only 0, the discard.
-// - The receive notification (CommEvent 2) is posted to the event loop when bytes arrive and
-//   at least RThreshold (> 0) bytes are waiting; one arrival posts it at most once. It is
-//   dropped if, by the time it is handled, the port closed or the bytes no longer reach the
-//   threshold (discarded, taken, or the threshold raised or set to 0).
+// - The receive notification (CommEvent 2) is raised when bytes arrive and at least
+//   RThreshold (> 0) bytes are waiting, at once from the event loop's report of the arrival
+//   (or of reading resuming after an empty read), so never from inside a call on this
+//   interface, and at most once per arrival. Nothing can run between the check and the
+//   notification, so it never announces bytes that were discarded or taken in between.
 // - Opening discards whatever the driver still holds from before the open, so a stale reply
 //   is never taken for a new one.
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
@@ -65,8 +66,8 @@ private:
     // read notifier if an empty read had switched it off.
     void TakeArrivedBytes();
     bool ReceiveDue() const;
-    void PostReceiveIfDue();
-    void DeliverReceive();
+    // Raises OnComm with the receive event; only ever called from the event loop.
+    void Notify();
     void ResumeReading();
     bool DeviceLost(QSerialPort::SerialPortError error) const;
     bool Apply(const LineSettings& settings);
@@ -80,7 +81,6 @@ private:
     std::int16_t rThreshold_ = 0;
     std::int16_t commEvent_ = 0;
     std::vector<std::uint8_t> received_;
-    bool receivePosted_ = false;
     bool resumePosted_ = false;
     std::function<void()> onComm_;
 };

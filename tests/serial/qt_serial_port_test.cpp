@@ -93,7 +93,9 @@ struct TermiosRow {
     LineSettings parsed;
 };
 
-void PrintTo(const TermiosRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TermiosRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class QtSerialPortOpen : public QtSerialPortTest,
                          public ::testing::WithParamInterface<TermiosRow> {};
@@ -201,7 +203,9 @@ struct MissingRow {
     std::string device;  // empty: a second adapter holds this test's pseudo-terminal
 };
 
-void PrintTo(const MissingRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MissingRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class QtSerialPortOpenFails : public QtSerialPortTest,
                               public ::testing::WithParamInterface<MissingRow> {};
@@ -289,7 +293,9 @@ struct ThresholdRow {
     std::vector<std::string> pieces;  // the last piece reaches the threshold
 };
 
-void PrintTo(const ThresholdRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ThresholdRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class QtSerialPortThreshold : public QtSerialPortTest,
                               public ::testing::WithParamInterface<ThresholdRow> {};
@@ -372,59 +378,17 @@ TEST_F(QtSerialPortTest, NotificationComesFromTheEventLoopNeverFromInsideACall) 
     EXPECT_EQ(FarReceives(8), B("framereq"));
 }
 
-// Runs `action` once, when the port's posted notification is about to be handled.
-class BeforeDelivery : public QObject {
-public:
-    BeforeDelivery(QtSerialPort& port, std::function<void()> action) : action_(std::move(action)) {
-        port.installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall && action_) {
-            std::exchange(action_, nullptr)();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> action_;
-};
-
-struct StaleRow {
-    std::string name;
-    std::function<void(QtSerialPort&)> between;  // runs after the post, before the handling
-    bool delivered;
-};
-
-void PrintTo(const StaleRow& row, std::ostream* os) { *os << row.name; }
-
-class QtSerialPortPendingNotification : public QtSerialPortTest,
-                                        public ::testing::WithParamInterface<StaleRow> {};
-
-TEST_P(QtSerialPortPendingNotification, IsDroppedWhenItsBytesNoLongerReachTheThreshold) {
+TEST_F(QtSerialPortTest, HandlerThatTakesNothingIsNotCalledAgainForTheSameBytes) {
     Open();
     ASSERT_TRUE(port.SetRThreshold(4));
-    bool ran = false;
-    const BeforeDelivery hook(port, [&] {
-        ran = true;
-        GetParam().between(port);
-    });
     ASSERT_TRUE(pty.Write("1234"));
-    ASSERT_TRUE(WaitUntil([&] { return ran; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifications == 1; }));
     SettlePostedEvents();
-    EXPECT_EQ(notifications, GetParam().delivered ? 1 : 0);
+    EXPECT_EQ(notifications, 1) << "one arrival, one notification";
+    ASSERT_TRUE(pty.Write("5"));
+    ASSERT_TRUE(WaitUntil([&] { return notifications == 2; }));
+    EXPECT_EQ(port.Input(), B("12345"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Between, QtSerialPortPendingNotification,
-    ::testing::Values(
-        StaleRow{"Nothing", [](QtSerialPort&) {}, true},
-        StaleRow{"Discarded", [](QtSerialPort& p) { p.SetInBufferCount(0); }, false},
-        StaleRow{"Taken", [](QtSerialPort& p) { p.Input(); }, false},
-        StaleRow{"ThresholdRaised", [](QtSerialPort& p) { p.SetRThreshold(5); }, false},
-        StaleRow{"ThresholdLowered", [](QtSerialPort& p) { p.SetRThreshold(1); }, true},
-        StaleRow{"ThresholdZero", [](QtSerialPort& p) { p.SetRThreshold(0); }, false},
-        StaleRow{"Closed", [](QtSerialPort& p) { p.SetPortOpen(false); }, false}),
-    [](const auto& info) { return info.param.name; });
 
 TEST_F(QtSerialPortTest, HandlerMayCloseThePortAndReplaceItself) {
     Open();
