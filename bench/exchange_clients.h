@@ -2,6 +2,7 @@
 // The clients that the exchange benchmark races against one simulator each: every one sends
 // a read of registers 0..4 at station 1 as soon as the previous reply is in.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct ExchangeRun {
     double cpuSeconds = 0;             // CPU time the client spent on them (0: not known)
     std::string error;                 // empty when every exchange got a good reply
 };
+
+// Times plan.warmUp + plan.count calls of a blocking exchange, measuring the last plan.count.
+// `exchange(i)` returns an error text for request i, or an empty one when its reply was good;
+// the first error ends the run.
+ExchangeRun TimeBlockingExchanges(const ExchangePlan& plan,
+                                  const std::function<std::string(int request)>& exchange);
 
 // Plain write, poll and read on the raw device: the floor that the simulator and the
 // pseudo-terminal set for every client.

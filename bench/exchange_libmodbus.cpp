@@ -11,8 +11,6 @@
 namespace kt7604::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct ModbusFree {
     void operator()(modbus_t* ctx) const {
         modbus_close(ctx);
@@ -33,28 +31,13 @@ ExchangeRun RunLibmodbusClient(const std::string& device, const ExchangePlan& pl
         run.error = std::string("libmodbus cannot open the device: ") + modbus_strerror(errno);
         return run;
     }
-    run.roundTripsUs.reserve(static_cast<std::size_t>(plan.count));
-    Clock::time_point started;
-    double cpuAtStart = 0;
-    for (int i = 0; i < plan.warmUp + plan.count; ++i) {
-        if (i == plan.warmUp) {
-            started = Clock::now();
-            cpuAtStart = SelfCpuSeconds();
-        }
+    return TimeBlockingExchanges(plan, [&ctx](int i) {
         std::uint16_t registers[5] = {};
-        const Clock::time_point sent = Clock::now();
         if (modbus_read_registers(ctx.get(), 0, 5, registers) != 5) {
-            run.error = "request " + std::to_string(i) + ": " + modbus_strerror(errno);
-            return run;
+            return "request " + std::to_string(i) + ": " + modbus_strerror(errno);
         }
-        if (i >= plan.warmUp) {
-            run.roundTripsUs.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-        }
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    run.cpuSeconds = SelfCpuSeconds() - cpuAtStart;
-    return run;
+        return std::string();
+    });
 }
 
 }  // namespace kt7604::bench

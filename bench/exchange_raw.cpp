@@ -45,27 +45,10 @@ ExchangeRun RunRawClient(const std::string& device, const ExchangePlan& plan) {
         run.error = "cannot open " + device;
         return run;
     }
-    run.roundTripsUs.reserve(static_cast<std::size_t>(plan.count));
-    Clock::time_point started;
-    double cpuAtStart = 0;
-    for (int i = 0; i < plan.warmUp + plan.count; ++i) {
-        if (i == plan.warmUp) {
-            started = Clock::now();
-            cpuAtStart = SelfCpuSeconds();
-        }
-        const Clock::time_point sent = Clock::now();
-        if (!Exchange(line.fd())) {
-            run.error = "no whole reply to request " + std::to_string(i);
-            return run;
-        }
-        if (i >= plan.warmUp) {
-            run.roundTripsUs.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-        }
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    run.cpuSeconds = SelfCpuSeconds() - cpuAtStart;
-    return run;
+    return TimeBlockingExchanges(plan, [&line](int i) {
+        return Exchange(line.fd()) ? std::string()
+                                   : "no whole reply to request " + std::to_string(i);
+    });
 }
 
 }  // namespace kt7604::bench
