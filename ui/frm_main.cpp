@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/copied_frames_style.h"
 #include "ui/lamp_images.h"
 #include "ui/qt_controls.h"
 #include "ui/slanted_line.h"
@@ -154,6 +155,33 @@ QWidget* CreateWidget(const layout::ControlRow& row, QWidget* parent, double sca
     return widget;
 }
 
+// Whether a box can fill its own rectangle with its container's colour and so spare Qt
+// redrawing the container beneath it each time the box changes, without a pixel of the window
+// changing: the container is a borderless panel that draws nothing but that one colour, and
+// nothing else of the container lies beneath the box.
+bool CanFillOwnBackground(const QWidget* box) {
+    const QWidget* panel = box->parentWidget();
+    if (panel == nullptr || panel->metaObject() != &QWidget::staticMetaObject ||
+        !panel->autoFillBackground()) {
+        return false;
+    }
+    const QBrush& fill = panel->palette().brush(QPalette::Window);
+    if (fill.style() != Qt::SolidPattern || !fill.isOpaque() ||
+        box->palette().brush(QPalette::Window) != fill) {
+        return false;
+    }
+    for (const QObject* sibling : panel->children()) {
+        if (sibling == box) {
+            return true;
+        }
+        const auto* below = qobject_cast<const QWidget*>(sibling);
+        if (below != nullptr && below->geometry().intersects(box->geometry())) {
+            return false;
+        }
+    }
+    return false;
+}
+
 void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                     const QString& title) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
@@ -231,6 +259,20 @@ void frmMain::Build() {
     for (auto it = built.rbegin(); it != built.rend(); ++it) {
         if (LiesBelowSiblings(it->first->kind)) {
             it->second->lower();
+        }
+    }
+    // Made after the widgets, so that it is the last of the window's children to be deleted.
+    auto* frames = CopiedFramesStyle::ForApplicationStyle(this);
+    for (const auto& [row, widget] : built) {
+        if (row->kind != Kind::TextBox && row->kind != Kind::Frame) {
+            continue;
+        }
+        if (row->kind == Kind::TextBox && CanFillOwnBackground(widget)) {
+            widget->setBackgroundRole(QPalette::Window);
+            widget->setAutoFillBackground(true);
+        }
+        if (frames != nullptr) {
+            widget->setStyle(frames);
         }
     }
     controls_->timer2 = std::make_unique<PollTimer>(this, [this] { OnTimer2(); });

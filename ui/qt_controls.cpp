@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QPalette>
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace kt7604 {
@@ -22,8 +24,22 @@ Rgb TextColorOf(const QWidget* widget) {
 }
 
 void SetTextColorOf(QWidget* widget, Rgb color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, QColor(color.r, color.g, color.b));
+    const QColor wanted(color.r, color.g, color.b);
+    // Setting the colour a box already has, set on it for every state, would change nothing;
+    // the handlers do so on every reply.
+    const QPalette& current = widget->palette();
+    const QBrush solid(wanted);
+    const bool already =
+        std::ranges::all_of(std::array{QPalette::Active, QPalette::Inactive, QPalette::Disabled},
+                            [&](QPalette::ColorGroup group) {
+                                return current.isBrushSet(group, QPalette::Text) &&
+                                       current.brush(group, QPalette::Text) == solid;
+                            });
+    if (already) {
+        return;
+    }
+    QPalette palette = current;
+    palette.setColor(QPalette::Text, wanted);
     widget->setPalette(palette);
 }
 
@@ -33,7 +49,17 @@ std::string LineEditBox::Text() const {
     return ToUtf8(edit_->text());
 }
 void LineEditBox::SetText(std::string_view text) {
-    edit_->setText(FromUtf8(text));
+    const QString next = FromUtf8(text);
+    // Setting the text a box shows already only ends an input in progress, moves the cursor to
+    // the end and clears the selection and the undo history: where there is none of them to
+    // change, it would change nothing but cost a new layout of the text.
+    const bool unchanged = next == edit_->text() && !edit_->hasFocus() &&
+                           !edit_->hasSelectedText() && edit_->cursorPosition() == next.size() &&
+                           !edit_->isUndoAvailable() && !edit_->isRedoAvailable() &&
+                           !edit_->isModified();
+    if (!unchanged) {
+        edit_->setText(next);
+    }
 }
 Rgb LineEditBox::ForeColor() const {
     return TextColorOf(edit_);
