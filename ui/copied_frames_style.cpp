@@ -1,11 +1,7 @@
 #include "ui/copied_frames_style.h"
 
 #include <QApplication>
-#include <QPaintEngine>
 #include <QStyleFactory>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace kt7604 {
 namespace {
@@ -26,29 +22,6 @@ bool SameOption(const QStyleOptionGroupBox& a, const QStyleOptionGroupBox& b) {
            a.activeSubControls == b.activeSubControls && a.features == b.features &&
            a.text == b.text && a.textAlignment == b.textAlignment && a.textColor == b.textColor &&
            a.lineWidth == b.lineWidth && a.midLineWidth == b.midLineWidth;
-}
-
-bool IsWhole(qreal value) {
-    return value == std::floor(value);
-}
-
-std::size_t BytesOf(const QImage& image) {
-    return static_cast<std::size_t>(image.sizeInBytes());
-}
-
-// Whether `device` holds, within `area` (device pixels), the pixels that `copy` holds there;
-// `origin` is where the copy's top left corner lies on the device.
-bool SamePixels(const QImage& device, const QImage& copy, QPoint origin, const QRect& area) {
-    const auto bytes = static_cast<std::size_t>(area.width()) * 4;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* live = device.constScanLine(y) + static_cast<std::size_t>(area.left()) * 4;
-        const uchar* kept = copy.constScanLine(y - origin.y()) +
-                            static_cast<std::size_t>(area.left() - origin.x()) * 4;
-        if (std::memcmp(live, kept, bytes) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,14 +49,6 @@ bool CopiedFramesStyle::Look::operator==(const Look& other) const {
     return widget == other.widget && format == other.format && hints == other.hints &&
            pen == other.pen && brush == other.brush && brushOrigin == other.brushOrigin &&
            direction == other.direction && font == other.font && sameOption;
-}
-
-std::size_t CopiedFramesStyle::BytesHeld() const {
-    std::size_t bytes = 0;
-    for (const Copy& copy : copies_) {
-        bytes += BytesOf(copy.beneath) + BytesOf(copy.finished);
-    }
-    return bytes;
 }
 
 void CopiedFramesStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
@@ -115,32 +80,12 @@ void CopiedFramesStyle::drawComplexControl(ComplexControl control,
     });
 }
 
-const QImage* CopiedFramesStyle::CopyableTarget(const QPainter* painter) {
-    const QPaintEngine* engine = painter->paintEngine();
-    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image) {
-        return nullptr;
-    }
-    const auto* image = static_cast<const QImage*>(device);
-    // Only whole-pixel shifts keep antialiased edges the same at another place.
-    const QTransform t = painter->deviceTransform();
-    const bool copyable = image->depth() == 32 && image->devicePixelRatio() == 1.0 &&
-                          t.type() <= QTransform::TxTranslate && IsWhole(t.dx()) &&
-                          IsWhole(t.dy()) && !painter->hasClipping() && painter->opacity() == 1.0 &&
-                          painter->compositionMode() == QPainter::CompositionMode_SourceOver;
-    return copyable ? image : nullptr;
-}
-
 void CopiedFramesStyle::DrawCopied(const QStyleOption& option, Option key, QPainter* painter,
                                    const QWidget* widget, const Draw& draw) const {
     const QImage* device = CopyableTarget(painter);
     const QRect target = option.rect.translated(painter->deviceTransform().map(QPoint(0, 0)));
     // Pixels outside the paint event's region are not drawn, whatever they hold.
-    QRect area = target;
-    const QRegion systemClip = device != nullptr ? painter->paintEngine()->systemClip() : QRegion();
-    if (!systemClip.isEmpty()) {
-        area &= systemClip.boundingRect();
-    }
+    const QRect area = device != nullptr ? PaintedArea(*painter, target) : QRect();
     if (device == nullptr || !device->rect().contains(target) ||
         area.width() * area.height() > kLargestCopiedArea) {
         ++framesDrawn_;
@@ -163,31 +108,22 @@ void CopiedFramesStyle::DrawCopied(const QStyleOption& option, Option key, QPain
     look.direction = painter->layoutDirection();
 
     const QRect part = area.translated(-target.topLeft());
-    const auto kept = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) {
-        return c.area.contains(part) && c.look == look &&
-               SamePixels(*device, c.beneath, target.topLeft() + c.area.topLeft(), area);
-    });
-    const Copy* copy = nullptr;
-    if (kept != copies_.end()) {
-        std::rotate(copies_.begin(), kept, kept + 1);
-        copy = &copies_.front();
-    } else {
+    const PixelCopies<Look>::Copy* copy = copies_.Find(look, *device, target, part);
+    if (copy == nullptr) {
         copy = &Keep(std::move(look), *device, target, part, draw);
     }
-    painter->save();
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(option.rect.topLeft() + part.topLeft(), copy->finished,
-                       part.translated(-copy->area.topLeft()));
-    painter->restore();
+    PutBack(*painter, option.rect.topLeft(), *copy, part);
 }
 
-const CopiedFramesStyle::Copy& CopiedFramesStyle::Keep(Look look, const QImage& device,
-                                                       const QRect& target, const QRect& area,
-                                                       const Draw& draw) const {
-    // Drawn whole over the pixels there now: outside the area they may be stale, but so is
-    // what is drawn over them, and only the area is kept.
+const PixelCopies<CopiedFramesStyle::Look>::Copy& CopiedFramesStyle::Keep(Look look,
+                                                                          const QImage& device,
+                                                                          const QRect& target,
+                                                                          const QRect& part,
+                                                                          const Draw& draw) const {
+    // Drawn whole over the pixels there now: outside the part they may be stale, but so is
+    // what is drawn over them, and only the part is kept.
     QImage canvas = device.copy(target);
-    QImage beneath = canvas.copy(area);
+    QImage beneath = canvas.copy(part);
     {
         QPainter p(&canvas);
         p.setRenderHints(look.hints);
@@ -199,14 +135,7 @@ const CopiedFramesStyle::Copy& CopiedFramesStyle::Keep(Look look, const QImage& 
         draw(&p, QPoint(0, 0));
     }
     ++framesDrawn_;
-    copies_.insert(copies_.begin(),
-                   Copy{std::move(look), area, std::move(beneath), canvas.copy(area)});
-    std::size_t bytes = BytesHeld();
-    while (copies_.size() > 1 && bytes > kBudgetBytes) {
-        bytes -= BytesOf(copies_.back().beneath) + BytesOf(copies_.back().finished);
-        copies_.pop_back();
-    }
-    return copies_.front();
+    return copies_.Keep(std::move(look), part, std::move(beneath), canvas.copy(part));
 }
 
 }  // namespace kt7604

@@ -5,10 +5,8 @@
 // window, and polling redraws the value boxes twice a poll, the blinking cursor a strip of
 // its text box and of the group box beneath twice a second.
 //
-// A copy holds the finished pixels of the part that was painted, together with the pixels
-// that lay beneath it. Compositing works pixel by pixel, so where the pixels beneath are the
-// same again and the frame looks the same (option, palette, font, painter), the finished pixels
-// are too. Anything that cannot be compared so (a scaled painter, a device other than a 32-bit
+// The copies are kept as pixel_copies.h describes, by the frame's look (option, palette, font,
+// painter). Anything that cannot be compared so (a scaled painter, a device other than a 32-bit
 // raster image, a clip of the painter's own, a large area) is drawn by the style itself.
 
 #include <QFont>
@@ -19,7 +17,8 @@
 #include <QStyleOption>
 #include <functional>
 #include <variant>
-#include <vector>
+
+#include "ui/pixel_copies.h"
 
 namespace kt7604 {
 
@@ -39,12 +38,10 @@ public:
     // Frames drawn by the style so far, into a copy or directly; the others were copied.
     int FramesDrawn() const { return framesDrawn_; }
     // Bytes held by the copies.
-    std::size_t BytesHeld() const;
+    std::size_t BytesHeld() const { return copies_.BytesHeld(); }
 
-    // Copies are kept while they hold no more than this; the least recently used goes first.
+    // Copies are kept while they hold no more than this.
     static constexpr std::size_t kBudgetBytes = std::size_t{2} << 20;
-    // A painted area of more pixels (a whole group box shown afresh) is not kept.
-    static constexpr int kLargestCopiedArea = 32 * 1024;
 
 private:
     explicit CopiedFramesStyle(const QString& key);
@@ -65,24 +62,16 @@ private:
 
         bool operator==(const Look& other) const;
     };
-    struct Copy {
-        Look look;
-        QRect area;  // the part kept, relative to the frame's rectangle
-        QImage beneath;
-        QImage finished;
-    };
     // Draws the frame with the base style, its rectangle's top left corner at `topLeft`.
     using Draw = std::function<void(QPainter* painter, QPoint topLeft)>;
 
-    // The raster image the painter draws on, or null where a frame cannot be copied.
-    static const QImage* CopyableTarget(const QPainter* painter);
     void DrawCopied(const QStyleOption& option, Option key, QPainter* painter,
                     const QWidget* widget, const Draw& draw) const;
-    // Draws the frame afresh over the pixels at `target` (device pixels) and keeps `area` of it.
-    const Copy& Keep(Look look, const QImage& device, const QRect& target, const QRect& area,
-                     const Draw& draw) const;
+    // Draws the frame afresh over the pixels at `target` (device pixels) and keeps `part` of it.
+    const PixelCopies<Look>::Copy& Keep(Look look, const QImage& device, const QRect& target,
+                                        const QRect& part, const Draw& draw) const;
 
-    mutable std::vector<Copy> copies_;  // most recently used first
+    mutable PixelCopies<Look> copies_{kBudgetBytes};
     mutable int framesDrawn_ = 0;
 };
 

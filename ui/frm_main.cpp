@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/copied_frames_style.h"
+#include "ui/copied_text_boxes.h"
 #include "ui/lamp_images.h"
 #include "ui/qt_controls.h"
 #include "ui/slanted_line.h"
@@ -261,15 +262,20 @@ void frmMain::Build() {
             it->second->lower();
         }
     }
-    // Made after the widgets, so that it is the last of the window's children to be deleted.
+    // Made after the widgets, so that they are the last of the window's children to be
+    // deleted.
     auto* frames = CopiedFramesStyle::ForApplicationStyle(this);
+    auto* boxes = new CopiedTextBoxes(this);
     for (const auto& [row, widget] : built) {
         if (row->kind != Kind::TextBox && row->kind != Kind::Frame) {
             continue;
         }
-        if (row->kind == Kind::TextBox && CanFillOwnBackground(widget)) {
-            widget->setBackgroundRole(QPalette::Window);
-            widget->setAutoFillBackground(true);
+        if (row->kind == Kind::TextBox) {
+            if (CanFillOwnBackground(widget)) {
+                widget->setBackgroundRole(QPalette::Window);
+                widget->setAutoFillBackground(true);
+            }
+            boxes->Watch(static_cast<QLineEdit*>(widget));
         }
         if (frames != nullptr) {
             widget->setStyle(frames);

@@ -5,140 +5,44 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QGroupBox>
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "tests/support/qt_wait.h"
 #include "ui/copied_frames_style.h"
 #include "ui/tests/paint_probe.h"
+#include "ui/tests/twin_windows.h"
 
 namespace kt7604 {
 namespace {
 
-using testing::PaintCounter;
+using testing::LookCase;
+using testing::SetTextColor;
+using testing::SetWindowColor;
 using testing::ShotOfActive;
-using testing::WaitUntil;
-
-const QColor kGrey(224, 224, 224);
-
-// A window like the tool's: grey, with a group box holding one text box over the corner of a
-// label, and a plain grey panel holding another box that fills its own background. A third
-// box holds the focus.
-struct Twin {
-    QWidget window;
-    QGroupBox* frame = new QGroupBox(QStringLiteral("frame"), &window);
-    QWidget* panel = new QWidget(&window);
-    QLabel* ground = new QLabel(frame);
-    QLineEdit* framed = new QLineEdit(QStringLiteral("1234"), frame);
-    QLineEdit* filled = new QLineEdit(QStringLiteral("5678"), panel);
-    QLineEdit* focus = new QLineEdit(&window);
-    PaintCounter framePaints{frame};
-    PaintCounter framedPaints{framed};
-    PaintCounter filledPaints{filled};
-
-    explicit Twin(QStyle* boxStyle) {
-        QPalette grey = window.palette();
-        grey.setColor(QPalette::Window, kGrey);
-        window.setPalette(grey);
-        window.setAutoFillBackground(true);
-        window.resize(330, 340);
-        frame->setAutoFillBackground(true);
-        frame->setGeometry(10, 10, 310, 160);
-        panel->setAutoFillBackground(true);
-        panel->setGeometry(10, 180, 310, 120);
-        focus->setGeometry(10, 310, 60, 20);
-        if (boxStyle != nullptr) {
-            frame->setStyle(boxStyle);
-        }
-        QFont large = window.font();
-        large.setPointSize(36);
-        for (QLineEdit* box : {framed, filled}) {
-            box->setGeometry(20, 25, 193, 56);
-            box->setFont(large);
-            box->setAlignment(Qt::AlignCenter);
-            if (boxStyle != nullptr) {
-                box->setStyle(boxStyle);
-            }
-        }
-        filled->setBackgroundRole(QPalette::Window);
-        filled->setAutoFillBackground(true);
-        ground->setGeometry(10, 60, 40, 30);
-        ground->setAutoFillBackground(true);
-        ground->lower();
-        focus->setFocus();
-    }
-
-    int paints() const {
-        return framePaints.paints() + framedPaints.paints() + filledPaints.paints();
-    }
-};
+using testing::Twin;
 
 class FramesStyleTest : public ::testing::Test {
 protected:
     // Declared first, so that the style outlives the widgets drawn with it.
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
     CopiedFramesStyle* style = CopiedFramesStyle::ForApplicationStyle(owner.get());
+    testing::SteadyCursor steady;
     Twin copied{style};
-    Twin drawn{nullptr};
-    int flashTime = QApplication::cursorFlashTime();
+    Twin drawn;
 
     void SetUp() override {
         ASSERT_NE(style, nullptr);
-        // A steady cursor: both twins show it alike whenever they are looked at.
-        QApplication::setCursorFlashTime(0);
-        for (Twin* twin : {&copied, &drawn}) {
-            twin->window.show();
-            ASSERT_TRUE(WaitUntil([twin] { return twin->framedPaints.paints() > 0; }));
-        }
+        ASSERT_TRUE(testing::ShowTwins(copied, drawn));
     }
-    void TearDown() override { QApplication::setCursorFlashTime(flashTime); }
 
-    // Makes the same change to both twins, each while it is the active window, and expects
-    // both to show the same pixels once their boxes have painted it.
     void ExpectAlikeAfter(const std::function<void(Twin&)>& change) {
-        QImage shots[2];
-        int i = 0;
-        for (Twin* twin : {&copied, &drawn}) {
-            bool active = false;
-            ShotOfActive(twin->window, active);
-            ASSERT_TRUE(active);
-            const int before = twin->paints();
-            change(*twin);
-            ASSERT_TRUE(WaitUntil([twin, before] { return twin->paints() > before; }));
-            shots[i++] = ShotOfActive(twin->window, active);
-        }
-        EXPECT_EQ(testing::Differences(shots[0], shots[1]), "");
+        EXPECT_EQ(testing::DifferencesAfter(copied, drawn, change), "");
     }
 };
-
-struct LookCase {
-    const char* name;
-    std::function<void(Twin&)> change;
-};
-
-void PrintTo(const LookCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-void SetTextColor(QWidget* box, const QColor& color) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, color);
-    box->setPalette(palette);
-}
-
-void SetWindowColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-}
 
 class FrameLookTest : public FramesStyleTest, public ::testing::WithParamInterface<LookCase> {};
 

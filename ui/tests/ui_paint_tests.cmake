@@ -5,6 +5,8 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 kt7604_test(ui_paint_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/paint_probe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/twin_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/copied_text_boxes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/copied_frames_style_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_painting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_box_writes_test.cpp

@@ -1,5 +1,5 @@
 // The whole window: what the handlers write during cyclic polling shows exactly as in a window
-// whose text boxes are drawn the plain way (the application's style, nothing filled beneath),
+// painted the plain way (the application's style, no copies, no box filling its own ground),
 // and a value box that changes leaves its panel undrawn.
 
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 
 #include "tests/support/qt_wait.h"
 #include "ui/copied_frames_style.h"
+#include "ui/copied_text_boxes.h"
 #include "ui/frm_main.h"
 #include "ui/tests/paint_probe.h"
+#include "ui/tests/twin_windows.h"
 
 namespace kt7604 {
 namespace {
@@ -22,11 +24,16 @@ using testing::PaintCounter;
 using testing::ShotOfActive;
 using testing::WaitUntil;
 
-// Undoes what the window does to draw its text boxes for less.
-void DrawBoxesThePlainWay(frmMain& window) {
+// Undoes what the window does to paint its text boxes and group boxes for less.
+void PaintThePlainWay(frmMain& window) {
+    delete window.findChild<CopiedTextBoxes*>();
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (qobject_cast<CopiedFramesStyle*>(widget->style()) != nullptr) {
+            widget->setStyle(QApplication::style());
+        }
+    }
     for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
-        if (qobject_cast<CopiedFramesStyle*>(box->style()) != nullptr) {
-            box->setStyle(QApplication::style());
+        if (box->backgroundRole() == QPalette::Window) {
             box->setAutoFillBackground(false);
             box->setBackgroundRole(QPalette::Base);
         }
@@ -35,19 +42,17 @@ void DrawBoxesThePlainWay(frmMain& window) {
 
 class WindowPaintingTest : public ::testing::Test {
 protected:
+    testing::SteadyCursor steady;
     frmMain optimised;
     frmMain plain;
-    int flashTime = QApplication::cursorFlashTime();
 
     void SetUp() override {
-        QApplication::setCursorFlashTime(0);
-        DrawBoxesThePlainWay(plain);
+        PaintThePlainWay(plain);
         for (frmMain* w : {&optimised, &plain}) {
             w->SetPictureShowVisible(true);
             w->show();
         }
     }
-    void TearDown() override { QApplication::setCursorFlashTime(flashTime); }
 
     void ExpectAlike() {
         bool active = false;
