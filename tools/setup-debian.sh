@@ -11,6 +11,10 @@ packages=(
   mbpoll libmodbus-dev python3-pymodbus
   clang libclang-rt-14-dev
   xvfb xauth
+  qt6-serialbus-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
+  libmosquitto-dev mosquitto mosquitto-clients libqcustomplot-dev
+  stress-ng util-linux
+  dpkg-dev lintian desktop-file-utils appstream help2man
 )
 
 missing=()

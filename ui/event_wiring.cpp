@@ -3,7 +3,7 @@
 #include "operations/data_acquisition.h"
 #include "operations/device_address.h"
 #include "operations/device_parameters.h"
-#include "serial/port_setup.h"
+#include "port_setup/port_setup.h"
 #include "ui/frm_main.h"
 
 namespace kt7604 {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "protocol/reply_handler.h"
-#include "serial/comm_set.h"
+#include "port_setup/comm_set.h"
 #include "ui/event_wiring.h"
 
 namespace kt7604 {

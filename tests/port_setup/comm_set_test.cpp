@@ -1,4 +1,4 @@
-#include "serial/comm_set.h"
+#include "port_setup/comm_set.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/comm_set.h"
-#include "serial/port_setup.h"
+#include "port_setup/comm_set.h"
+#include "port_setup/port_setup.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "serial/port_setup.h"
+#include "port_setup/port_setup.h"
 
 #include <cstdint>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include "operations/number_input.h"
 #include "protocol/messages.h"
-#include "serial/comm_set.h"
+#include "port_setup/comm_set.h"
 
 namespace kt7604 {
 namespace {
