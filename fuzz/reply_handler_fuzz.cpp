@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::ScriptedPort port;
     ExchangeState state;
     Form form{window, port, state};
-    state.pendingOp = Int16At(data);
+    state.pendingOp = static_cast<PendingOp>(Int16At(data));
     state.expectedReplyLength = Int16At(data + 2);
     // The parameter read only ever sets rows 0..7; any row is tried anyway.
     state.paramRow = static_cast<std::int16_t>(static_cast<std::int8_t>(data[4]));

@@ -9,7 +9,8 @@
 
 namespace kt7604 {
 
-// Kind of reply awaited (pendingOp).
+// Kind of reply awaited (pendingOp); which operation sets which is tabled in transmit.h. Any
+// 16-bit value is representable, so a value outside the codes decodes nothing.
 enum PendingOp : std::int16_t {
     kAwaitNothing = 0,      // start value only
     kAwaitData = 1,         // measurement data
@@ -24,7 +25,7 @@ struct ExchangeState {
     CrcBytes crc;               // HiByte / LoByte of the last Crc16
     bool linkActive = false;    // opened by the tool and no poll has found it closed since
     std::string commandText;    // hexadecimal text of the request being built or last built
-    std::int16_t pendingOp = kAwaitNothing;
+    PendingOp pendingOp = kAwaitNothing;
     std::int16_t expectedReplyLength = 0;
     std::int32_t rxEventCount = 0;  // shown in lblErrCounter; saturates, never wraps
     std::int16_t paramRow = 0;      // parameter row last read

@@ -32,7 +32,7 @@ void ResetReceiver(SerialPort& port) {
     port.SetRThreshold(0);
 }
 
-void SendPoll(Form& form, const PollPayload& payload, std::int16_t kind) {
+void SendPoll(Form& form, const PollPayload& payload, PendingOp kind) {
     ExchangeState& state = form.state;
     if (!form.MSComm1.PortOpen()) {
         form.controls.MsgBox(msg::kPortError);
@@ -56,7 +56,7 @@ void SendPoll(Form& form, const PollPayload& payload, std::int16_t kind) {
     form.controls.txtCommand().SetText(state.commandText);
 }
 
-void SendCommand(Form& form, const CommandPayload& payload, std::int16_t kind,
+void SendCommand(Form& form, const CommandPayload& payload, PendingOp kind,
                  std::int16_t replyLength, std::int16_t receiveThreshold) {
     ExchangeState& state = form.state;
     state.pendingOp = kind;

@@ -8,8 +8,10 @@
 #include "serial/device_names.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace kt7604 {
@@ -47,6 +49,20 @@ QSerialPort::StopBits ToQt(StopBits stopBits) {
             break;
     }
     return QSerialPort::OneStop;
+}
+
+// QSerialPort reports a device held elsewhere (its lock file taken, or opened exclusively) and
+// a device this user may not open alike, as PermissionError; whether this user could open the
+// file at all tells them apart.
+OpenFailure ClassifyPermissionError(const std::string& device) {
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0
+               ? OpenFailure::Busy
+               : OpenFailure::Permission;
+#else
+    Q_UNUSED(device);
+    return OpenFailure::Busy;  // Windows grants a port to one program at a time
+#endif
 }
 
 }  // namespace
@@ -261,18 +277,37 @@ bool QtSerialPort::Apply(const LineSettings& settings) {
 bool QtSerialPort::Open() {
     const std::optional<std::string> device = DeviceNameForPort(commPort_);
     if (!device) {
+        openError_ = {OpenFailure::Missing, {},
+                      "no device for port COM" + std::to_string(commPort_)};
         return false;
     }
     port_.setPortName(QString::fromStdString(*device));
     received_.clear();
     if (!port_.open(QIODevice::ReadWrite)) {
+        KeepOpenError(*device);
         port_.clearError();
         return false;
     }
+    openError_ = {};
     // Qt does not flush on open: bytes left in the driver from before would be read as
     // the answer to the next request.
     port_.clear(QSerialPort::AllDirections);
     return true;
+}
+
+void QtSerialPort::KeepOpenError(const std::string& device) {
+    OpenFailure reason = OpenFailure::Other;
+    switch (port_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            reason = OpenFailure::Missing;
+            break;
+        case QSerialPort::PermissionError:
+            reason = ClassifyPermissionError(device);
+            break;
+        default:
+            break;
+    }
+    openError_ = {reason, device, port_.errorString().toStdString()};
 }
 
 void QtSerialPort::Close() {

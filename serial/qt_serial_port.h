@@ -18,17 +18,35 @@
 //   is never taken for a new one.
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
 //   PortOpen reads false from then on and nothing keeps polling the dead device.
+// - Why the last open failed is kept (LastOpenError) for callers that tell the operator more
+//   than SerialPort's false: the device missing, held by another program, or not permitted.
 
 #include <QObject>
 #include <QSerialPort>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "serial/line_settings.h"
 #include "serial/serial_port.h"
 
 namespace kt7604 {
+
+// Why an open failed.
+enum class OpenFailure : std::uint8_t {
+    None,        // the last open succeeded, or none was tried
+    Missing,     // no such device file, or the port number names none
+    Busy,        // another program (or another port of this one) holds the device
+    Permission,  // this user may not open the device (on Linux: not in the group dialout)
+    Other,       // anything else, for example a file that is not a serial device
+};
+
+struct OpenError {
+    OpenFailure reason = OpenFailure::None;
+    std::string device;   // the path tried; empty when the port number names none
+    std::string message;  // the system's own words, empty when the open succeeded
+};
 
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
@@ -58,6 +76,8 @@ public:
     int InBufferCount() const;
     // The line settings in force, or used by the next open.
     const LineSettings& Settings() const { return settings_; }
+    // Why the last SetPortOpen(true) failed; reason None once an open succeeded.
+    const OpenError& LastOpenError() const { return openError_; }
 
 private:
     void OnReadyRead();
@@ -72,6 +92,8 @@ private:
     bool DeviceLost(QSerialPort::SerialPortError error) const;
     bool Apply(const LineSettings& settings);
     bool Open();
+    // Records why port_.open failed, before the error is cleared.
+    void KeepOpenError(const std::string& device);
     void Close();
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
@@ -83,6 +105,7 @@ private:
     std::vector<std::uint8_t> received_;
     bool resumePosted_ = false;
     std::function<void()> onComm_;
+    OpenError openError_;
 };
 
 }  // namespace kt7604

@@ -31,7 +31,7 @@ protected:
         OpenPort();
         port.SetOnComm([this] { OnComm(form); });
     }
-    void Await(std::int16_t op, std::int16_t length) {
+    void Await(PendingOp op, std::int16_t length) {
         state.pendingOp = op;
         state.expectedReplyLength = length;
         ASSERT_TRUE(port.SetRThreshold(1));
@@ -193,7 +193,7 @@ TEST_F(ReplyHandlerTest, AddressReplySetsBothAddressBoxes) {
 
 TEST_F(ReplyHandlerTest, NothingAwaitedOnlyShowsTheBytesAndTheGreenLamp) {
     for (std::int16_t op : {std::int16_t{0}, std::int16_t{3}, std::int16_t{4}, std::int16_t{-1}}) {
-        Await(op, 15);
+        Await(static_cast<PendingOp>(op), 15);
         port.Receive(DataReply({1, 2, 3, 4, 5}));
         EXPECT_EQ(Values(), std::vector<std::string>(5, "0")) << op;
         EXPECT_EQ(window.setValue[0].text, "1.0000");

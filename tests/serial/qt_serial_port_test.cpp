@@ -1,8 +1,10 @@
 #include "serial/qt_serial_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -201,6 +203,7 @@ TEST_F(QtSerialPortTest, RefusedValuesLeaveTheStateAsItWas) {
 struct MissingRow {
     std::string name;
     std::string device;  // empty: a second adapter holds this test's pseudo-terminal
+    OpenFailure reason;
 };
 
 void PrintTo(const MissingRow& row, std::ostream* os) {
@@ -227,6 +230,9 @@ TEST_P(QtSerialPortOpenFails, LeavesThePortClosedAndUsableLater) {
     EXPECT_FALSE(port.PortOpen());
     EXPECT_FALSE(port.Output(B("x")));
     EXPECT_TRUE(port.Input().empty());
+    EXPECT_EQ(port.LastOpenError().reason, GetParam().reason);
+    EXPECT_EQ(port.LastOpenError().device, device);
+    EXPECT_FALSE(port.LastOpenError().message.empty());
 
     if (holder) {
         // The holder keeps its port and it still works.
@@ -239,13 +245,42 @@ TEST_P(QtSerialPortOpenFails, LeavesThePortClosedAndUsableLater) {
     ASSERT_TRUE(port.SetCommPort(kPort));
     EXPECT_TRUE(port.SetPortOpen(true));
     EXPECT_TRUE(port.PortOpen());
+    EXPECT_EQ(port.LastOpenError().reason, OpenFailure::None);
+    EXPECT_TRUE(port.LastOpenError().message.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, QtSerialPortOpenFails,
-                         ::testing::Values(MissingRow{"NoSuchDevice", "/dev/kt7604-no-such-tty"},
-                                           MissingRow{"NotATerminal", "/dev/null"},
-                                           MissingRow{"HeldByAnotherPort", ""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, QtSerialPortOpenFails,
+    ::testing::Values(MissingRow{"NoSuchDevice", "/dev/kt7604-no-such-tty", OpenFailure::Missing},
+                      MissingRow{"NotATerminal", "/dev/null", OpenFailure::Other},
+                      MissingRow{"HeldByAnotherPort", "", OpenFailure::Busy}),
+    [](const auto& info) { return info.param.name; });
+
+// A device this user may not open: its mode cleared, and, as root, whom no mode stops, the
+// open made as the unprivileged user nobody.
+TEST_F(QtSerialPortTest, OpenNotPermittedIsToldFromBusy) {
+    constexpr uid_t kNobody = 65534;
+    const std::string device = pty.DevicePath();
+    struct stat before {};
+    ASSERT_EQ(::stat(device.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::seteuid(kNobody), 0);
+    }
+    ASSERT_TRUE(port.SetCommPort(kPort));
+    const bool opened = port.SetPortOpen(true);
+    const OpenError error = port.LastOpenError();
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ASSERT_EQ(::chmod(device.c_str(), before.st_mode & 07777), 0);
+
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error.reason, OpenFailure::Permission) << error.message;
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_TRUE(port.SetPortOpen(true));
+}
 
 // --- output ----------------------------------------------------------------------------
 
