@@ -12,11 +12,11 @@ namespace kt7604 {
 // Kind of reply awaited (pendingOp); which operation sets which is tabled in transmit.h. Any
 // 16-bit value is representable, so a value outside the codes decodes nothing.
 enum PendingOp : std::int16_t {
-    kAwaitNothing = 0,      // start value only
-    kAwaitData = 1,         // measurement data
-    kAwaitParameter = 2,    // a parameter value
-    kAwaitWriteAck = 3,     // acknowledgement of a parameter write; nothing is decoded
-    kAwaitAddress = 5,      // the station's bus address
+    kAwaitNothing = 0,    // start value only
+    kAwaitData = 1,       // measurement data
+    kAwaitParameter = 2,  // a parameter value
+    kAwaitWriteAck = 3,   // acknowledgement of a parameter write; nothing is decoded
+    kAwaitAddress = 5,    // the station's bus address
 };
 
 struct ExchangeState {

@@ -277,8 +277,8 @@ bool QtSerialPort::Apply(const LineSettings& settings) {
 bool QtSerialPort::Open() {
     const std::optional<std::string> device = DeviceNameForPort(commPort_);
     if (!device) {
-        openError_ = {OpenFailure::Missing, {},
-                      "no device for port COM" + std::to_string(commPort_)};
+        openError_ = {
+            OpenFailure::Missing, {}, "no device for port COM" + std::to_string(commPort_)};
         return false;
     }
     port_.setPortName(QString::fromStdString(*device));

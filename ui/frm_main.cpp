@@ -9,16 +9,16 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/copied_frames_style.h"
-#include "ui/copied_text_boxes.h"
 #include "ui/lamp_images.h"
 #include "ui/qt_controls.h"
+#include "ui/repaint_batch.h"
 #include "ui/slanted_line.h"
 #include "ui/window_fonts.h"
 #include "ui/window_layout.h"
@@ -183,6 +183,30 @@ bool CanFillOwnBackground(const QWidget* box) {
     return false;
 }
 
+// Whether every pixel of a picture is opaque: a label that shows it scaled to its size then
+// covers whatever lies beneath, which Qt need not paint when the label is brought to the front.
+bool IsOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel()) {
+        return true;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether `lamp` lies above the other lamps of the indicator.
+bool InFront(const QWidget* lamp, const std::array<QLabel*, 3>& lamps) {
+    const QObjectList& stack = lamp->parentWidget()->children();
+    const qsizetype at = stack.indexOf(lamp);
+    return std::ranges::all_of(
+        lamps, [&](const QLabel* other) { return other == lamp || stack.indexOf(other) < at; });
+}
+
 void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                     const QString& title) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
@@ -201,6 +225,7 @@ struct frmMain::Controls {
     std::unique_ptr<PollTimer> timer2;
     QWidget* pictureShow = nullptr;
     std::array<QLabel*, 3> lamps{};  // by Lamp
+    RepaintBatch* repaints = nullptr;
 
     TextBox& Box(std::string_view name, int index = -1) const {
         std::string key(name);
@@ -212,6 +237,7 @@ struct frmMain::Controls {
 };
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent), controls_(std::make_unique<Controls>()) {
+    controls_->repaints = new RepaintBatch(this);
     InstallFontSubstitutes();
     if (const QScreen* s = screen()) {
         scale_ = s->logicalDotsPerInch() / 96.0;
@@ -262,23 +288,10 @@ void frmMain::Build() {
             it->second->lower();
         }
     }
-    // Made after the widgets, so that they are the last of the window's children to be
-    // deleted.
-    auto* frames = CopiedFramesStyle::ForApplicationStyle(this);
-    auto* boxes = new CopiedTextBoxes(this);
     for (const auto& [row, widget] : built) {
-        if (row->kind != Kind::TextBox && row->kind != Kind::Frame) {
-            continue;
-        }
-        if (row->kind == Kind::TextBox) {
-            if (CanFillOwnBackground(widget)) {
-                widget->setBackgroundRole(QPalette::Window);
-                widget->setAutoFillBackground(true);
-            }
-            boxes->Watch(static_cast<QLineEdit*>(widget));
-        }
-        if (frames != nullptr) {
-            widget->setStyle(frames);
+        if (row->kind == Kind::TextBox && CanFillOwnBackground(widget)) {
+            widget->setBackgroundRole(QPalette::Window);
+            widget->setAutoFillBackground(true);
         }
     }
     controls_->timer2 = std::make_unique<PollTimer>(this, [this] { OnTimer2(); });
@@ -294,19 +307,22 @@ void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
             break;
         case Kind::Label:
             if (row.name == "lblCounter") {
-                controls_->counter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
+                controls_->counter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget),
+                                                                    *controls_->repaints);
             } else if (row.name == "lblErrCounter") {
-                controls_->errCounter =
-                    std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
+                controls_->errCounter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget),
+                                                                       *controls_->repaints);
             }
             break;
         case Kind::TextBox:
-            controls_->boxes.emplace(
-                name, std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget)));
+            controls_->boxes.emplace(name,
+                                     std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget),
+                                                                   *controls_->repaints));
             break;
         case Kind::TextArea:
             controls_->boxes.emplace(
-                name, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget)));
+                name, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget),
+                                                    *controls_->repaints));
             break;
         case Kind::Button:
             ConnectButton(FromUtf8(row.name), row.index, static_cast<QPushButton*>(widget));
@@ -330,10 +346,12 @@ void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
         case Kind::Image:
             for (const LampPicture& lamp : kLampPictures) {
                 if (lamp.name == row.name) {
-                    static_cast<QLabel*>(widget)->setPixmap(
-                        QPixmap::fromImage(LampImage(lamp.color)));
-                    controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) =
-                        static_cast<QLabel*>(widget);
+                    const QImage picture = LampImage(lamp.color);
+                    auto* image = static_cast<QLabel*>(widget);
+                    image->setPixmap(QPixmap::fromImage(picture));
+                    // The red lamp's outside is transparent and shows the lamp beneath it.
+                    image->setAttribute(Qt::WA_OpaquePaintEvent, IsOpaque(picture));
+                    controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) = image;
                 }
             }
             break;
@@ -451,7 +469,17 @@ void frmMain::SetPictureShowVisible(bool visible) {
 }
 
 void frmMain::ShowLamp(Lamp lamp) {
-    controls_->lamps.at(static_cast<std::size_t>(lamp))->raise();
+    const std::array<QLabel*, 3>& lamps = controls_->lamps;
+    const auto look = [&lamps](const QLabel* l) {
+        return [l, &lamps]() -> RepaintBatch::Look { return {InFront(l, lamps)}; };
+    };
+    controls_->repaints->Write(
+        {{lamps[0], look(lamps[0])}, {lamps[1], look(lamps[1])}, {lamps[2], look(lamps[2])}},
+        [&] { lamps.at(static_cast<std::size_t>(lamp))->raise(); });
+}
+
+RepaintBatch& frmMain::Repaints() {
+    return *controls_->repaints;
 }
 
 }  // namespace kt7604

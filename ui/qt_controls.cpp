@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -43,7 +46,21 @@ void SetTextColorOf(QWidget* widget, Rgb color) {
     widget->setPalette(palette);
 }
 
+RepaintBatch::Look ScrollBarLook(const QScrollBar* bar) {
+    return {bar->minimum(), bar->maximum(), bar->value(), bar->pageStep(), bar->isVisible()};
+}
+
 }  // namespace
+
+void LineEditBox::Write(const std::function<void()>& write) {
+    const QLineEdit* edit = edit_;
+    repaints_.Write({{edit_,
+                      [edit]() -> RepaintBatch::Look {
+                          return {edit->text(), edit->palette(), edit->cursorPosition(),
+                                  edit->selectionStart(), edit->selectionLength()};
+                      }}},
+                    write);
+}
 
 std::string LineEditBox::Text() const {
     return ToUtf8(edit_->text());
@@ -58,34 +75,89 @@ void LineEditBox::SetText(std::string_view text) {
                            !edit_->isUndoAvailable() && !edit_->isRedoAvailable() &&
                            !edit_->isModified();
     if (!unchanged) {
-        edit_->setText(next);
+        Write([this, &next] { edit_->setText(next); });
     }
 }
 Rgb LineEditBox::ForeColor() const {
     return TextColorOf(edit_);
 }
 void LineEditBox::SetForeColor(Rgb color) {
-    SetTextColorOf(edit_, color);
+    Write([this, color] { SetTextColorOf(edit_, color); });
+}
+
+void TextAreaBox::Write(const std::function<void()>& write) {
+    const QPlainTextEdit* edit = edit_;
+    const QScrollBar* vertical = edit_->verticalScrollBar();
+    const QScrollBar* horizontal = edit_->horizontalScrollBar();
+    repaints_.Write(
+        {
+            {edit_, [edit]() -> RepaintBatch::Look { return {edit->palette()}; }},
+            {edit_->viewport(),
+             [edit, vertical, horizontal]() -> RepaintBatch::Look {
+                 const QTextCursor cursor = edit->textCursor();
+                 return {edit->toPlainText(), edit->palette(),   cursor.position(),
+                         cursor.anchor(),     vertical->value(), horizontal->value()};
+             }},
+            {edit_->verticalScrollBar(), [vertical] { return ScrollBarLook(vertical); }},
+            {edit_->horizontalScrollBar(), [horizontal] { return ScrollBarLook(horizontal); }},
+        },
+        write);
 }
 
 std::string TextAreaBox::Text() const {
     return ToUtf8(edit_->toPlainText());
 }
 void TextAreaBox::SetText(std::string_view text) {
-    edit_->setPlainText(FromUtf8(text));
+    const QString next = FromUtf8(text);
+    const QTextDocument* document = edit_->document();
+    const QTextCursor cursor = edit_->textCursor();
+    // As with a single-line box: the same text again changes something only where the
+    // operator moved, selected, scrolled or typed.
+    const bool unchanged =
+        next == edit_->toPlainText() && !edit_->hasFocus() && cursor.position() == 0 &&
+        !cursor.hasSelection() && edit_->verticalScrollBar()->value() == 0 &&
+        edit_->horizontalScrollBar()->value() == 0 && !document->isUndoAvailable() &&
+        !document->isRedoAvailable() && !document->isModified();
+    if (!unchanged) {
+        Write([this, &next] { Replace(next); });
+    }
+}
+void TextAreaBox::Replace(const QString& text) {
+    QTextDocument* document = edit_->document();
+    const bool undo = document->isUndoRedoEnabled();
+    // Switching undo off empties its history, as setPlainText does.
+    document->setUndoRedoEnabled(false);
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    if (text.isEmpty()) {
+        all.removeSelectedText();
+    } else {
+        all.insertText(text);
+    }
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+    edit_->setTextCursor(QTextCursor(document));
+    edit_->verticalScrollBar()->setValue(0);
+    edit_->horizontalScrollBar()->setValue(0);
 }
 Rgb TextAreaBox::ForeColor() const {
     return TextColorOf(edit_);
 }
 void TextAreaBox::SetForeColor(Rgb color) {
-    SetTextColorOf(edit_, color);
+    Write([this, color] { SetTextColorOf(edit_, color); });
 }
 
 std::string LabelCaption::Caption() const {
     return ToUtf8(label_->text());
 }
 void LabelCaption::SetCaption(std::string_view caption) {
-    label_->setText(FromUtf8(caption));
+    const QString next = FromUtf8(caption);
+    if (next == label_->text()) {
+        return;
+    }
+    const QLabel* label = label_;
+    repaints_.Write({{label_, [label]() -> RepaintBatch::Look { return {label->text()}; }}},
+                    [this, &next] { label_->setText(next); });
 }
 
 ComboList::ComboList(QComboBox* combo, const QStringList& entries, const QString& text,

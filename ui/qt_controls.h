@@ -1,6 +1,8 @@
 #pragma once
 // The WindowControls pieces over Qt widgets: text boxes, labels, lists and the polling timer.
 // Each adapter refers to a widget that the window owns and lives no longer than the window.
+// Text boxes and labels change their widget at once and leave the repaint to the window's
+// RepaintBatch.
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,43 +12,54 @@
 #include <functional>
 
 #include "protocol/window_controls.h"
+#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 
 // A single-line text box; its text colour is the palette's Text role.
 class LineEditBox final : public TextBox {
 public:
-    explicit LineEditBox(QLineEdit* edit) : edit_(edit) {}
+    LineEditBox(QLineEdit* edit, RepaintBatch& repaints) : edit_(edit), repaints_(repaints) {}
     std::string Text() const override;
     void SetText(std::string_view text) override;
     Rgb ForeColor() const override;
     void SetForeColor(Rgb color) override;
 
 private:
+    void Write(const std::function<void()>& write);
+
     QLineEdit* edit_;
+    RepaintBatch& repaints_;
 };
 
-// A text box of several lines.
+// A text box of several lines. A new text replaces the old one in a single edit of the same
+// document, and leaves the box as setPlainText would: the cursor at the start, nothing
+// selected, no history to undo, scrolled to the top.
 class TextAreaBox final : public TextBox {
 public:
-    explicit TextAreaBox(QPlainTextEdit* edit) : edit_(edit) {}
+    TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints) : edit_(edit), repaints_(repaints) {}
     std::string Text() const override;
     void SetText(std::string_view text) override;
     Rgb ForeColor() const override;
     void SetForeColor(Rgb color) override;
 
 private:
+    void Write(const std::function<void()>& write);
+    void Replace(const QString& text);
+
     QPlainTextEdit* edit_;
+    RepaintBatch& repaints_;
 };
 
 class LabelCaption final : public Label {
 public:
-    explicit LabelCaption(QLabel* label) : label_(label) {}
+    LabelCaption(QLabel* label, RepaintBatch& repaints) : label_(label), repaints_(repaints) {}
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
 
 private:
     QLabel* label_;
+    RepaintBatch& repaints_;
 };
 
 // A drop-down list with an editable text field. The list's Click runs when the operator picks

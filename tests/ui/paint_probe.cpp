@@ -1,4 +1,4 @@
-#include "ui/tests/paint_probe.h"
+#include "tests/ui/paint_probe.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -6,7 +6,11 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <functional>
 #include <string>
 
@@ -119,6 +123,36 @@ TEST_F(TextBoxWritesTest, ColourOfOneStateOnlyIsSetForAll) {
     widget->setPalette(partly);
     window.txtValue(1).SetForeColor(kBlack);
     EXPECT_EQ(widget->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::black));
+}
+
+// A new text in the multi-line box leaves it as Qt's own setPlainText leaves a box that the
+// operator had typed into, selected in and scrolled: compared with such a box beside it.
+TEST_F(TextBoxWritesTest, MultiLineTextIsReplacedAsSetPlainTextWould) {
+    auto* area = Find<QPlainTextEdit>("txtState");
+    QPlainTextEdit peer;
+    peer.resize(area->size());
+    const QString longText = QString(QStringLiteral(" 01 03 0A 00 00")).repeated(40);
+    for (QPlainTextEdit* edit : {area, &peer}) {
+        edit->setPlainText(longText);
+        QTest::keyClicks(edit, "typed");
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(3);
+        cursor.setPosition(9, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    }
+    for (const QString& next : {QStringLiteral(" 02 03 0A 01 F4"), QString(), longText}) {
+        SCOPED_TRACE(next.toStdString());
+        window.txtState().SetText(next.toStdString());
+        peer.setPlainText(next);
+        EXPECT_EQ(area->toPlainText(), peer.toPlainText());
+        EXPECT_EQ(area->textCursor().position(), peer.textCursor().position());
+        EXPECT_EQ(area->textCursor().hasSelection(), peer.textCursor().hasSelection());
+        EXPECT_EQ(area->document()->isUndoAvailable(), peer.document()->isUndoAvailable());
+        EXPECT_EQ(area->document()->isModified(), peer.document()->isModified());
+        EXPECT_EQ(area->verticalScrollBar()->value(), peer.verticalScrollBar()->value());
+        EXPECT_EQ(area->document()->blockCount(), peer.document()->blockCount());
+    }
 }
 
 }  // namespace

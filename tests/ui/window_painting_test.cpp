@@ -1,6 +1,6 @@
 // The whole window: what the handlers write during cyclic polling shows exactly as in a window
-// painted the plain way (the application's style, no copies, no box filling its own ground),
-// and a value box that changes leaves its panel undrawn.
+// painted the plain way (no box filling its own ground, no lamp declared opaque), once the
+// frame of the writes has ended; and a value box that changes leaves its panel undrawn.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "tests/support/qt_wait.h"
-#include "ui/copied_frames_style.h"
-#include "ui/copied_text_boxes.h"
+#include "tests/ui/paint_probe.h"
 #include "ui/frm_main.h"
-#include "ui/tests/paint_probe.h"
-#include "ui/tests/twin_windows.h"
+#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 namespace {
@@ -24,13 +22,10 @@ using testing::PaintCounter;
 using testing::ShotOfActive;
 using testing::WaitUntil;
 
-// Undoes what the window does to paint its text boxes and group boxes for less.
+// Undoes what the window does to paint its value boxes and lamps for less.
 void PaintThePlainWay(frmMain& window) {
-    delete window.findChild<CopiedTextBoxes*>();
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (qobject_cast<CopiedFramesStyle*>(widget->style()) != nullptr) {
-            widget->setStyle(QApplication::style());
-        }
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
     for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
         if (box->backgroundRole() == QPalette::Window) {
@@ -42,7 +37,6 @@ void PaintThePlainWay(frmMain& window) {
 
 class WindowPaintingTest : public ::testing::Test {
 protected:
-    testing::SteadyCursor steady;
     frmMain optimised;
     frmMain plain;
 
@@ -55,6 +49,8 @@ protected:
     }
 
     void ExpectAlike() {
+        optimised.Repaints().EndFrame();
+        plain.Repaints().EndFrame();
         bool active = false;
         const QImage a = ShotOfActive(optimised, active);
         ASSERT_TRUE(active);
@@ -110,6 +106,8 @@ TEST_F(WindowPaintingTest, PollingShowsWhatThePlainWindowShows) {
              }
              w.ShowLamp(Lamp::imgConnected);
          }},
+        {"PortClosed", [](WindowControls& w) { w.ShowLamp(Lamp::imgNotConnected); }},
+        {"PortOpened", [](WindowControls& w) { w.ShowLamp(Lamp::imgConnected); }},
         {"ParameterRead", [](WindowControls& w) { w.txtsetValue(0).SetText("1.2500"); }},
         {"AddressRead",
          [](WindowControls& w) {
@@ -125,13 +123,6 @@ TEST_F(WindowPaintingTest, PollingShowsWhatThePlainWindowShows) {
         step.write(plain);
         ExpectAlike();
     }
-}
-
-TEST_F(WindowPaintingTest, FocusedBoxShowsWhatThePlainWindowShows) {
-    for (frmMain* w : {&optimised, &plain}) {
-        w->findChild<QLineEdit*>(QStringLiteral("txtValue(2)"))->setFocus();
-    }
-    ExpectAlike();
 }
 
 TEST_F(WindowPaintingTest, ValueBoxesRepaintWithoutTheirPanel) {
@@ -151,6 +142,7 @@ TEST_F(WindowPaintingTest, ValueBoxesRepaintWithoutTheirPanel) {
         PaintCounter boxPaints(box);
         optimised.txtValue(k).SetText(std::to_string(700 + k));
         optimised.txtValue(k).SetForeColor(kRed);
+        optimised.Repaints().EndFrame();
         ASSERT_TRUE(WaitUntil([&boxPaints] { return boxPaints.paints() > 0; }));
     }
     EXPECT_EQ(panelPaints.paints(), 0);
