@@ -41,8 +41,8 @@ ReplyCheck CheckReply(std::span<const std::uint8_t> request, std::span<const std
     c.length = reply.size();
     c.expectedLength = expectedLength;
     if (reply.size() >= 3) {
-        const std::uint16_t sent = static_cast<std::uint16_t>(reply[reply.size() - 2] |
-                                                              reply[reply.size() - 1] << 8U);
+        const std::uint16_t sent =
+            static_cast<std::uint16_t>(reply[reply.size() - 2] | reply[reply.size() - 1] << 8U);
         c.crcOk = Crc16Value(reply.first(reply.size() - 2)) == sent;
     }
     if (!reply.empty() && !request.empty()) {

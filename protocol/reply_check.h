@@ -47,8 +47,8 @@ inline ReplyCheck CheckReply(std::span<const std::uint8_t> request,
 // codes the standard does not name.
 std::string_view ExceptionMeaning(std::uint8_t code);
 
-// The faults of a reply in one line of Simplified Chinese, "；"-separated ("校验码错误；长度 7，应为 15");
-// empty when the reply is well formed.
+// The faults of a reply in one line of Simplified Chinese, "；"-separated ("校验码错误；长度
+// 7，应为 15"); empty when the reply is well formed.
 std::string DescribeFaults(const ReplyCheck& check);
 
 }  // namespace kt7604

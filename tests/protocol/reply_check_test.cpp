@@ -45,26 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"GoodRead", kQuery, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6", 15, true,
                   true, true, true, -1, true, ""},
-        CheckCase{"BadCrc", kQuery, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6", 15, false,
-                  true, true, true, -1, false, "校验码错误"},
-        CheckCase{"WrongStation", kQuery, "05 03 0A 01 F4 02 58 00 16 00 2D 03 F5 0C 52", 15,
-                  true, false, true, true, -1, false, "站号不符"},
+        CheckCase{"BadCrc", kQuery, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6", 15, false, true,
+                  true, true, -1, false, "校验码错误"},
+        CheckCase{"WrongStation", kQuery, "05 03 0A 01 F4 02 58 00 16 00 2D 03 F5 0C 52", 15, true,
+                  false, true, true, -1, false, "站号不符"},
         CheckCase{"CutShort", kQuery, "01 03 0A 01 F4 02 58", 15, false, true, true, true, -1,
                   false, "校验码错误；长度 7，应为 15"},
-        CheckCase{"WrongFunction", kQuery, "01 04 0A 01 F4 02 58 00 16 00 2D 03 F5 F7 1D", 15,
-                  true, true, false, true, -1, false, "功能码不符"},
+        CheckCase{"WrongFunction", kQuery, "01 04 0A 01 F4 02 58 00 16 00 2D 03 F5 F7 1D", 15, true,
+                  true, false, true, -1, false, "功能码不符"},
         CheckCase{"WrongByteCount", kQuery, "01 03 08 01 F4 02 58 00 16 00 2D 03 F5 09 6E", 15,
                   true, true, true, false, -1, false, "字节数不符"},
-        CheckCase{"Exception", kQuery, "01 83 02 C0 F1", 5, true, true, true, true, 2, false,
-                  ""},
-        CheckCase{"ExceptionToAWrite", "01 06 0A 05 27 10 80 2F", "01 86 03 02 61", 5, true,
-                  true, true, true, 3, false, ""},
-        CheckCase{"WriteEcho", "01 06 0A 05 27 10 80 2F", "01 06 0A 05 27 10 80 2F", 8, true,
-                  true, true, true, -1, true, ""},
-        CheckCase{"AddressRead", "FA 25 02 00 00 01 99 FE", "FA 25 02 05 00 55 88", 7, true,
-                  true, true, true, -1, true, ""},
-        CheckCase{"AddressChange", "01 06 0B 00 00 05 4B ED", "01 06 02 05 00 BB D8", 7, true,
-                  true, true, true, -1, true, ""},
+        CheckCase{"Exception", kQuery, "01 83 02 C0 F1", 5, true, true, true, true, 2, false, ""},
+        CheckCase{"ExceptionToAWrite", "01 06 0A 05 27 10 80 2F", "01 86 03 02 61", 5, true, true,
+                  true, true, 3, false, ""},
+        CheckCase{"WriteEcho", "01 06 0A 05 27 10 80 2F", "01 06 0A 05 27 10 80 2F", 8, true, true,
+                  true, true, -1, true, ""},
+        CheckCase{"AddressRead", "FA 25 02 00 00 01 99 FE", "FA 25 02 05 00 55 88", 7, true, true,
+                  true, true, -1, true, ""},
+        CheckCase{"AddressChange", "01 06 0B 00 00 05 4B ED", "01 06 02 05 00 BB D8", 7, true, true,
+                  true, true, -1, true, ""},
         CheckCase{"Nothing", kQuery, "", 15, false, false, false, true, -1, false,
                   "校验码错误；站号不符；功能码不符；长度 0，应为 15"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -77,8 +76,8 @@ TEST(ExpectedReplyLengthTest, KnowsTheSensorsRequestsOnly) {
 
 TEST(CheckReplyTest, ALengthGivenByTheCallerIsHeldAgainst) {
     // The window awaits 6 bytes of the address change's reply.
-    const ReplyCheck r = CheckReply(Bytes("01 06 0B 00 00 05 4B ED"),
-                                    Bytes("01 06 02 05 00 BB D8"), 6);
+    const ReplyCheck r =
+        CheckReply(Bytes("01 06 0B 00 00 05 4B ED"), Bytes("01 06 02 05 00 BB D8"), 6);
     EXPECT_FALSE(r.LengthOk());
     EXPECT_EQ(DescribeFaults(r), "长度 7，应为 6");
     EXPECT_TRUE(CheckReply(Bytes(kQuery), Bytes("01 03 0A 01"), 0).LengthOk());
