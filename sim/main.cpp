@@ -72,6 +72,9 @@ int Main(const SimOptions& options) {
 
     TrafficLog log(options.log, std::cerr);
     Station station(settings);
+    if (options.measurements) {
+        station.HoldSurroundings(*options.measurements);
+    }
     ServeSetup setup;
     setup.lineFd = opened.line->fd.get();
     setup.signalFd = signals.get();

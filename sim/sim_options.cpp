@@ -19,6 +19,24 @@ std::optional<long> ParseLong(std::string_view text) {
     return value;
 }
 
+// Five whole numbers 0..65535 separated by commas.
+std::optional<Readings> ParseReadings(std::string_view text) {
+    Readings readings{};
+    for (int i = 0; i < kMeasurements; ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == kMeasurements - 1)) {
+            return std::nullopt;
+        }
+        const std::optional<long> value = ParseLong(text.substr(0, comma));
+        if (!value || *value < 0 || *value > 65535) {
+            return std::nullopt;
+        }
+        readings[i] = static_cast<std::uint16_t>(*value);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return readings;
+}
+
 }  // namespace
 
 OptionsParse ParseOptions(std::span<const std::string_view> args) {
@@ -43,6 +61,7 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
     };
     const std::map<std::string_view, std::string*> texts = {
         {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
+    std::string measurements;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -56,6 +75,14 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         }
         const auto number = numbers.find(arg);
         const auto text = texts.find(arg);
+        if (arg == "--measurements") {
+            if (i + 1 == args.size() || !(o.measurements = ParseReadings(args[++i]))) {
+                return {std::nullopt,
+                        "--measurements takes five whole numbers from 0 to 65535 separated by "
+                        "commas, for example 500,600,22,45,1013"};
+            }
+            continue;
+        }
         if (number == numbers.end() && text == texts.end()) {
             return {std::nullopt, "unknown option '" + std::string(arg) + "'"};
         }
@@ -104,6 +131,9 @@ Line:
 
 Station:
   --address N        bus address 1..247, default 1
+  --measurements L,C,T,H,P
+                     hold registers 0..4 still at these raw values (before the
+                     parameter rows' scaling and corrections) instead of drifting
   --state FILE       keep address and parameters in FILE across restarts; when FILE
                      exists its address wins over --address
 

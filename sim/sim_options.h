@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sim/ambient.h"
 #include "sim/fault_injector.h"
 
 namespace kt7604::sim {
@@ -17,6 +18,7 @@ struct SimOptions {
     int baud = 9600;
     int address = 1;
     FaultOptions faults;
+    std::optional<Readings> measurements;  // surroundings held still at these values
     bool log = false;
     bool help = false;
 };

@@ -23,6 +23,10 @@ class Station {
 public:
     explicit Station(StationSettings settings = {}) : settings_(settings) {}
 
+    // From now on the surroundings stand still at these values instead of drifting (for
+    // tests that must know what the station will report).
+    void HoldSurroundings(const Readings& still) { still_ = still; }
+
     // The reply to one complete frame, or nothing when a real station would stay silent
     // (bad check code, too short, another station).
     std::optional<Frame> Handle(std::span<const std::uint8_t> frame,
@@ -49,6 +53,7 @@ private:
     Frame ReadAddress(std::uint8_t station, std::span<const std::uint8_t> data) const;
 
     StationSettings settings_;
+    std::optional<Readings> still_;
 };
 
 }  // namespace kt7604::sim

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ protected:
         const std::size_t mark = sim->LogSize();
         Click("comDoOnce");
         return mark;
+    }
+
+    // Clicks a button while the reply to the request logged after `mark` is still on its way
+    // (the simulator is started with a reply delay for it). The simulator logs a reply before
+    // it writes it to the line, so a log without it proves that the click came first.
+    void ClickBeforeTheReply(const QString& button, std::size_t mark) {
+        Click(button);
+        ASSERT_TRUE(LoggedSince(mark, "tx").empty()) << "the reply was written before the click";
     }
 
     // Waits until the reply to the request logged after `mark` has been handled.
@@ -46,23 +55,14 @@ protected:
             EXPECT_EQ(TextColor(QStringLiteral("txtValue(%1)").arg(k)), QColor(Qt::red)) << k;
         }
     }
-
-    // Bytes of several logged writes, joined.
-    static std::vector<std::uint8_t> Joined(const std::vector<std::string>& writes) {
-        std::vector<std::uint8_t> bytes;
-        for (const std::string& w : writes) {
-            const std::vector<std::uint8_t> part = Bytes(w);
-            bytes.insert(bytes.end(), part.begin(), part.end());
-        }
-        return bytes;
-    }
 };
 
 TEST_F(FaultTest, DroppedReplyLeavesTheQueryAwaitedAndTheNextReplyIsDecoded) {
     StartWithSim({"--drop-every", "2"});
     std::size_t mark = Query();
     ASSERT_TRUE(Handled(mark));
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
 
     const int before = RxEvents();
     mark = Query();
@@ -79,8 +79,9 @@ TEST_F(FaultTest, DroppedReplyLeavesTheQueryAwaitedAndTheNextReplyIsDecoded) {
 
     mark = Query();
     ASSERT_TRUE(Handled(mark));
-    EXPECT_EQ(Text("txtState"), " " + LoggedSince(mark, "tx").at(0));
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
+    EXPECT_EQ(RxEvents(), before + 5);
     EXPECT_EQ(FrontLamp(), "imgConnected");
     EXPECT_TRUE(messages.empty());
 }
@@ -90,11 +91,10 @@ TEST_F(FaultTest, ReplyWithABadCheckCodeIsDecodedAllTheSame) {
     const int before = RxEvents();
     const std::size_t mark = Query();
     ASSERT_TRUE(Handled(mark));
-    const std::string reply = LoggedSince(mark, "tx").at(0);
-    EXPECT_FALSE(sim::CrcMatches(Bytes(reply))) << reply;
-    EXPECT_EQ(Text("txtState"), " " + reply);
-    EXPECT_TRUE(ShowsDataOf(Bytes(reply), 15, Values()));
-    EXPECT_EQ(RxEvents(), before + 1 + DecodeAsData(Bytes(reply), 15).counted);
+    // The low check-code byte inverted (02 to FD).
+    EXPECT_EQ(Text("txtState"), " 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6");
+    EXPECT_TRUE(ShowsValues(kServed));
+    EXPECT_EQ(RxEvents(), before + 5);
     EXPECT_EQ(FrontLamp(), "imgConnected");
 }
 
@@ -106,35 +106,32 @@ TEST_F(FaultTest, ShortReplyNeverReachesTheThresholdAndTheNextRequestDiscardsIt)
     const int before = RxEvents();
     mark = Query();
     ASSERT_TRUE(WaitFor([&] { return !LoggedSince(mark, "tx").empty(); }));
-    const std::string cut = LoggedSince(mark, "tx")[0];
-    ASSERT_EQ(Bytes(cut).size(), 7U) << cut;
+    ASSERT_EQ(LoggedSince(mark, "tx")[0], "01 03 0A 01 F4 02 58");
     // All seven bytes are in, short of the fifteen the threshold asks for.
     ASSERT_TRUE(WaitFor([&] { return tool().port().InBufferCount() == 7; }));
     ExpectAwaiting(before);
 
     mark = Query();
     ASSERT_TRUE(Handled(mark));
-    EXPECT_EQ(Text("txtState"), " " + LoggedSince(mark, "tx").at(0)) << "no stale bytes before it";
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply) << "no stale bytes before it";
+    EXPECT_TRUE(ShowsValues(kServed));
 }
 
 TEST_F(FaultTest, ShortReplyThatReachesTheUploadThresholdDecodesOnlyItsCompletePairs) {
-    StartWithSim({"--short-every", "1"});
+    StartWithSim({"--short-every", "1", "--delay-ms", "300"});
     // Nine registers expect 23 bytes; upload mode, chosen before the reply comes, lowers the
     // threshold to 11, which the first half of the reply (11 bytes) reaches.
     Type("txtDataLength", "9");
     Type("txtValue(4)", "-");
     const int before = RxEvents();
     const std::size_t mark = Query();
-    Click("Command1");
+    ClickBeforeTheReply("Command1", mark);
     ASSERT_TRUE(Handled(mark));
 
-    const std::string cut = LoggedSince(mark, "tx").at(0);
-    ASSERT_EQ(Bytes(cut).size(), 11U) << cut;
-    EXPECT_EQ(Text("txtState"), " " + cut);
-    const std::vector<std::string> opened = {"0", "0", "0", "0", "-"};
-    EXPECT_TRUE(ShowsDataOf(Bytes(cut), 23, opened));
-    EXPECT_EQ(Values()[4], "-") << "the fifth pair did not arrive";
+    // The first half of 01 03 12 01 F4 02 58 00 16 00 2D 03 F5 27 10 00 01 00 0A 01 F4 5F 5C.
+    EXPECT_EQ(Text("txtState"), " 01 03 12 01 F4 02 58 00 16 00 2D");
+    EXPECT_TRUE(ShowsValues({"500", "600", "22", "45", "-"}, 4))
+        << "the fifth pair did not arrive";
     EXPECT_EQ(RxEvents(), before + 1 + 3);
 }
 
@@ -146,30 +143,29 @@ TEST_F(FaultTest, SplitReplyIsDecodedOnceWhenItsSecondPartCompletesIt) {
     ASSERT_TRUE(
         WaitFor([&] { return LoggedSince(mark, "tx").size() == 2 && !notifications.empty(); }));
 
-    const std::vector<std::uint8_t> whole = Joined(LoggedSince(mark, "tx"));
-    ASSERT_EQ(whole.size(), 15U);
-    EXPECT_EQ(notifications, std::vector<std::string>{" " + Hex(whole)});
-    EXPECT_TRUE(ShowsDataOf(whole, 15, Values()));
-    EXPECT_EQ(RxEvents(), before + 1 + DecodeAsData(whole, 15).counted);
+    EXPECT_EQ(LoggedSince(mark, "tx"),
+              (std::vector<std::string>{"01 03 0A 01 F4 02 58", "00 16 00 2D 03 F5 02 D6"}));
+    EXPECT_EQ(notifications, std::vector<std::string>{std::string(" ") + kServedReply});
+    EXPECT_TRUE(ShowsValues(kServed));
+    EXPECT_EQ(RxEvents(), before + 5);
 }
 
 TEST_F(FaultTest, SplitReplyWhoseFirstPartReachesTheThresholdIsDecodedAsTwoReplies) {
     // The gap is far longer than the window takes to handle the first part.
-    StartWithSim({"--split-every", "1", "--split-gap-ms", "500"});
+    StartWithSim({"--split-every", "1", "--split-gap-ms", "500", "--delay-ms", "300"});
     RecordNotifications();
     Type("txtDataLength", "9");
     const int before = RxEvents();
     const std::size_t mark = Query();
-    Click("Command1");
+    ClickBeforeTheReply("Command1", mark);
     ASSERT_TRUE(WaitFor([&] { return notifications.size() == 2; }));
 
-    const std::vector<std::string> parts = LoggedSince(mark, "tx");
-    ASSERT_EQ(parts.size(), 2U);
-    EXPECT_EQ(notifications, (std::vector<std::string>{" " + parts[0], " " + parts[1]}));
-    // Each part is read as a reply of its own: the second from its own byte 3 on.
-    EXPECT_TRUE(ShowsDataOf(Bytes(parts[1]), 23, Values()));
-    EXPECT_EQ(RxEvents(), before + 2 + DecodeAsData(Bytes(parts[0]), 23).counted +
-                              DecodeAsData(Bytes(parts[1]), 23).counted);
+    EXPECT_EQ(notifications, (std::vector<std::string>{" 01 03 12 01 F4 02 58 00 16 00 2D",
+                                                        " 03 F5 27 10 00 01 00 0A 01 F4 5F 5C"}));
+    // Each part is read as a reply of its own: the second from its own byte 3 on (27 10,
+    // 00 01, 00 0A, 01 F4 of registers 5..8 shifted by one byte; its fifth pair is cut off).
+    EXPECT_TRUE(ShowsValues({"4096", "256", "2561", "62559", "0"}, 4));
+    EXPECT_EQ(RxEvents(), before + 2 + 3 + 3);
 }
 
 TEST_F(FaultTest, StrayBytesBeforeAReplyShiftWhatIsDecoded) {
@@ -177,12 +173,10 @@ TEST_F(FaultTest, StrayBytesBeforeAReplyShiftWhatIsDecoded) {
     const int before = RxEvents();
     const std::size_t mark = Query();
     ASSERT_TRUE(Handled(mark));
-    const std::string sent = LoggedSince(mark, "tx").at(0);
-    EXPECT_EQ(sent.substr(0, 18), "00 FF 5A 01 03 0A ");
-    EXPECT_EQ(Text("txtState"), " " + sent);
-    EXPECT_TRUE(ShowsDataOf(Bytes(sent), 15, Values()));
-    EXPECT_EQ(Values()[0], "259") << "station and function code read as the first value";
-    EXPECT_EQ(RxEvents(), before + 1 + DecodeAsData(Bytes(sent), 15).counted);
+    EXPECT_EQ(Text("txtState"), std::string(" 00 FF 5A ") + kServedReply);
+    // Station and function code are read as the first value, and so on, one pair early.
+    EXPECT_TRUE(ShowsValues({"259", "2561", "62466", "22528", "5632"}));
+    EXPECT_EQ(RxEvents(), before + 5);
 }
 
 TEST_F(FaultTest, LateReplyIsDecodedWhenItComes) {
@@ -190,8 +184,8 @@ TEST_F(FaultTest, LateReplyIsDecodedWhenItComes) {
     const std::size_t mark = Query();
     EXPECT_EQ(FrontLamp(), "ImgYellow");
     ASSERT_TRUE(Handled(mark));
-    EXPECT_EQ(Text("txtState"), " " + LoggedSince(mark, "tx").at(0));
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
     EXPECT_EQ(FrontLamp(), "imgConnected");
 }
 
@@ -251,7 +245,21 @@ TEST_P(PollingThroughFaultsTest, PollingGoesOn) {
     for (const std::string& r : sim->Logged("rx")) {
         EXPECT_EQ(r, "01 03 00 00 00 05 85 C9");
     }
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    // Each notification holds one whole reply as the simulator formed it, and nothing of a
+    // reply before it (a cut one, say): what the discard before each request guarantees.
+    const std::string served = std::string(" ") + kServedReply;
+    const std::string badCrc = " 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6";
+    const std::string stray = " 00 FF 5A";
+    const std::vector<std::string> whole = {served, badCrc, stray + served, stray + badCrc};
+    for (const std::string& n : notifications) {
+        EXPECT_NE(std::find(whole.begin(), whole.end(), n), whole.end()) << n;
+    }
+    // The last request may still await its reply (dropped, cut, late): then its boxes are red.
+    const bool shifted = notifications.back().starts_with(stray);
+    const int black = Text("txtState") == notifications.back() ? 5 : 0;
+    EXPECT_TRUE(ShowsValues(
+        shifted ? std::vector<std::string>{"259", "2561", "62466", "22528", "5632"} : kServed,
+        black));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -300,7 +308,8 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
     EXPECT_FALSE(tool().state().linkActive);
     EXPECT_EQ(std::stoi(Caption("lblCounter")), ticksBefore + 1) << "one tick ran its query";
 
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
+    sim = std::make_unique<SimProcess>(
+        std::vector<std::string>{"--link", link, "--measurements", "501,601,23,46,1014"});
     ASSERT_TRUE(sim->ok());
     Pick("Combo1", kPort - 1);
     EXPECT_TRUE(tool().port().PortOpen());
@@ -310,7 +319,8 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
         const std::vector<std::string> replies = sim->Logged("tx");
         return replies.size() >= 3 && Text("txtState") == " " + replies.back();
     }));
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    // The values of the sensor that came back, not those of the one that went.
+    EXPECT_TRUE(ShowsValues({"501", "601", "23", "46", "1014"}));
     EXPECT_EQ(FrontLamp(), "imgConnected");
     EXPECT_EQ(messages.size(), 2U);
 }

@@ -37,20 +37,9 @@ TEST_F(OperationsTest, SingleQueryShowsTheFiveValuesTheSimulatorSent) {
 
     ASSERT_TRUE(WaitFor([&] { return FrontLamp() == "imgConnected"; }));
     EXPECT_EQ(sim->Logged("rx"), std::vector<std::string>{kQuery});
-    const std::vector<std::string> replies = sim->Logged("tx");
-    ASSERT_EQ(replies.size(), 1U);
-    EXPECT_EQ(Text("txtState"), " " + replies[0]);
-    EXPECT_EQ(replies[0].substr(0, 8), "01 03 0A");
-    EXPECT_TRUE(ShowsDataOf(Bytes(replies[0]), 15, Values()));
-    EXPECT_TRUE(ValuesBlack(5));
-    // The simulator starts near 500 lux, 600 ppm, 22.5 degC, 45 %RH, 1013.2 hPa.
-    const std::vector<std::string> v = Values();
-    const int low[] = {300, 400, 18, 38, 1008};
-    const int high[] = {700, 800, 26, 52, 1018};
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_GE(Number(v[k]), low[k]) << "txtValue(" << k << ")";
-        EXPECT_LE(Number(v[k]), high[k]) << "txtValue(" << k << ")";
-    }
+    EXPECT_EQ(sim->Logged("tx"), std::vector<std::string>{kServedReply});
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
     // One notification, and one count for each of the values 1 to 4.
     EXPECT_EQ(Caption("lblErrCounter"), "5");
 }
@@ -84,7 +73,8 @@ TEST_F(OperationsTest, CyclicPollingAt50msKeepsTheCountersAdvancing) {
         return static_cast<int>(replies.size()) == ticks &&
                Text("txtState") == " " + replies.back();
     }));
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(Text("txtState"), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
     EXPECT_EQ(FrontLamp(), "imgConnected");
 }
 
@@ -115,8 +105,8 @@ TEST_F(OperationsTest, ActiveUploadDecodesPushedFramesWithoutSendingAnything) {
     for (const std::string& n : notifications) {
         EXPECT_TRUE(IsOneOf(n, pushed)) << n;
     }
-    EXPECT_EQ(notifications.back().substr(0, 9), " 01 03 0A");
-    EXPECT_TRUE(ShowsDataOf(Received(), 15, Values()));
+    EXPECT_EQ(notifications.back(), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues(kServed));
     EXPECT_GE(RxEvents(), before + 2 * 5);
     EXPECT_TRUE(LoggedSince(mark, "rx").empty()) << "upload mode sends nothing";
     EXPECT_EQ(Text("txtCommand"), command);
@@ -127,7 +117,6 @@ TEST_F(OperationsTest, ActiveUploadRightAfterStartUpDecodesThreeValues) {
     // The sensor already pushes every 100 ms when the tool starts.
     const std::filesystem::path state = UploadingSimState();
     StartWithSim({"--state", state.string()});
-    const std::vector<std::string> opening = Values();
 
     const std::size_t mark = sim->LogSize();
     const int before = RxEvents();
@@ -137,9 +126,9 @@ TEST_F(OperationsTest, ActiveUploadRightAfterStartUpDecodesThreeValues) {
 
     const std::vector<std::string> pushed = LoggedSince(mark, "push");
     EXPECT_TRUE(IsOneOf(notifications.back(), pushed)) << notifications.back();
-    EXPECT_TRUE(ShowsDataOf(Received(), 11, opening));
-    EXPECT_EQ(Values()[3], "0") << "reply length 11 covers three values only";
-    EXPECT_EQ(Values()[4], "0");
+    EXPECT_EQ(notifications.back(), std::string(" ") + kServedReply);
+    EXPECT_TRUE(ShowsValues({"500", "600", "22", "0", "0"}, 3))
+        << "reply length 11 covers three values only";
     // A notification and two counted values for each frame.
     EXPECT_EQ(RxEvents(), before + 3 * static_cast<int>(notifications.size()));
     EXPECT_TRUE(sim->Logged("rx").empty());
@@ -217,10 +206,8 @@ TEST_F(OperationsTest, AddressIsReadChangedAndReadAgainAndTheNextQueryGoesThere)
     Click("comDoOnce");
     ASSERT_TRUE(WaitFor([&] { return FrontLamp() == "imgConnected"; }));
     EXPECT_EQ(LoggedSince(mark, "rx"), std::vector<std::string>{WithCrc({9, 3, 0, 0, 0, 5})});
-    const std::vector<std::string> replies = LoggedSince(mark, "tx");
-    ASSERT_EQ(replies.size(), 1U);
-    EXPECT_EQ(replies[0].substr(0, 8), "09 03 0A");
-    EXPECT_TRUE(ShowsDataOf(Bytes(replies[0]), 15, Values()));
+    EXPECT_EQ(LoggedSince(mark, "tx"), std::vector<std::string>{"09 03 0A 01 F4 02 58 00 16 00 2D 03 F5 1D 9E"});
+    EXPECT_TRUE(ShowsValues(kServed));
     EXPECT_TRUE(messages.empty());
 }
 

@@ -20,11 +20,18 @@ namespace kt7604::testing {
 namespace {
 
 using Number = std::optional<double>;  // what the tool reads the text as; nothing: no number
+using Written = std::optional<std::uint16_t>;  // the value a write carries; nothing: refused
 
 struct HostileRow {
     const char* name;
     QString text;
     Number number;
+    // What the parameter write sends for the text in rows 0, 2 and 3, worked out by hand from
+    // the conversion rules: single precision, row 0 times 10000, row 3's 1, 2, 4 and 8 made
+    // 12 to 15, a negative value plus 65536, rounded half to even.
+    Written row0 = std::nullopt;
+    Written row2 = std::nullopt;
+    Written row3 = std::nullopt;
 };
 
 void PrintTo(const HostileRow& row, std::ostream* os) {
@@ -37,33 +44,6 @@ std::uint8_t Fit(double whole) {
 }
 double RoundHalfEven(double v) {
     return std::nearbyint(v);  // the default rounding mode: to nearest, ties to even
-}
-
-// What the parameter write sends for the value x typed into row `row`, nothing when it refuses.
-// It works in single precision, as the value travels.
-std::optional<std::uint16_t> WrittenValue(double x, int row) {
-    // Far beyond the limit (even beyond float's range): refused like any value above it.
-    if (!(std::fabs(x) <= 65535.0 * 2)) {
-        return std::nullopt;
-    }
-    float v = static_cast<float>(x);
-    if (v > 65535.0F || v < -65535.0F) {
-        return std::nullopt;
-    }
-    if (row == 0) {
-        v *= 10000.0F;
-    }
-    if (row == 3 && (x == 1 || x == 2 || x == 4 || x == 8)) {
-        v = x == 1 ? 12.0F : x == 2 ? 13.0F : x == 4 ? 14.0F : 15.0F;
-    }
-    if (v < 0) {
-        v += 65536.0F;
-    }
-    const double n = RoundHalfEven(static_cast<double>(v));
-    if (n < 0 || n > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(n);
 }
 
 class OperatorInputTest : public SimToolTest, public ::testing::WithParamInterface<HostileRow> {
@@ -212,11 +192,10 @@ protected:
     // The write of a row with the text in its value box or in the station box.
     void Write(int row, const QString& box, const Number& x) {
         const bool valueBox = box.startsWith("txtsetValue");
-        std::optional<std::uint16_t> n;
-        if (!valueBox) {
-            n = 1;  // the row's default text
-        } else if (x) {
-            n = WrittenValue(*x, row);
+        const HostileRow& typed = GetParam();
+        Written n = 1;  // the row's default text
+        if (valueBox) {
+            n = row == 0 ? typed.row0 : row == 2 ? typed.row2 : typed.row3;
         }
         Click(QStringLiteral("cmdSet(%1)").arg(row));
         if (!n) {
@@ -322,18 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
     HostileTexts, OperatorInputTest,
     ::testing::Values(
         HostileRow{"Empty", "", std::nullopt}, HostileRow{"Blanks", "   ", std::nullopt},
-        HostileRow{"BlanksAroundANumber", "  7  ", 7.0},
+        HostileRow{"BlanksAroundANumber", "  7  ", 7.0, std::nullopt, 7, 7},
         HostileRow{"HugeNumber", "99999999999999999999999", 99999999999999999999999.0},
         HostileRow{"HugeNegativeNumber", "-99999999999999999999", -99999999999999999999.0},
         HostileRow{"NaN", "nan", std::nullopt},
         HostileRow{"NegativeInfinity", "-inf", std::nullopt},
-        HostileRow{"InfinityWord", "Infinity", std::nullopt}, HostileRow{"Exponent", "2.5e1", 25.0},
-        HostileRow{"ExponentOfAThousand", "1e3", 1000.0},
-        HostileRow{"NegativeExponent", "9e-1", 0.9},
+        HostileRow{"InfinityWord", "Infinity", std::nullopt},
+        HostileRow{"Exponent", "2.5e1", 25.0, std::nullopt, 25, 25},
+        HostileRow{"ExponentOfAThousand", "1e3", 1000.0, std::nullopt, 1000, 1000},
+        HostileRow{"NegativeExponent", "9e-1", 0.9, 9000, 1, 1},
         HostileRow{"ExponentBeyondDouble", "1e999", std::nullopt},
         HostileRow{"TenThousandNines", kTenThousandNines, std::nullopt},
-        HostileRow{"TenThousandCharactersWorthSeven", kZerosThenSeven, 7.0},
-        HostileRow{"MinusOneHalf", "-0.5", -0.5},
+        HostileRow{"TenThousandCharactersWorthSeven", kZerosThenSeven, 7.0, std::nullopt, 7, 7},
+        // Row 0: -5000 + 65536; rows 2 and 3: 65535.5, rounded to 65536, too large.
+        HostileRow{"MinusOneHalf", "-0.5", -0.5, 0xEC78},
+        HostileRow{"MinusOne", "-1", -1.0, 0xD8F0, 0xFFFF, 0xFFFF},
+        // 0.20065 in single precision times 10000 is 2006.5001 (07 D7); in double precision
+        // it would be 2006.4999 (07 D6).
+        HostileRow{"SinglePrecisionProduct", "0.20065", 0.20065, 0x07D7, 0, 0},
+        HostileRow{"FourIsFourteenInRow3", "4", 4.0, 40000, 4, 14},
         HostileRow{"FullWidthDigits", QStringLiteral("１２"), std::nullopt},
         HostileRow{"ArabicIndicDigits", QStringLiteral("٣٤"), std::nullopt},
         HostileRow{"Hexadecimal", "0x1F", std::nullopt},

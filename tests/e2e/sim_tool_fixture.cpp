@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 
+#include "protocol/reply_handler.h"
 #include "sim/frame.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
@@ -10,6 +11,11 @@
 namespace kt7604::testing {
 
 void SimToolTest::StartWithSim(std::vector<std::string> simOptions) {
+    std::string served;
+    for (const std::string& value : kServed) {
+        served += (served.empty() ? "" : ",") + value;
+    }
+    simOptions.insert(simOptions.begin(), {"--measurements", served});
     sim = std::make_unique<SimProcess>(std::move(simOptions));
     ASSERT_TRUE(sim->ok()) << "kt7604-sim did not start";
     WriteFile(SettingsFile(), "4,9600\r\n");
@@ -52,17 +58,11 @@ bool SimToolTest::ValuesBlack(int count) {
     return true;
 }
 
-::testing::AssertionResult SimToolTest::ShowsDataOf(const std::vector<std::uint8_t>& bytes,
-                                                    int expectedReplyLength,
-                                                    const std::vector<std::string>& before) {
-    const DecodedData decoded = DecodeAsData(bytes, expectedReplyLength);
-    std::vector<std::string> wanted = before;
-    for (std::size_t k = 0; k < decoded.boxes.size(); ++k) {
-        wanted[k] = decoded.boxes[k];
-    }
+::testing::AssertionResult SimToolTest::ShowsValues(const std::vector<std::string>& wanted,
+                                                    int decoded) {
     const std::vector<std::string> shown = Values();
     if (shown != wanted) {
-        std::string text = "from " + Hex(bytes) + " the boxes should show";
+        std::string text = "the boxes should show";
         for (const std::string& v : wanted) {
             text += " [" + v + "]";
         }
@@ -72,18 +72,18 @@ bool SimToolTest::ValuesBlack(int count) {
         }
         return ::testing::AssertionFailure() << text;
     }
-    if (!ValuesBlack(static_cast<int>(decoded.boxes.size()))) {
+    if (!ValuesBlack(decoded)) {
         return ::testing::AssertionFailure() << "a decoded value is not black";
     }
     return ::testing::AssertionSuccess();
 }
 
 void SimToolTest::RecordNotifications() {
-    // Each notification replaces txtState; a request empties it first.
-    QObject::connect(Find<QPlainTextEdit>("txtState"), &QPlainTextEdit::textChanged, [this] {
-        const std::string text = Text("txtState");
-        if (!text.empty()) {
-            notifications.push_back(text);
+    // The wiring's own handler, then what it showed: each notification replaces txtState.
+    tool().port().SetOnComm([this] {
+        OnComm(tool().form());
+        if (tool().port().CommEvent() == SerialPort::kEvReceive) {
+            notifications.push_back(Text("txtState"));
         }
     });
 }

@@ -18,8 +18,13 @@ class SimToolTest : public ToolFixture {
 protected:
     static constexpr int kPort = 4;
 
-    // Starts a simulator with these options and the tool on it; fails the test when either
-    // does not come up with the port open.
+    // What the simulator is told to serve in registers 0..4 (--measurements), as the value
+    // boxes show it, and its reply to the tool's default query (station 1, five registers).
+    static inline const std::vector<std::string> kServed = {"500", "600", "22", "45", "1013"};
+    static constexpr const char* kServedReply = "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6";
+
+    // Starts a simulator serving kServed with these options and the tool on it; fails the test
+    // when either does not come up with the port open.
     void StartWithSim(std::vector<std::string> simOptions = {});
 
     // Runs the event loop until done() holds; false after kArrives.
@@ -30,11 +35,9 @@ protected:
     // txtValue(0..4) and whether each is painted black.
     std::vector<std::string> Values();
     bool ValuesBlack(int count);
-    // Whether txtValue(k) shows what the reply handler makes of the bytes now in txtState
-    // (complete pairs only, in black) and leaves the boxes after them as they were.
-    ::testing::AssertionResult ShowsDataOf(const std::vector<std::uint8_t>& bytes,
-                                           int expectedReplyLength,
-                                           const std::vector<std::string>& before);
+    // Whether txtValue(0..4) show `wanted`, the first `decoded` of them in black.
+    ::testing::AssertionResult ShowsValues(const std::vector<std::string>& wanted,
+                                           int decoded = 5);
 
     int RxEvents() { return tool().state().rxEventCount; }
 

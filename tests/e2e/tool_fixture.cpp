@@ -144,21 +144,4 @@ std::vector<std::string> ToolFixture::MessageTexts() const {
     return texts;
 }
 
-DecodedData DecodeAsData(const std::vector<std::uint8_t>& bytes, int expectedReplyLength) {
-    DecodedData decoded;
-    for (int i = 3, k = 0; i <= expectedReplyLength - 3; i += 2, ++k) {
-        if (static_cast<std::size_t>(i) + 1 >= bytes.size()) {
-            break;  // a pair that did not arrive: its box is left alone, nothing is counted
-        }
-        const unsigned value = bytes[i] * 256U + bytes[i + 1];
-        if (k >= 1 && value != 65535) {
-            ++decoded.counted;
-        }
-        if (k < 5) {
-            decoded.boxes.push_back(k >= 1 && value == 65535 ? "0" : std::to_string(value));
-        }
-    }
-    return decoded;
-}
-
 }  // namespace kt7604::testing

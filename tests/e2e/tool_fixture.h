@@ -87,13 +87,4 @@ private:
     std::unique_ptr<Tool> tool_;
 };
 
-// What the reply handler makes of the bytes of one receive notification while data are
-// awaited: the value texts for txtValue(k) (k < count; shorter when the bytes end early) and
-// how many of them beyond the first count in rxEventCount.
-struct DecodedData {
-    std::vector<std::string> boxes;  // at most five
-    int counted = 0;
-};
-DecodedData DecodeAsData(const std::vector<std::uint8_t>& bytes, int expectedReplyLength);
-
 }  // namespace kt7604::testing

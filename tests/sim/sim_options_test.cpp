@@ -23,6 +23,7 @@ TEST(SimOptions, NoArgumentsServeAPseudoTerminalAtStation1WithoutFaults) {
     EXPECT_EQ(p.options->baud, 9600);
     EXPECT_EQ(p.options->address, 1);
     EXPECT_EQ(p.options->faults, FaultOptions{});
+    EXPECT_FALSE(p.options->measurements.has_value());
     EXPECT_FALSE(p.options->log);
 }
 
@@ -49,6 +50,8 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "7",
                                   "--stray-every",
                                   "6",
+                                  "--measurements",
+                                  "0,600,22,45,65535",
                                   "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -63,6 +66,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.faults.splitGap, milliseconds(30));
     EXPECT_EQ(o.faults.delay, milliseconds(7));
     EXPECT_EQ(o.faults.strayEvery, 6U);
+    EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
@@ -88,6 +92,11 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--baud", "12345"}, "not a standard line rate"},
         {{"--device", "/dev/ttyS0", "--link", "/tmp/x"}, "does not go with --device"},
         {{"/dev/pts/3"}, "unknown option"},
+        {{"--measurements"}, "--measurements takes five whole numbers"},
+        {{"--measurements", "1,2,3,4"}, "five whole numbers"},
+        {{"--measurements", "1,2,3,4,5,6"}, "five whole numbers"},
+        {{"--measurements", "1,2,3,4,65536"}, "from 0 to 65535"},
+        {{"--measurements", "1,2,,4,5"}, "five whole numbers"},
     };
     for (const Case& c : cases) {
         const OptionsParse p = Parse(c.args);
@@ -101,7 +110,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--log", "--help"}) {
+          "--measurements", "--log", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

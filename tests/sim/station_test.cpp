@@ -145,6 +145,16 @@ TEST_F(StationFixture, CorrectionsAndScalingMoveTheReadings) {
     EXPECT_EQ(station.ReadingsAt(kStart)[2], 0);
 }
 
+TEST_F(StationFixture, HeldSurroundingsStandStillAndStillTakeTheCorrections) {
+    station.HoldSurroundings({500, 600, 22, 45, 1013});
+    EXPECT_EQ(station.ReadingsAt(kStart), (Readings{500, 600, 22, 45, 1013}));
+    EXPECT_EQ(station.ReadingsAt(kStart + std::chrono::hours(5)),
+              (Readings{500, 600, 22, 45, 1013}));
+    // Row 5, the temperature's correction, at 505: five degrees more.
+    ASSERT_EQ(Ask("01 06 0A 0A 01 F9 6B C2"), "01 06 0A 0A 01 F9 6B C2");
+    EXPECT_EQ(Ask("01 03 00 00 00 05 85 C9"), "01 03 0A 01 F4 02 58 00 1B 00 2D 03 F5 2F 17");
+}
+
 TEST_F(StationFixture, UploadFrameIsTheReplyToAReadOfRegisters0To4) {
     EXPECT_FALSE(station.UploadActive());
     EXPECT_EQ(station.UploadInterval(), milliseconds(1000));
