@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/frame.h"
@@ -32,11 +34,46 @@ using kt7604::testing::RunCommand;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Deadlines for what must come (generous: sanitiser builds under a loaded machine) and the
-// quiet that shows that nothing comes.
+// The deadline for what must come (generous: sanitiser builds under a loaded machine).
 constexpr milliseconds kArrives = seconds(10);
-constexpr milliseconds kQuiet{300};
+// A pause that ends a frame on the line: far above 3.5 characters at 9600 baud (4 ms), so
+// that a request the station does not cut at 8 bytes (a wrong check code) is not run together
+// with the next one. It is line timing, never what a test concludes from.
+constexpr milliseconds kFrameGap{50};
 const char* const kMbpoll = "/usr/bin/mbpoll";
+
+// A request that the station at address 1 must answer, and its answer (row 1 read, query
+// mode): sent after a request that must stay unanswered, its answer has to come first, since
+// the station answers in order.
+struct Fence {
+    std::string request = "01 03 00 06 00 01 64 0B";
+    std::string reply = "01 03 02 00 01 79 84";
+};
+
+// What arrives on `line` up to `reply`, without it; a note when `reply` does not come.
+std::string ReadUpTo(LinePeer& line, const std::string& reply) {
+    const std::vector<std::uint8_t> last = Bytes(reply);
+    std::vector<std::uint8_t> got;
+    while (got.size() < last.size() ||
+           !std::equal(last.begin(), last.end(), got.end() - static_cast<long>(last.size()))) {
+        const std::vector<std::uint8_t> more = line.Read(1, kArrives);
+        if (more.empty()) {
+            return Hex(got) + " and then no " + reply;
+        }
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    got.resize(got.size() - last.size());
+    return Hex(got);
+}
+
+// What arrives on `line` before the fence's reply: empty when nothing came between.
+std::string BeforeFence(LinePeer& line, const Fence& fence) {
+    std::this_thread::sleep_for(kFrameGap);
+    if (!line.Write(Bytes(fence.request))) {
+        return "cannot send the fence";
+    }
+    return ReadUpTo(line, fence.reply);
+}
 
 class Sim {
 public:
@@ -58,14 +95,15 @@ public:
         return Hex(line.Read(count, kArrives));
     }
 
-    // Nothing arrives after `request`.
-    std::string AskExpectingSilence(const std::string& request) {
+    // What arrives after `request` before the answer to the fence sent after it: empty
+    // when `request` is left unanswered.
+    std::string AskExpectingSilence(const std::string& request, const Fence& fence = {}) {
         LinePeer line(path);
         line.DiscardInput();
         if (!line.ok() || !line.Write(Bytes(request))) {
             return "cannot reach " + path;
         }
-        return Hex(line.ReadUntilQuiet(kQuiet, kArrives));
+        return BeforeFence(line, fence);
     }
 
     // One mbpoll run at station 1 with 0-based references; `values` make it a write.
@@ -172,7 +210,10 @@ TEST_F(SimEndToEnd, AddressReadAndChangeByteForByte) {
     EXPECT_EQ(sim.AskExpectingSilence("02 03 00 00 00 05 85 FA"), "") << "other station";
 
     EXPECT_EQ(sim.Ask("01 06 0B 00 00 05 4B ED", 7), "01 06 02 05 00 BB D8");
-    EXPECT_EQ(sim.AskExpectingSilence("01 03 00 00 00 05 85 C9"), "") << "old address";
+    EXPECT_EQ(sim.AskExpectingSilence("01 03 00 00 00 05 85 C9",
+                                      {"05 03 00 06 00 01 65 8F", "05 03 02 00 01 88 44"}),
+              "")
+        << "old address";
     const std::vector<std::uint8_t> reply = Bytes(sim.Ask("05 03 00 00 00 05 84 4D", 15));
     ASSERT_EQ(reply.size(), 15U);
     EXPECT_EQ(Hex({reply.begin(), reply.begin() + 3}), "05 03 0A");
@@ -237,12 +278,13 @@ TEST_F(SimEndToEnd, ActiveUploadPushesAndStillAnswersQueries) {
     }
     EXPECT_EQ(replies, 1) << Hex(stream);
 
-    // Back to query mode: the echo may follow a push already under way, then nothing more.
+    // Back to query mode: the echo may follow a push already under way, then nothing more,
+    // not in three upload intervals either.
     ASSERT_TRUE(line.Write(Bytes("01 06 0A 06 00 01 AB D3")));
-    stream = line.ReadUntilQuiet(kQuiet, kArrives);
-    ASSERT_GE(stream.size(), 8U);
-    EXPECT_EQ(Hex({stream.end() - 8, stream.end()}), "01 06 0A 06 00 01 AB D3") << Hex(stream);
-    EXPECT_LE(stream.size(), 8U + 15U) << "pushes went on in query mode: " << Hex(stream);
+    const std::string upToEcho = ReadUpTo(line, "01 06 0A 06 00 01 AB D3");
+    EXPECT_LE(Bytes(upToEcho).size(), 15U) << "more than one push before the echo: " << upToEcho;
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(BeforeFence(line, {}), "") << "pushes went on in query mode";
 }
 
 TEST_F(SimEndToEnd, FaultOptionsShapeTheReplies) {
@@ -250,8 +292,9 @@ TEST_F(SimEndToEnd, FaultOptionsShapeTheReplies) {
     ASSERT_FALSE(faulty.path.empty());
     const std::string request = "01 03 00 06 00 01 64 0B";
     EXPECT_EQ(faulty.Ask(request, 7), "01 03 02 00 01 79 84");
-    EXPECT_EQ(faulty.AskExpectingSilence(request), "") << "second reply dropped";
-    EXPECT_EQ(faulty.Ask(request, 10), "00 FF 5A 01 03 02 00 01 79 84") << "third with stray bytes";
+    // The third request is the fence, and its reply comes with stray bytes.
+    EXPECT_EQ(faulty.AskExpectingSilence(request, {request, "00 FF 5A 01 03 02 00 01 79 84"}), "")
+        << "second reply dropped";
 }
 
 TEST_F(SimEndToEnd, LogShowsEachRequestAndReplyWithATimestamp) {
