@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "tests/port_setup/port_setup_fixture.h"
+#include "tests/support/read_only_dir.h"
 
 namespace kt7604 {
 namespace {
@@ -177,15 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(CommSetFileTest, WriteIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories; the interrupted-write test "
-                        "covers the kept old file";
+    const testing::ReadOnlyDirectory readOnly(dir.path(), [this] { WriteSettings("1,9600\r\n"); });
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << readOnly.why();
     }
-    WriteSettings("1,9600\r\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
     const std::error_code error = WriteCommSet(settingsFile, {4, 9600});
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    EXPECT_EQ(error, std::errc::permission_denied) << error.message();
+    EXPECT_EQ(error, readOnly.refusal()) << error.message();
     EXPECT_EQ(FileContent(settingsFile), "1,9600\r\n");
     EXPECT_THAT(DirectoryEntries(), ElementsAre(kCommSetFileName));
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "protocol/messages.h"
+#include "tests/support/read_only_dir.h"
 #include "tests/port_setup/port_setup_fixture.h"
 
 namespace kt7604 {
@@ -140,15 +141,13 @@ TEST_F(FailedSaveTest, ParentIsARegularFile) {
 }
 
 TEST_F(FailedSaveTest, ReadOnlyDirectoryKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories; the other cases fail as root";
+    const testing::ReadOnlyDirectory readOnly(dir.path(), [this] { WriteSettings("1,9600\r\n"); });
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << readOnly.why();
     }
-    WriteSettings("1,9600\r\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
     Pick(3, 3);
     SaveSettings(form, settingsFile);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    ExpectFailureMessage(settingsFile, std::errc::permission_denied);
+    ExpectFailureMessage(settingsFile, readOnly.refusal());
     EXPECT_EQ(FileContent(settingsFile), "1,9600\r\n");
 }
 
