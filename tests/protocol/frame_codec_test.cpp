@@ -54,9 +54,14 @@ TEST(Crc16, IndexPastTheLastByteFailsAndWritesNothing) {
     EXPECT_EQ(out.LoByte, 43);
 }
 
+// The whole 16-bit value is the split bytes put together: LoByte high, HiByte low.
 TEST(Crc16, ValueAgreesWithTheSplitBytes) {
     const std::vector<std::uint8_t> frame = Bytes("02 06 0A 05 27 10");
     EXPECT_EQ(Crc16Value(frame), 0x1C80);
+    CrcBytes split;
+    Crc16(frame, 5, split);
+    EXPECT_EQ(split.HiByte, 0x80);
+    EXPECT_EQ(split.LoByte, 0x1C);
 }
 
 TEST(FormatHex, AlwaysTwoUpperCaseDigits) {

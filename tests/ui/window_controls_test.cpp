@@ -298,7 +298,7 @@ TEST_F(WindowControlsTest, LoadRaisesFormLoadOnce) {
     EXPECT_EQ(load.count(), 1);
 }
 
-TEST_F(WindowControlsTest, ScreenshotIsAPictureOfTheWindow) {
+TEST_F(WindowControlsTest, ScreenshotIsAPngOfTheWindowsSizeAndAnUnwritablePathFails) {
     const QString path = QDir::temp().filePath(
         QStringLiteral("kt7604_ui_shot_%1.png").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(window.SaveScreenshot(path));
