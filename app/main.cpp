@@ -11,14 +11,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/program_environment.h"
 #include "ui/tool.h"
 
 int main(int argc, char* argv[]) {
-    // Qt's own event loop rather than GLib's: each wake-up of the polling timer costs less,
-    // and nothing in the tool needs GLib's. A setting in the environment is left as it is.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
-        qputenv("QT_NO_GLIB", "1");
-    }
+    kt7604::PrepareProgramEnvironment();
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const qsizetype shotAt = args.indexOf(QStringLiteral("--screenshot"));

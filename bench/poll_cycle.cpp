@@ -1,13 +1,16 @@
 // Cyclic polling by the whole tool in this process (window under the offscreen platform, real
-// serial port) against kt7604-sim: the period between polls and its jitter, the CPU time per
-// poll and per second, resident memory at start and end; then the simulator is killed mid-poll
-// and the CPU time per second is measured again once the tool has noticed.
+// serial port, the environment the program sets for itself) against kt7604-sim: the CPU of
+// polling beside the CPU of an empty Qt timer at the same interval in the same window, measured
+// in alternating rounds so that both see the same machine; the period between polls and its
+// jitter; resident memory at start and end; then the simulator is killed mid-poll and the CPU
+// time per second is measured again once the tool has noticed.
 //
-//   poll_cycle [--idle-seconds N] [--seconds N] [--interval MS] [--sample-every S]
-//              [--gone-seconds N]
+//   poll_cycle [--idle-seconds N] [--seconds N] [--rounds R] [--timer-seconds N]
+//              [--interval MS] [--sample-every S] [--gone-seconds N]
 //
-// --idle-seconds N first measures the CPU time of the shown window before polling starts, on
-// its own and with an empty timer at the polling interval.
+// --seconds N of polling in all, split over R rounds (default 5); each round first runs only
+// an empty timer for --timer-seconds (default the round's polling time), then polls.
+// --idle-seconds N first measures the CPU time of the shown window on its own.
 // --sample-every S prints the resident memory every S seconds (the soak run uses 30 over 600
 // seconds); --gone-seconds 0 leaves out the phase after the simulator is gone.
 
@@ -25,6 +28,7 @@
 #include "bench/process_usage.h"
 #include "bench/sim_process.h"
 #include "bench/stats.h"
+#include "ui/program_environment.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ using Millis = std::chrono::duration<double, std::milli>;
 
 struct Options {
     int seconds = 30;
+    int rounds = 5;
+    int timerSeconds = -1;  // -1: as long as a round's polling
     int intervalMs = 50;
     int sampleEvery = 0;
     int goneSeconds = 10;
@@ -41,8 +47,8 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: poll_cycle [--idle-seconds N] [--seconds N] [--interval MS] "
-                 "[--sample-every S] [--gone-seconds N]\n");
+                 "usage: poll_cycle [--idle-seconds N] [--seconds N] [--rounds R] "
+                 "[--timer-seconds N] [--interval MS] [--sample-every S] [--gone-seconds N]\n");
     return 2;
 }
 
@@ -51,19 +57,21 @@ bool Parse(int argc, char* argv[], Options& o) {
         if (i + 1 >= argc) {
             return false;
         }
-        int* target = std::strcmp(argv[i], "--seconds") == 0        ? &o.seconds
-                      : std::strcmp(argv[i], "--interval") == 0     ? &o.intervalMs
-                      : std::strcmp(argv[i], "--sample-every") == 0 ? &o.sampleEvery
-                      : std::strcmp(argv[i], "--gone-seconds") == 0 ? &o.goneSeconds
-                      : std::strcmp(argv[i], "--idle-seconds") == 0 ? &o.idleSeconds
-                                                                    : nullptr;
+        int* target = std::strcmp(argv[i], "--seconds") == 0         ? &o.seconds
+                      : std::strcmp(argv[i], "--rounds") == 0        ? &o.rounds
+                      : std::strcmp(argv[i], "--timer-seconds") == 0 ? &o.timerSeconds
+                      : std::strcmp(argv[i], "--interval") == 0      ? &o.intervalMs
+                      : std::strcmp(argv[i], "--sample-every") == 0  ? &o.sampleEvery
+                      : std::strcmp(argv[i], "--gone-seconds") == 0  ? &o.goneSeconds
+                      : std::strcmp(argv[i], "--idle-seconds") == 0  ? &o.idleSeconds
+                                                                     : nullptr;
         if (target == nullptr) {
             return false;
         }
         *target = std::atoi(argv[++i]);
     }
-    return o.seconds > 0 && o.intervalMs >= 50 && o.sampleEvery >= 0 && o.goneSeconds >= 0 &&
-           o.idleSeconds >= 0;
+    return o.seconds > 0 && o.rounds > 0 && o.rounds <= o.seconds && o.timerSeconds >= -1 &&
+           o.intervalMs >= 50 && o.sampleEvery >= 0 && o.goneSeconds >= 0 && o.idleSeconds >= 0;
 }
 
 long Rss() {
@@ -91,6 +99,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    kt7604::PrepareProgramEnvironment();
     QApplication app(argc, argv);
 
     SimProcess sim;
@@ -108,25 +117,19 @@ int main(int argc, char* argv[]) {
     RunEventLoopFor(std::chrono::milliseconds(200));
     const long rssAtStart = Rss();
 
-    std::printf("cyclic polling at %d ms for %d s against kt7604-sim on %s (platform %s)\n",
-                options.intervalMs, options.seconds, sim.path().c_str(),
-                qgetenv("QT_QPA_PLATFORM").constData());
+    const int roundSeconds = options.seconds / options.rounds;
+    const int timerSeconds = options.timerSeconds < 0 ? roundSeconds : options.timerSeconds;
+    std::printf(
+        "cyclic polling at %d ms against kt7604-sim on %s (platform %s, QT_NO_GLIB=%s): %d "
+        "rounds of %d s of an empty timer, then %d s of polling\n",
+        options.intervalMs, sim.path().c_str(), qgetenv("QT_QPA_PLATFORM").constData(),
+        qgetenv("QT_NO_GLIB").constData(), options.rounds, timerSeconds, roundSeconds);
     std::printf("  resident at start (window shown, port open): %ld KiB\n", rssAtStart);
     if (options.idleSeconds > 0) {
         const Stretch idle;
         RunEventLoopFor(std::chrono::seconds(options.idleSeconds));
-        std::printf("  CPU of the shown window before polling, over %d s: %.4f %% of one core\n",
+        std::printf("  CPU of the shown window alone, over %d s: %.4f %% of one core\n",
                     options.idleSeconds, 100 * idle.CpuSeconds() / idle.WallSeconds());
-        // The floor under any polling: the same window with a timer at the polling interval
-        // whose ticks do nothing.
-        QTimer bare;
-        bare.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&bare, &QTimer::timeout, &app, [] {});
-        bare.start(options.intervalMs);
-        const Stretch ticking;
-        RunEventLoopFor(std::chrono::seconds(options.idleSeconds));
-        std::printf("  the same with an empty %d ms timer: %.4f %% of one core\n",
-                    options.intervalMs, 100 * ticking.CpuSeconds() / ticking.WallSeconds());
     }
 
     QTimer sampler;
@@ -150,11 +153,36 @@ int main(int argc, char* argv[]) {
         sampler.start(options.sampleEvery * 1000);
     }
 
-    const Stretch polling;
-    polled.StartCyclicPolling(options.intervalMs);
-    RunEventLoopFor(std::chrono::seconds(options.seconds));
-    const double pollingCpu = polling.CpuSeconds();
-    const double pollingWall = polling.WallSeconds();
+    // Per round: the same window with a timer at the polling interval whose ticks do nothing,
+    // the floor under any polling; then the tool polling.
+    double timerCpu = 0;
+    double timerWall = 0;
+    double pollingCpu = 0;
+    double pollingWall = 0;
+    std::vector<std::size_t> roundEnds;  // poll count at the end of each round
+    for (int round = 0; round < options.rounds; ++round) {
+        if (timerSeconds > 0) {
+            QTimer bare;
+            bare.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&bare, &QTimer::timeout, &app, [] {});
+            bare.start(options.intervalMs);
+            const Stretch ticking;
+            RunEventLoopFor(std::chrono::seconds(timerSeconds));
+            timerCpu += ticking.CpuSeconds();
+            timerWall += ticking.WallSeconds();
+        }
+        const Stretch polling;
+        polled.StartCyclicPolling(options.intervalMs);
+        RunEventLoopFor(std::chrono::seconds(roundSeconds));
+        polled.StopPolling();
+        pollingCpu += polling.CpuSeconds();
+        pollingWall += polling.WallSeconds();
+        roundEnds.push_back(polled.polls().size());
+        const std::size_t replies = static_cast<std::size_t>(polled.replies());
+        // The last reply of the round comes in before the next round's timer starts.
+        RunEventLoopUntil([&] { return static_cast<std::size_t>(polled.replies()) > replies; },
+                          std::chrono::milliseconds(200));
+    }
     sampler.stop();
     const long rssAtEnd = Rss();
 
@@ -162,6 +190,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> periods;
     std::vector<double> jitter;
     for (std::size_t i = 1; i < polls.size(); ++i) {
+        if (std::find(roundEnds.begin(), roundEnds.end(), i) != roundEnds.end()) {
+            continue;  // from the last poll of a round to the first of the next
+        }
         periods.push_back(Millis(polls[i] - polls[i - 1]).count());
         jitter.push_back(std::fabs(periods.back() - options.intervalMs));
     }
@@ -177,8 +208,16 @@ int main(int argc, char* argv[]) {
                 *std::max_element(periods.begin(), periods.end()));
     std::printf("  jitter |period - %d ms|: median %.3f ms, p99 %.3f ms\n", options.intervalMs,
                 Median(jitter), Percentile(jitter, 0.99));
+    const double timerShare = timerWall > 0 ? 100 * timerCpu / timerWall : 0;
+    const double pollingShare = 100 * pollingCpu / pollingWall;
     std::printf("  CPU per poll: %.1f us; CPU while polling: %.3f %% of one core\n", cpuPerPollUs,
-                100 * pollingCpu / pollingWall);
+                pollingShare);
+    if (timerWall > 0) {
+        std::printf(
+            "  CPU of the empty %d ms timer in the same window: %.3f %% of one core; "
+            "polling / empty timer: %.2f\n",
+            options.intervalMs, timerShare, pollingShare / timerShare);
+    }
     std::printf("  resident at end: %ld KiB (growth %+ld KiB", rssAtEnd, rssAtEnd - rssAtStart);
     if (rssFirstSample >= 0) {
         // The first seconds fill the caches of the window's painting; growth after the first
@@ -194,6 +233,8 @@ int main(int argc, char* argv[]) {
     // The device goes away mid-poll: the tool's port closes, the next poll shows its message
     // once, and from then on the ticks send nothing.
     const std::size_t messagesBefore = polled.messages().size();
+    polled.StartCyclicPolling(options.intervalMs);
+    RunEventLoopFor(std::chrono::milliseconds(500));
     sim.child().Signal(SIGKILL);
     sim.child().Wait(std::chrono::seconds(5));
     const Clock::time_point killedAt = Clock::now();

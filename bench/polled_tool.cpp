@@ -60,6 +60,12 @@ void PolledTool::StartCyclicPolling(int intervalMs) {
     }
 }
 
+void PolledTool::StopPolling() {
+    if (auto* button = tool_->window().findChild<QPushButton*>(QStringLiteral("cmdStopOnce"))) {
+        button->click();
+    }
+}
+
 void RunEventLoopFor(std::chrono::milliseconds span) {
     QEventLoop loop;
     QTimer::singleShot(span, &loop, &QEventLoop::quit);

@@ -28,6 +28,8 @@ public:
 
     // Types the interval into txtTimerSet and clicks cmdOneM.
     void StartCyclicPolling(int intervalMs);
+    // Clicks cmdStopOnce.
+    void StopPolling();
 
     // When each request went out: a tick of Timer2 that advanced lblCounter.
     std::span<const Clock::time_point> polls() const { return {pollTimes_.data(), polls_}; }

@@ -3,9 +3,9 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about two minutes: simulator latency, exchange speed against
-#                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling, the
-#                            device gone
+#   tools/bench.sh           about three minutes: simulator latency, exchange speed against
+#                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling in five
+#                            rounds beside an empty 50 ms timer, the device gone
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,10 +57,11 @@ if command -v xvfb-run >/dev/null; then
   xvfb-run -a "$bin/startup" --runs 20 --platform xcb
 fi
 echo
-echo "== cyclic polling at 50 ms, then the device gone (poll_cycle)"
-"$bin/poll_cycle" --idle-seconds 5 --seconds 30 --gone-seconds 10
+echo "== cyclic polling at 50 ms beside an empty 50 ms timer, then the device gone (poll_cycle)"
+"$bin/poll_cycle" --idle-seconds 5 --seconds 30 --rounds 5 --gone-seconds 10
 if ((soak)); then
   echo
-  echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --sample-every 30)"
-  "$bin/poll_cycle" --idle-seconds 0 --seconds 600 --sample-every 30 --gone-seconds 0
+  echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --rounds 1 --sample-every 30)"
+  "$bin/poll_cycle" --idle-seconds 0 --seconds 600 --rounds 1 --timer-seconds 10 \
+    --sample-every 30 --gone-seconds 0
 fi

@@ -130,8 +130,7 @@ TEST_F(FaultTest, ShortReplyThatReachesTheUploadThresholdDecodesOnlyItsCompleteP
 
     // The first half of 01 03 12 01 F4 02 58 00 16 00 2D 03 F5 27 10 00 01 00 0A 01 F4 5F 5C.
     EXPECT_EQ(Text("txtState"), " 01 03 12 01 F4 02 58 00 16 00 2D");
-    EXPECT_TRUE(ShowsValues({"500", "600", "22", "45", "-"}, 4))
-        << "the fifth pair did not arrive";
+    EXPECT_TRUE(ShowsValues({"500", "600", "22", "45", "-"}, 4)) << "the fifth pair did not arrive";
     EXPECT_EQ(RxEvents(), before + 1 + 3);
 }
 
@@ -161,7 +160,7 @@ TEST_F(FaultTest, SplitReplyWhoseFirstPartReachesTheThresholdIsDecodedAsTwoRepli
     ASSERT_TRUE(WaitFor([&] { return notifications.size() == 2; }));
 
     EXPECT_EQ(notifications, (std::vector<std::string>{" 01 03 12 01 F4 02 58 00 16 00 2D",
-                                                        " 03 F5 27 10 00 01 00 0A 01 F4 5F 5C"}));
+                                                       " 03 F5 27 10 00 01 00 0A 01 F4 5F 5C"}));
     // Each part is read as a reply of its own: the second from its own byte 3 on (27 10,
     // 00 01, 00 0A, 01 F4 of registers 5..8 shifted by one byte; its fifth pair is cut off).
     EXPECT_TRUE(ShowsValues({"4096", "256", "2561", "62559", "0"}, 4));

@@ -206,7 +206,8 @@ TEST_F(OperationsTest, AddressIsReadChangedAndReadAgainAndTheNextQueryGoesThere)
     Click("comDoOnce");
     ASSERT_TRUE(WaitFor([&] { return FrontLamp() == "imgConnected"; }));
     EXPECT_EQ(LoggedSince(mark, "rx"), std::vector<std::string>{WithCrc({9, 3, 0, 0, 0, 5})});
-    EXPECT_EQ(LoggedSince(mark, "tx"), std::vector<std::string>{"09 03 0A 01 F4 02 58 00 16 00 2D 03 F5 1D 9E"});
+    EXPECT_EQ(LoggedSince(mark, "tx"),
+              std::vector<std::string>{"09 03 0A 01 F4 02 58 00 16 00 2D 03 F5 1D 9E"});
     EXPECT_TRUE(ShowsValues(kServed));
     EXPECT_TRUE(messages.empty());
 }

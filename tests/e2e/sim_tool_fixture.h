@@ -36,8 +36,7 @@ protected:
     std::vector<std::string> Values();
     bool ValuesBlack(int count);
     // Whether txtValue(0..4) show `wanted`, the first `decoded` of them in black.
-    ::testing::AssertionResult ShowsValues(const std::vector<std::string>& wanted,
-                                           int decoded = 5);
+    ::testing::AssertionResult ShowsValues(const std::vector<std::string>& wanted, int decoded = 5);
 
     int RxEvents() { return tool().state().rxEventCount; }
 

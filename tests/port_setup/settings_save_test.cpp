@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "protocol/messages.h"
-#include "tests/support/read_only_dir.h"
 #include "tests/port_setup/port_setup_fixture.h"
+#include "tests/support/read_only_dir.h"
 
 namespace kt7604 {
 namespace {

@@ -21,7 +21,9 @@ struct CrcCase {
     std::uint8_t lo;
 };
 
-void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CrcCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Crc16Table : public ::testing::TestWithParam<CrcCase> {};
 
@@ -65,8 +67,8 @@ TEST(Crc16, ValueAgreesWithTheSplitBytes) {
 }
 
 TEST(FormatHex, AlwaysTwoUpperCaseDigits) {
-    const std::vector<std::pair<int, std::string>> cases = {
-        {0, "00"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {160, "A0"}, {255, "FF"}};
+    const std::vector<std::pair<int, std::string>> cases = {{0, "00"},  {10, "0A"},  {15, "0F"},
+                                                            {16, "10"}, {160, "A0"}, {255, "FF"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(FormatHex(static_cast<std::uint8_t>(value)), text) << value;
     }

@@ -28,31 +28,14 @@ TEST(SimOptions, NoArgumentsServeAPseudoTerminalAtStation1WithoutFaults) {
 }
 
 TEST(SimOptions, EveryOptionReachesItsField) {
-    const OptionsParse p = Parse({"--link",
-                                  "/tmp/kt",
-                                  "--state",
-                                  "s.state",
-                                  "--baud",
-                                  "19200",
-                                  "--address",
-                                  "247",
-                                  "--drop-every",
-                                  "2",
-                                  "--bad-crc-every",
-                                  "3",
-                                  "--short-every",
-                                  "4",
-                                  "--split-every",
-                                  "5",
-                                  "--split-gap-ms",
-                                  "30",
-                                  "--delay-ms",
-                                  "7",
-                                  "--stray-every",
-                                  "6",
-                                  "--measurements",
-                                  "0,600,22,45,65535",
-                                  "--log"});
+    const OptionsParse p =
+        Parse({"--link",         "/tmp/kt", "--state",         "s.state",
+               "--baud",         "19200",   "--address",       "247",
+               "--drop-every",   "2",       "--bad-crc-every", "3",
+               "--short-every",  "4",       "--split-every",   "5",
+               "--split-gap-ms", "30",      "--delay-ms",      "7",
+               "--stray-every",  "6",       "--measurements",  "0,600,22,45,65535",
+               "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
     EXPECT_EQ(o.link, "/tmp/kt");

@@ -31,8 +31,8 @@ public:
         }
         mount_ = std::make_unique<TmpfsMount>(directory_, "size=64k");
         if (!mount_->mounted()) {
-            why_ = std::string("cannot mount a tmpfs as root here: ") +
-                   std::strerror(mount_->error());
+            why_ =
+                std::string("cannot mount a tmpfs as root here: ") + std::strerror(mount_->error());
             return;
         }
         fill();
