@@ -4,7 +4,7 @@
 #include <string>
 
 #include "operations/frame_bytes.h"
-#include "operations/number_input.h"
+#include "sensor/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
 

@@ -3,29 +3,28 @@
 #include <cstdint>
 #include <optional>
 
-#include "operations/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
+#include "sensor/number_input.h"
+#include "sensor/registers.h"
 
 namespace kt7604 {
 
 namespace {
 
-// The address read goes to a fixed station with a function of the sensor's own.
-constexpr CommandPayload kReadAddressRequest = {0xFA, 0x25, 0x02, 0x00, 0x00, 0x01};
-constexpr std::int16_t kReadAddressReplyLength = 7;
+constexpr std::int16_t kReadAddressReplyLength = sensor::kAddressReadReplyLength;
+// The window awaits six bytes of the change's reply, one less than the sensor sends, and
+// handles both address replies from their sixth byte on; byte 3 carries the address.
 constexpr std::int16_t kChangeAddressReplyLength = 6;
 constexpr std::int16_t kAddressThreshold = 6;
-
-constexpr std::uint8_t kWriteSingleRegister = 6;
-constexpr std::uint8_t kAddressRegisterHigh = 0x0B;
+constexpr std::uint8_t kAddressRegisterHigh = sensor::kAddressRegister >> 8;
 constexpr double kMaxPresentAddress = 255;
 constexpr double kMaxNewAddress = 35;
 
 }  // namespace
 
 void ReadAddress(Form& form) {
-    SendCommand(form, kReadAddressRequest, kAwaitAddress, kReadAddressReplyLength,
+    SendCommand(form, sensor::kAddressReadRequest, kAwaitAddress, kReadAddressReplyLength,
                 kAddressThreshold);
 }
 
@@ -55,7 +54,7 @@ void ChangeAddress(Form& form) {
         return;
     }
     const CommandPayload payload = {
-        static_cast<std::uint8_t>(a), kWriteSingleRegister, kAddressRegisterHigh, 0, 0,
+        static_cast<std::uint8_t>(a), sensor::kWriteSingleRegister, kAddressRegisterHigh, 0, 0,
         static_cast<std::uint8_t>(b),
     };
     SendCommand(form, payload, kAwaitAddress, kChangeAddressReplyLength, kAddressThreshold);

@@ -4,63 +4,30 @@
 #include <optional>
 
 #include "operations/frame_bytes.h"
-#include "operations/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
+#include "sensor/number_input.h"
+#include "sensor/parameters.h"
+#include "sensor/registers.h"
 
 namespace kt7604 {
 
 namespace {
 
-constexpr std::uint8_t kWriteSingleRegister = 6;
-constexpr std::uint8_t kParameterBlock = 0x0A;  // high-order byte of every written register
-constexpr int kFirstParameterRegister = 5;      // row r lives at register r + 5
 constexpr std::int16_t kWriteReplyLength = 6;
-constexpr int kScaledRow = 0;  // travels as value x 10000
-constexpr int kMappedRow = 3;  // 1, 2, 4, 8 travel as 12, 13, 14, 15
-constexpr float kMaxTyped = 65535.0F;
-constexpr float kScale = 10000.0F;
-constexpr float kTwoComplementOffset = 65536.0F;
 
 bool IsRow(int row) {
     return row >= 0 && row < WindowControls::kParameterRows;
 }
 
 // The 16-bit number that the write sends for the text of row `row`, or nullopt when the value
-// is refused. The steps run in single precision as the value travels. A double far outside
-// the accepted range is refused before it is narrowed, since narrowing one beyond float's
-// range is undefined; as a float it would be refused anyway.
+// is refused.
 std::optional<std::uint16_t> WrittenValue(const std::string& text, int row) {
     const std::optional<double> typed = ParseNumber(text);
-    if (!typed || !InRange(*typed, -2.0 * kMaxTyped, 2.0 * kMaxTyped)) {
+    if (!typed) {
         return std::nullopt;
     }
-    float v = static_cast<float>(*typed);
-    if (v > kMaxTyped || v < -kMaxTyped) {
-        return std::nullopt;
-    }
-    if (row == kScaledRow) {
-        v = v * kScale;
-    }
-    if (row == kMappedRow) {
-        if (*typed == 1.0) {
-            v = 12.0F;
-        } else if (*typed == 2.0) {
-            v = 13.0F;
-        } else if (*typed == 4.0) {
-            v = 14.0F;
-        } else if (*typed == 8.0) {
-            v = 15.0F;
-        }
-    }
-    if (v < 0.0F) {
-        v = v + kTwoComplementOffset;
-    }
-    const double n = RoundHalfEven(static_cast<double>(v));
-    if (!InRange(n, 0.0, 65535.0)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(n);
+    return sensor::ParameterWireValue(row, *typed);
 }
 
 }  // namespace
@@ -79,7 +46,7 @@ void ReadParameter(Form& form, int row) {
     const std::optional<double> start = ParseNumber(w.txtStartID().Text());
     std::optional<double> reg;
     if (start) {
-        reg = IntegerPart(*start + row + kFirstParameterRegister);
+        reg = IntegerPart(*start + row + sensor::kFirstParameterRegister);
     }
     const PollPayload payload = {
         PollByte(IntegerPartOf(w.txtStationID().Text())),
@@ -109,9 +76,9 @@ void WriteParameter(Form& form, int row) {
     }
     const CommandPayload payload = {
         static_cast<std::uint8_t>(*station),
-        kWriteSingleRegister,
-        kParameterBlock,
-        static_cast<std::uint8_t>(row + kFirstParameterRegister),
+        sensor::kWriteSingleRegister,
+        sensor::kParameterWriteBlock,
+        static_cast<std::uint8_t>(sensor::ParameterWriteRegister(row) & 0xFF),
         static_cast<std::uint8_t>(*n / 256U),
         static_cast<std::uint8_t>(*n % 256U),
     };

@@ -1,6 +1,6 @@
 #include "operations/frame_bytes.h"
 
-#include "operations/number_input.h"
+#include "sensor/number_input.h"
 
 namespace kt7604 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "operations/number_input.h"
+#include "sensor/number_input.h"
 #include "protocol/messages.h"
 #include "port_setup/comm_set.h"
 

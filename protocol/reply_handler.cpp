@@ -1,38 +1,31 @@
 #include "protocol/reply_handler.h"
 
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "sensor/measurement.h"
+#include "sensor/parameters.h"
 
 namespace kt7604 {
 
 namespace {
 
-constexpr std::uint16_t kNoValue = 65535;
-
-// "#0.0000": at least one digit before the point and exactly four after it.
-std::string FormatScaled(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%04u", value / 10000U, value % 10000U);
-    return text;
-}
-
 // Values whose bytes did not arrive (a reply cut short, a notification raised before the
 // whole reply was in) leave their boxes unchanged and are not counted; decoding stops at the
 // first pair that is not complete, since every later pair lies further out.
 void DecodeData(Form& form, std::span<const std::uint8_t> bytes) {
-    const int last = form.state.expectedReplyLength - 3;
-    int k = 0;
-    for (int i = 3; i <= last; i += 2, ++k) {
-        if (static_cast<std::size_t>(i) + 1 >= bytes.size()) {
+    const int values = (form.state.expectedReplyLength - 4) / 2;
+    for (int k = 0; k < values; ++k) {
+        const std::optional<std::uint16_t> arrived = sensor::ReplyRegister(bytes, k);
+        if (!arrived) {
             break;
         }
-        const unsigned value = bytes[i] * 256U + bytes[i + 1];
+        const unsigned value = *arrived;
         const bool hasBox = k < WindowControls::kValueBoxes;
         if (k == 0) {
             form.controls.txtValue(0).SetText(std::to_string(value));
-        } else if (value != kNoValue) {
+        } else if (value != sensor::kNoValue) {
             if (hasBox) {
                 form.controls.txtValue(k).SetText(std::to_string(value));
             }
@@ -55,9 +48,8 @@ void DecodeParameter(Form& form, std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 5 || row < 0 || row >= WindowControls::kParameterRows) {
         return;
     }
-    const unsigned value = bytes[3] * 256U + bytes[4];
-    form.controls.txtsetValue(row).SetText(row == 0 ? FormatScaled(value)
-                                                    : std::to_string(value));
+    const std::optional<std::uint16_t> value = sensor::ReplyRegister(bytes, 0);
+    form.controls.txtsetValue(row).SetText(sensor::FormatParameter(row, *value));
 }
 
 // A reply without byte 3 leaves both address boxes as they were.

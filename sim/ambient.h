@@ -1,12 +1,12 @@
 #pragma once
 // The simulated surroundings: raw sensor values as slow, smooth functions of time.
 //
-// Raw units (unsigned 16-bit, as registers 0..4 carry them):
-//   0 illuminance in lux        around 500
-//   1 CO2 in ppm                around 600
-//   2 temperature in 0.1 degC   around 225 (22.5 degC)
-//   3 humidity in 0.1 %RH       around 450 (45.0 %RH)
-//   4 air pressure in 0.1 hPa   around 10132 (1013.2 hPa)
+// Whole units, as the window shows them (unsigned 16-bit, as registers 0..4 carry them):
+//   0 illuminance in lux     around 500
+//   1 CO2 in ppm             around 600
+//   2 temperature in degC    around 22
+//   3 humidity in %RH        around 45
+//   4 air pressure in hPa    around 1013
 // Each drifts by a few units per second at most.
 
 #include <array>

@@ -126,8 +126,8 @@ Other:
   --version          the version
 
 Registers (function 3 reads, function 6 writes one):
-  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (0.1 degC)
-  3 humidity (0.1 %RH)  4 air pressure (0.1 hPa)
+  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC)
+  3 humidity (%RH)      4 air pressure (hPa)
   5..12 parameter rows 0..7, written at 0x0A05..0x0A0C (or 5..12):
     row 0 range scaling x 10000, 2000..50000 (scales illuminance), default 10000
     row 1 communication mode, 1 query, 2 active upload + query, default 1

@@ -45,8 +45,8 @@ TEST_F(OperationsTest, SingleQueryShowsTheFiveValuesTheSimulatorSent) {
     EXPECT_TRUE(ValuesBlack(5));
     // The simulator starts near 500 lux, 600 ppm, 22.5 degC, 45 %RH, 1013.2 hPa.
     const std::vector<std::string> v = Values();
-    const int low[] = {300, 400, 180, 350, 10100};
-    const int high[] = {700, 800, 270, 550, 10160};
+    const int low[] = {300, 400, 18, 38, 1008};
+    const int high[] = {700, 800, 26, 52, 1018};
     for (int k = 0; k < 5; ++k) {
         EXPECT_GE(Number(v[k]), low[k]) << "txtValue(" << k << ")";
         EXPECT_LE(Number(v[k]), high[k]) << "txtValue(" << k << ")";

@@ -14,7 +14,7 @@ using kt7604::testing::Bytes;
 using kt7604::testing::Hex;
 using std::chrono::milliseconds;
 
-const Frame kReply = Bytes("01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2");
+const Frame kReply = Bytes("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6");
 
 // One fault at a time, hitting every reply: what goes on the line.
 struct ShapeCase {
@@ -47,26 +47,26 @@ TEST_P(ShapeEveryReply, PutsTheseWritesOnTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ShapeEveryReply,
-    ::testing::Values(ShapeCase{"None", {}, {{0, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+    ::testing::Values(ShapeCase{"None", {}, {{0, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6"}}},
                       ShapeCase{"Drop", With([](FaultOptions& o) { o.dropEvery = 1; }), {}},
                       ShapeCase{"BadCrc",
                                 With([](FaultOptions& o) { o.badCrcEvery = 1; }),
-                                {{0, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 E2 E2"}}},
+                                {{0, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6"}}},
                       ShapeCase{"Short",
                                 With([](FaultOptions& o) { o.shortEvery = 1; }),
                                 {{0, "01 03 0A 01 F4 02 58"}}},
                       ShapeCase{"Stray",
                                 With([](FaultOptions& o) { o.strayEvery = 1; }),
-                                {{0, "00 FF 5A 01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+                                {{0, "00 FF 5A 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6"}}},
                       ShapeCase{"Split",
                                 With([](FaultOptions& o) {
                                     o.splitEvery = 1;
                                     o.splitGap = milliseconds(25);
                                 }),
-                                {{0, "01 03 0A 01 F4 02 58"}, {25, "00 E1 01 C2 27 94 1D E2"}}},
+                                {{0, "01 03 0A 01 F4 02 58"}, {25, "00 16 00 2D 03 F5 02 D6"}}},
                       ShapeCase{"Delay",
                                 With([](FaultOptions& o) { o.delay = milliseconds(40); }),
-                                {{40, "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"}}},
+                                {{40, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6"}}},
                       ShapeCase{
                           "StraySplitAndDelayTogether",
                           With([](FaultOptions& o) {
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                               o.splitEvery = 1;
                               o.delay = milliseconds(5);
                           }),
-                          {{5, "00 FF 5A 01 03 0A 01 F4 02"}, {10, "58 00 E1 01 C2 27 94 1D E2"}}}),
+                          {{5, "00 FF 5A 01 03 0A 01 F4 02"}, {10, "58 00 16 00 2D 03 F5 02 D6"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultInjector, EachFaultHitsEveryKthReplyCountedFromOne) {

@@ -126,8 +126,8 @@ TEST_F(SimEndToEnd, MbpollReadsMeasurementsAndParameterRows) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::map<int, long> m = MbpollValues(r.out);
     ASSERT_EQ(m.size(), 5U) << r.out;
-    const long low[] = {300, 400, 180, 350, 10100};
-    const long high[] = {700, 800, 270, 550, 10160};
+    const long low[] = {300, 400, 18, 38, 1008};
+    const long high[] = {700, 800, 26, 52, 1018};
     for (int i = 0; i < 5; ++i) {
         EXPECT_GE(m.at(i), low[i]) << "register " << i;
         EXPECT_LE(m.at(i), high[i]) << "register " << i;

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, FreshStation,
     ::testing::Values(
         Exchange{"ReadMeasurements", "01 03 00 00 00 05 85 C9",
-                 "01 03 0A 01 F4 02 58 00 E1 01 C2 27 94 1D E2"},
+                 "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6"},
         Exchange{"ReadParameterRows", "01 03 00 05 00 08 54 0D",
                  "01 03 10 27 10 00 01 00 0A 01 F4 01 F4 01 F4 01 F4 01 F4 6F F9"},
         Exchange{"ReadLastRegister", "01 03 00 0C 00 01 44 09", "01 03 02 01 F4 B8 53"},
@@ -127,7 +127,7 @@ TEST_F(StationFixture, RefusedWriteChangesNothing) {
 TEST_F(StationFixture, AfterAnAddressChangeOnlyTheNewAddressIsAnswered) {
     ASSERT_EQ(Ask("01 06 0B 00 00 05 4B ED"), "01 06 02 05 00 BB D8");
     EXPECT_EQ(Ask("01 03 00 00 00 05 85 C9"), "");
-    EXPECT_EQ(Ask("05 03 00 00 00 05 84 4D"), "05 03 0A 01 F4 02 58 00 E1 01 C2 27 94 13 66");
+    EXPECT_EQ(Ask("05 03 00 00 00 05 84 4D"), "05 03 0A 01 F4 02 58 00 16 00 2D 03 F5 0C 52");
     EXPECT_EQ(Ask("FA 25 02 00 00 01 99 FE"), "FA 25 02 05 00 55 88");
 }
 
@@ -140,7 +140,7 @@ TEST_F(StationFixture, CorrectionsAndScalingMoveTheReadings) {
     EXPECT_EQ(corrected[2], plain[2] - 10);
     EXPECT_EQ(corrected[3], plain[3] + 500);
     EXPECT_EQ(corrected[4], plain[4] - 499);
-    // Temperature 22.5 degC corrected by -49.9 degC stays at the bottom of the unsigned range.
+    // Temperature 22 degC corrected by -499 degC stays at the bottom of the unsigned range.
     station = Station(StationSettings{1, {10000, 1, 10, 500, 500, 1, 500, 500}});
     EXPECT_EQ(station.ReadingsAt(kStart)[2], 0);
 }
@@ -197,12 +197,12 @@ TEST(StationRobustness, AnyFrameGetsAWellFormedAnswerOrNone) {
 
 TEST(Ambient, StartsAtTheDocumentedValues) {
     const Readings start = AmbientAt(kStart);
-    EXPECT_EQ(start, (Readings{500, 600, 225, 450, 10132}));
+    EXPECT_EQ(start, (Readings{500, 600, 22, 45, 1013}));
 }
 
 TEST(Ambient, DriftsSlowlyWithinPlausibleBoundsOverADay) {
-    const Readings low{300, 400, 180, 350, 10100};
-    const Readings high{700, 800, 270, 550, 10160};
+    const Readings low{300, 400, 18, 38, 1008};
+    const Readings high{700, 800, 26, 52, 1018};
     Readings previous = AmbientAt(kStart);
     Readings lowest = previous;
     Readings highest = previous;
@@ -217,9 +217,9 @@ TEST(Ambient, DriftsSlowlyWithinPlausibleBoundsOverADay) {
         }
         previous = now;
     }
-    // Every channel really moves: at least 10 raw units between its extremes.
+    // Every channel really moves: at least 4 units between its extremes.
     for (int i = 0; i < kMeasurements; ++i) {
-        EXPECT_GE(highest[i] - lowest[i], 10) << "channel " << i;
+        EXPECT_GE(highest[i] - lowest[i], 4) << "channel " << i;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "operations/number_input.h"
+#include "sensor/number_input.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "operations/number_input.h"
+#include "sensor/number_input.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,42 @@ struct ParseCase {
 
 TEST(ParseNumber, AcceptsPlainDecimalsAndRejectsEverythingElse) {
     const std::vector<ParseCase> cases = {
-        {"0", 0.0},           {"12", 12.0},         {"-3", -3.0},
-        {"+7", 7.0},          {" 2.9 ", 2.9},       {"\t1.0000", 1.0},
-        {".5", 0.5},          {"5.", 5.0},          {"-0", -0.0},
-        {"1e3", 1000.0},      {"2.5E-1", 0.25},     {"00012", 12.0},
-        {"", std::nullopt},   {"   ", std::nullopt}, {"abc", std::nullopt},
-        {"1e999", std::nullopt}, {"-1e999", std::nullopt}, {"nan", std::nullopt},
-        {"inf", std::nullopt}, {"-infinity", std::nullopt}, {"0x10", std::nullopt},
-        {"&H10", std::nullopt}, {"1,000", std::nullopt}, {"1 2", std::nullopt},
-        {"--1", std::nullopt}, {"+-1", std::nullopt}, {".", std::nullopt},
-        {"-", std::nullopt},  {"1e", std::nullopt},  {"e5", std::nullopt},
-        {"1.2.3", std::nullopt}, {"１２", std::nullopt}, {"١٢", std::nullopt},
-        {"12abc", std::nullopt}, {std::string("1\0", 2), std::nullopt}, {"\n1", std::nullopt},
+        {"0", 0.0},
+        {"12", 12.0},
+        {"-3", -3.0},
+        {"+7", 7.0},
+        {" 2.9 ", 2.9},
+        {"\t1.0000", 1.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"-0", -0.0},
+        {"1e3", 1000.0},
+        {"2.5E-1", 0.25},
+        {"00012", 12.0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e999", std::nullopt},
+        {"-1e999", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"0x10", std::nullopt},
+        {"&H10", std::nullopt},
+        {"1,000", std::nullopt},
+        {"1 2", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"1e", std::nullopt},
+        {"e5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"１２", std::nullopt},
+        {"١٢", std::nullopt},
+        {"12abc", std::nullopt},
+        {std::string("1\0", 2), std::nullopt},
+        {"\n1", std::nullopt},
     };
     for (const ParseCase& c : cases) {
         const std::optional<double> got = ParseNumber(c.text);
@@ -71,9 +95,19 @@ TEST(ParseNumber, UnderflowReadsAsZeroAndOverflowIsNotANumber) {
 TEST(Rounding, IntegerPartIsTheFloorAndRoundingGoesHalfToEven) {
     const std::vector<std::tuple<double, double, double>> cases = {
         // value, integer part, rounded
-        {2.9, 2, 3},     {-0.5, -1, -0},  {2.5, 2, 2},       {3.5, 3, 4},     {4.4, 4, 4},
-        {-2.5, -3, -2},  {-3.5, -4, -4},  {0.5, 0, 0},       {1.5, 1, 2},     {60000.9, 60000, 60001},
-        {65535.7, 65535, 65536}, {-0.3, -1, -0}, {1e300, 1e300, 1e300},
+        {2.9, 2, 3},
+        {-0.5, -1, -0},
+        {2.5, 2, 2},
+        {3.5, 3, 4},
+        {4.4, 4, 4},
+        {-2.5, -3, -2},
+        {-3.5, -4, -4},
+        {0.5, 0, 0},
+        {1.5, 1, 2},
+        {60000.9, 60000, 60001},
+        {65535.7, 65535, 65536},
+        {-0.3, -1, -0},
+        {1e300, 1e300, 1e300},
     };
     for (const auto& [v, floor, rounded] : cases) {
         EXPECT_EQ(IntegerPart(v), floor) << v;

@@ -1,0 +1,61 @@
+#pragma once
+// The eight configuration parameters of the sensor: how a typed value travels as a register
+// value and how a register value is shown. The window's parameter rows, kt7604ctl's
+// `param get/set` and the simulator's ranges agree through these.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sensor/registers.h"
+
+namespace kt7604::sensor {
+
+// Row 0, the range scaling factor, travels as the typed value x 10000 and is shown divided by
+// 10000 with four decimals. Row 3, the illuminance correction, sends 1, 2, 4 and 8 as 12..15.
+inline constexpr int kScaledRow = 0;
+inline constexpr int kMappedRow = 3;
+inline constexpr int kModeRow = 1;            // 1 query, 2 active upload and query
+inline constexpr int kUploadIntervalRow = 2;  // active-upload interval
+
+struct ParameterRow {
+    std::string_view caption;  // the window's caption
+    double min;                // the range the window's hint names, in typed units
+    double max;
+};
+
+inline constexpr std::array<ParameterRow, kParameterRows> kParameterRowInfo = {{
+    {"量程缩放系数", 0.2, 5.0},
+    {"通讯方式", 1, 2},
+    {"主动上传定时间隔", 1, 50000},
+    {"光照度误差校正", 1, 1000},
+    {"CO2误差校正", 1, 1000},
+    {"温度误差校正", 1, 1000},
+    {"湿度误差校正", 1, 1000},
+    {"湿度误差校正", 1, 1000},
+}};
+
+constexpr bool IsParameterRow(int row) {
+    return row >= 0 && row < kParameterRows;
+}
+
+// Whether a typed value lies in the range of its row (the range the window's hint names).
+bool ParameterInRange(int row, double typed);
+
+// The 16-bit register value that a write of `typed` to `row` sends, or nullopt when the value
+// cannot travel. The steps run in single precision, as the sensor's tools always converted:
+// |typed| above 65535 is refused; row 0 is multiplied by 10000; row 3 maps exactly 1, 2, 4, 8
+// to 12..15; a negative value is sent as value + 65536; the result is rounded half to even
+// and must lie in 0..65535. No range of the row is applied here.
+std::optional<std::uint16_t> ParameterWireValue(int row, double typed);
+
+// A register value as the window shows it in the row's box: row 0 divided by 10000 in the
+// format "#0.0000" (10000 gives "1.0000"), every other row in decimal.
+std::string FormatParameter(int row, std::uint16_t value);
+
+// The same as a number: row 0 divided by 10000, every other row as it is.
+double ParameterValue(int row, std::uint16_t value);
+
+}  // namespace kt7604::sensor
