@@ -60,8 +60,9 @@ for expected in kt7604 kt7604-sim; do
   [[ -x $root/usr/bin/$expected ]] || fail "$expected is not installed in /usr/bin"
 done
 for name in "${programs[@]}"; do
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$root/usr/bin/$name" --version 2>&1) ||
-    fail "$name --version failed: $out"
+  # No display and no platform chosen: --version must not need a window.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 \
+    "$root/usr/bin/$name" --version 2>&1) || fail "$name --version failed: $out"
   [[ $out == "$name $version" ]] && pass "$name --version: $out" ||
     fail "$name --version printed '$out', not '$name $version'"
   page=$(ls "$root"/usr/share/man/man[18]/"$name".[18].gz 2>/dev/null | head -n1)
