@@ -5,7 +5,8 @@
 # --version of each, the manual page of each, the desktop entry and the AppStream metainfo
 # through their validators, the icon sizes, then the simulator and one measurement query
 # through the window (offscreen) as an unprivileged user, who finds the system default
-# settings, then the user's own, and gets the dialout hint for a device that is not his.
+# settings, then the user's own, and gets the dialout hint for a device that is not his;
+# a read through kt7604ctl as well when the package has it.
 #   tests/packaging/package_test.sh [BUILD_DIR]     (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -142,6 +143,14 @@ else
   fail "query on the user's COM7: '$out' $(cat "$work/query.err")"
 fi
 [[ ! -e $root/usr/bin/comm.set ]] || fail "the window wrote comm.set beside the program"
+if [[ -x $root/usr/bin/kt7604ctl ]]; then
+  if out=$("${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
+      --port "$home/tty" read 2>"$work/ctl.err") && [[ -n $out ]]; then
+    pass "kt7604ctl read on the simulator: $(tr '\n' ' ' <<<"$out")"
+  else
+    fail "kt7604ctl read on the simulator: '$out' $(cat "$work/ctl.err")"
+  fi
+fi
 
 # A device of the group dialout that the user is not in: the window's message and the hint.
 if [[ $(id -u) -eq 0 ]] && getent group dialout >/dev/null; then
