@@ -41,6 +41,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KT7604_APP_ID));
     const QStringList args = QApplication::arguments();
     const qsizetype shotAt = args.indexOf(QStringLiteral("--screenshot"));
     if (shotAt >= 0 && shotAt + 1 >= args.size()) {

@@ -4,6 +4,11 @@ include(GNUInstallDirs)
 
 find_program(KT7604_GZIP gzip REQUIRED)
 
+# The window's name on the desktop: its desktop entry, icon and AppStream component, and the
+# app id the window announces, so that docks and menus match it to them.
+set(KT7604_APP_ID "cn.corvanta.kt7604" CACHE STRING
+  "Desktop id of the window: name of its desktop entry, icon and AppStream component")
+
 # kt7604_man_page(<source>): the manual page <source>, plain roff in the calling folder and
 # named <program>.<section> (kt7604.1, kt7604-bridge.8), is built with @PROJECT_VERSION@ and
 # @KT7604_MAN_DATE@ filled in, compressed the way Debian wants (gzip -9n: no name or time
