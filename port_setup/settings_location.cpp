@@ -51,6 +51,24 @@ bool ProgramDirectoryWritable(const std::filesystem::path& directory,
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+SettingsFiles SettingsFilesOfProgram(const std::filesystem::path& programDirectory) {
+    SettingsPlaces places;
+    places.programDirectory = programDirectory;
+    places.programDirectoryWritable =
+        ProgramDirectoryWritable(programDirectory, KT7604_INSTALLED_BINDIR);
+    places.userConfigDirectory = UserConfigDirectory();
+    places.systemDefault =
+        (programDirectory / KT7604_SYSCONFDIR_FROM_BINDIR / "kt7604" / kCommSetFileName)
+            .lexically_normal();
+    return LocateSettings(places);
+}
+
+std::filesystem::path RunningProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable.parent_path();
+}
+
 std::filesystem::path UserConfigDirectory(const EnvironmentLookup& environment) {
     const std::optional<std::string> xdg = environment("XDG_CONFIG_HOME");
     if (xdg && std::filesystem::path(*xdg).is_absolute()) {

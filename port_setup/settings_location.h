@@ -35,6 +35,14 @@ SettingsFiles LocateSettings(const SettingsPlaces& places);
 bool ProgramDirectoryWritable(const std::filesystem::path& directory,
                               const std::filesystem::path& installedBinDirectory);
 
+// The files of a program in `programDirectory` under this build's installation directories
+// (the programs' directory, and the system default's place relative to it, so that an
+// installation unpacked into another root finds its own): what the window and kt7604ctl use.
+SettingsFiles SettingsFilesOfProgram(const std::filesystem::path& programDirectory);
+
+// The directory of the running executable, symbolic links resolved; empty if unknown.
+std::filesystem::path RunningProgramDirectory();
+
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config, else the .config
 // directory in the home directory of the user database; empty when no home is known.
 std::filesystem::path UserConfigDirectory(

@@ -1,10 +1,8 @@
 #include "ui/tool.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <optional>
 
-#include "port_setup/comm_set.h"
 #include "protocol/reply_handler.h"
 #include "serial/device_names.h"
 #include "serial/open_failure_hint.h"
@@ -43,19 +41,7 @@ void Tool::HintIfPermissionDenied() {
 }
 
 SettingsFiles DefaultSettingsFiles() {
-    const std::filesystem::path programDirectory =
-        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString();
-    SettingsPlaces places;
-    places.programDirectory = programDirectory;
-    places.programDirectoryWritable =
-        ProgramDirectoryWritable(programDirectory, KT7604_INSTALLED_BINDIR);
-    places.userConfigDirectory = UserConfigDirectory();
-    // Found from the program's place, so that an installation moved as a whole (unpacked
-    // into another root) still finds its own.
-    places.systemDefault =
-        (programDirectory / KT7604_SYSCONFDIR_FROM_BINDIR / "kt7604" / kCommSetFileName)
-            .lexically_normal();
-    return LocateSettings(places);
+    return SettingsFilesOfProgram(RunningProgramDirectory());
 }
 
 }  // namespace kt7604

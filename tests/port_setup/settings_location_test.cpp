@@ -13,6 +13,7 @@
 #include <string>
 
 #include "port_setup/settings_location.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -139,6 +140,50 @@ TEST(ProgramDirectoryWritableTest, AReadOnlyFileSystemIsNotWritableEvenForRoot) 
 TEST(ProgramDirectoryWritableTest, AMissingDirectoryIsNotWritable) {
     TempDir dir;
     EXPECT_FALSE(ProgramDirectoryWritable(dir.path() / "gone", ""));
+}
+
+TEST(RunningProgramDirectoryTest, IsTheDirectoryOfThisTestProgram) {
+    EXPECT_TRUE(fs::equivalent(RunningProgramDirectory(), KT7604_TEST_BINARY_DIR));
+}
+
+// Where the system default lies from the programs' directory, for the usual prefixes.
+std::optional<fs::path> SysconfFromBindir(const std::string& prefix) {
+    if (prefix == "/usr") {
+        return "../../etc";  // /usr/bin -> /etc
+    }
+    if (prefix == "/usr/local") {
+        return "../etc";  // /usr/local/bin -> /usr/local/etc
+    }
+    return std::nullopt;
+}
+
+// A build tree's program keeps its settings beside itself; the same program with its
+// directory read-only reads the system default of its installation.
+TEST(SettingsFilesOfProgramTest, BesideAWritableProgramElseTheInstallationsDefault) {
+    const std::optional<fs::path> sysconf = SysconfFromBindir(KT7604_TEST_INSTALL_PREFIX);
+    if (!sysconf) {
+        GTEST_SKIP() << "no expectation for the prefix " << KT7604_TEST_INSTALL_PREFIX;
+    }
+    TempDir dir;
+    const fs::path bin = dir.path() / "usr" / "bin";
+    fs::create_directories(bin);
+    EXPECT_EQ(SettingsFilesOfProgram(bin).read, bin / "comm.set");
+    EXPECT_EQ(SettingsFilesOfProgram(bin).save, bin / "comm.set");
+
+    const fs::path system = (bin / *sysconf / "kt7604" / "comm.set").lexically_normal();
+    fs::create_directories(system.parent_path());
+    std::ofstream(system, std::ios::binary) << "1,9600\r\n";
+    TmpfsMount mount(bin, "size=16k");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(mount.error());
+    }
+    ASSERT_TRUE(mount.RemountReadOnly()) << std::strerror(errno);
+    const fs::path config = dir.path() / "config";
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+
+    const SettingsFiles files = SettingsFilesOfProgram(bin);
+    EXPECT_EQ(files.read, system);
+    EXPECT_EQ(files.save, config / "kt7604" / "comm.set");
 }
 
 struct ConfigRow {
