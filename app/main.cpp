@@ -53,6 +53,9 @@ int main(int argc, char* argv[]) {
     const bool queryOnce = args.contains(QStringLiteral("--query-once"));
 
     kt7604::Tool tool(kt7604::DefaultSettingsFiles());
+    if (queryOnce) {
+        kt7604::app::QueryOnce(tool);
+    }
     tool.Start();
 
     if (shotAt >= 0) {
@@ -70,8 +73,6 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout);
             QApplication::exit(0);
         });
-    } else if (queryOnce) {
-        kt7604::app::QueryOnce(tool);
     }
     return QApplication::exec();
 }

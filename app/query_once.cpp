@@ -16,9 +16,14 @@ namespace {
 constexpr std::chrono::milliseconds kReplyDeadline{5000};
 constexpr std::chrono::milliseconds kCheckEvery{10};
 
+bool finished = false;
+
+// Queued, so that it also ends a start-up that has not reached the event loop yet.
 void Finish(int status) {
+    finished = true;
     std::fflush(stdout);
-    QApplication::exit(status);
+    QMetaObject::invokeMethod(
+        qApp, [status] { QApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -27,11 +32,16 @@ void QueryOnce(Tool& tool) {
     tool.window().SetMessagePresenter(
         [](QWidget*, const QString& text, QMessageBox::Icon, const QString& title) {
             std::fprintf(stderr, "kt7604: %s: %s\n", qPrintable(title), qPrintable(text));
-            Finish(1);
+            if (!finished) {
+                Finish(1);
+            }
         });
 
     // Armed now, run from the event loop once the start-up has shown the window.
     QTimer::singleShot(0, &tool.window(), [&tool] {
+        if (finished) {
+            return;
+        }
         auto* button = tool.window().findChild<QPushButton*>(QStringLiteral("comDoOnce"));
         if (button == nullptr) {
             std::fprintf(stderr, "kt7604: the window has no single-query button\n");
@@ -44,7 +54,9 @@ void QueryOnce(Tool& tool) {
         auto* watch = new QTimer(&tool.window());
         const auto deadline = std::chrono::steady_clock::now() + kReplyDeadline;
         QObject::connect(watch, &QTimer::timeout, watch, [&tool, watch, repliesBefore, deadline] {
-            if (tool.state().rxEventCount != repliesBefore) {
+            if (finished) {
+                watch->stop();
+            } else if (tool.state().rxEventCount != repliesBefore) {
                 watch->stop();
                 WindowControls& controls = tool.window();
                 std::string line = "values";
