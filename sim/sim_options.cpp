@@ -61,12 +61,15 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
     };
     const std::map<std::string_view, std::string*> texts = {
         {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
-    std::string measurements;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
             continue;
         }
         if (arg == "--log") {
@@ -149,6 +152,7 @@ Faults (each K counts replies from 1; upload pushes are not affected):
 Other:
   --log              print each request and reply as hex with a timestamp on stderr
   --help             this text
+  --version          the version
 
 Registers (function 3 reads, function 6 writes one):
   0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC)

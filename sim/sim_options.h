@@ -21,6 +21,7 @@ struct SimOptions {
     std::optional<Readings> measurements;  // surroundings held still at these values
     bool log = false;
     bool help = false;
+    bool version = false;
 };
 
 struct OptionsParse {

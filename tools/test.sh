@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, then builds and tests twice, a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then runs each fuzz target briefly.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, checks the Debian package once (between
+# the two), then runs each fuzz target briefly.
 #
 #   tools/test.sh            the whole suite
 #   tools/test.sh --stress   the normal build's suite 20 times in a row on two cores (0 and 1)
@@ -20,7 +21,7 @@ while (($#)); do
       fi
       ;;
     -h | --help)
-      sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -65,6 +66,9 @@ if ((stress)); then
 fi
 
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
+
+echo "== Debian package: built, checked by lintian, unpacked and run"
+bash tests/packaging/package_test.sh build-package
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
