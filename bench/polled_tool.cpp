@@ -29,7 +29,7 @@ PolledTool::PolledTool(const std::string& device, std::size_t expectedPolls) {
                                       const QString&) { messages_.push_back(text.toStdString()); });
     // The wiring's own handler, counted.
     tool_->port().SetOnComm([this] {
-        OnComm(tool_->form());
+        tool_->Receive();
         ++replies_;
     });
     // Connected after the wiring, so it runs once PollTick has sent its request.

@@ -136,7 +136,10 @@ void TextAreaBox::Replace(const QString& text) {
     }
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
-    edit_->setTextCursor(QTextCursor(document));
+    const QTextCursor cursor = edit_->textCursor();
+    if (cursor.position() != 0 || cursor.hasSelection()) {
+        edit_->setTextCursor(QTextCursor(document));
+    }
     edit_->verticalScrollBar()->setValue(0);
     edit_->horizontalScrollBar()->setValue(0);
 }

@@ -7,11 +7,12 @@
 #include "serial/device_names.h"
 #include "serial/open_failure_hint.h"
 #include "ui/event_wiring.h"
+#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 
 Tool::Tool(const SettingsFiles& settings) {
-    port_.SetOnComm([this] { OnComm(form_); });
+    port_.SetOnComm([this] { Receive(); });
     ConnectHandlers(window_, form_, settings);
     // Connected after the handlers, so these run once the open has been tried.
     QObject::connect(&window_, &frmMain::Combo1Click, &window_,
@@ -23,6 +24,11 @@ Tool::Tool(const SettingsFiles& settings) {
 void Tool::Start() {
     window_.Load();
     window_.show();
+}
+
+void Tool::Receive() {
+    OnComm(form_);
+    window_.Repaints().EndFrame();
 }
 
 void Tool::HintIfPermissionDenied() {

@@ -174,12 +174,17 @@ protected:
     std::unique_ptr<PaintLog> log;
 };
 
-// The frame is made long enough to hold the whole exchange on a loaded machine too, and ended
-// by the test once the reply is in; what the frame's end paints is then the poll's whole pass.
+// The frame is made longer than any exchange, even on a loaded machine, so that only the
+// reply ends it: nothing may be painted between the request and the reply, and the reply's
+// frame end paints the poll's one pass.
 TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
     window().Repaints().SetFrame(1h);
+    std::size_t atReply = 0;
+    tool().port().SetOnComm([&] {
+        atReply = log->paints().size();
+        tool().Receive();
+    });
     Poll();  // the first poll brings the lamp and the values to their polling looks
-    window().Repaints().EndFrame();
     ASSERT_TRUE(WaitUntil([this] { return Settled(); }));
 
     int unchangedSeen = 0;
@@ -193,12 +198,14 @@ TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
         const auto before = Shown();
         const std::size_t mark = log->paints().size();
         Poll();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(log->PassesSince(mark), 0)
-            << "painted before the frame ended: " << Join(log->ControlsSince(mark));
-
-        window().Repaints().EndFrame();
         ASSERT_TRUE(WaitUntil([this] { return Settled(); }));
+        EXPECT_EQ(atReply, mark) << "painted before the reply: " << [&] {
+            std::set<std::string> early;
+            for (std::size_t i = mark; i < atReply; ++i) {
+                early.insert(log->paints()[i].control);
+            }
+            return Join(early);
+        }();
         const std::set<std::string> changed = Changed(before, Shown());
         EXPECT_EQ(log->PassesSince(mark), 1);
         // Every control that changed is painted; any other only where it lies over one of
@@ -221,12 +228,14 @@ TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
     EXPECT_GT(changedValues, 0);
 }
 
-// Without the test ending it, the frame ends by itself and paints what the poll changed.
-TEST_F(PaintingTest, FrameEndsByItself) {
+// A write that no reply follows is painted when its frame ends by itself.
+TEST_F(PaintingTest, FrameWithoutAReplyEndsByItself) {
     const std::size_t mark = log->paints().size();
-    Poll();
+    window().lblCounter().SetCaption("777");
+    EXPECT_TRUE(window().Repaints().FramePending());
     ASSERT_TRUE(WaitUntil([&] { return log->ControlsSince(mark).contains("lblCounter"); }));
-    EXPECT_TRUE(WaitUntil([this] { return Settled(); }));
+    EXPECT_FALSE(window().Repaints().FramePending());
+    EXPECT_EQ(Join(log->ControlsSince(mark)), "lblCounter");
 }
 
 }  // namespace

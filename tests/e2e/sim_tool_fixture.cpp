@@ -3,7 +3,6 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 
-#include "protocol/reply_handler.h"
 #include "sim/frame.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
@@ -81,7 +80,7 @@ bool SimToolTest::ValuesBlack(int count) {
 void SimToolTest::RecordNotifications() {
     // The wiring's own handler, then what it showed: each notification replaces txtState.
     tool().port().SetOnComm([this] {
-        OnComm(tool().form());
+        tool().Receive();
         if (tool().port().CommEvent() == SerialPort::kEvReceive) {
             notifications.push_back(Text("txtState"));
         }
