@@ -127,13 +127,17 @@ void TextAreaBox::Replace(const QString& text) {
     const bool undo = document->isUndoRedoEnabled();
     // Switching undo off empties its history, as setPlainText does.
     document->setUndoRedoEnabled(false);
+    // In one edit block the document is laid out once, at its end, not for every move of the
+    // cursor on the way.
     QTextCursor all(document);
+    all.beginEditBlock();
     all.select(QTextCursor::Document);
     if (text.isEmpty()) {
         all.removeSelectedText();
     } else {
         all.insertText(text);
     }
+    all.endEditBlock();
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
     const QTextCursor cursor = edit_->textCursor();
