@@ -54,7 +54,7 @@ protected:
 
     void Open() {
         ASSERT_TRUE(port.SetCommPort(kPort));
-        ASSERT_TRUE(port.SetPortOpen(true));
+        ASSERT_TRUE(port.SetPortOpen(true)) << port.LastOpenError().message;
         ASSERT_TRUE(port.PortOpen());
     }
 
