@@ -59,8 +59,11 @@ std::string NamedIn(const std::string& detail) {
         at != std::string::npos && detail.find(' ') == at) {
         return detail.substr(0, at);
     }
-    if (!detail.empty() && detail[0] == '-') {
-        return detail.substr(0, detail.find_first_of(": "));
+    // "--station: ..." or "NEW: ...": an option or a positional argument names itself first.
+    if (const std::size_t colon = detail.find(':');
+        colon != std::string::npos && colon > 0 &&
+        detail.substr(0, colon).find(' ') == std::string::npos) {
+        return detail.substr(0, colon);
     }
     return {};
 }

@@ -205,6 +205,7 @@ void Session::EndPoll(int code) {
 }
 
 void Session::StartMonitor() {
+    output_.Note("正在监听传感器主动上传的数据帧，Ctrl+C 结束");
     line_.SetUnsolicited(
         [this](std::span<const std::uint8_t> bytes, transport::WallClock::time_point arrived) {
             if (finished_) {
@@ -216,7 +217,8 @@ void Session::StartMonitor() {
                     continue;  // a frame of fewer than five registers carries no full reading
                 }
                 output_.Reading({arrived, frame[0], *m});
-                if (options_.count && static_cast<long long>(finder_.frames()) >= *options_.count) {
+                ++polled_;
+                if (options_.count && polled_ >= *options_.count) {
                     output_.MonitorSummary(finder_);
                     Finish(kExitOk);
                     return;

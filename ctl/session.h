@@ -63,7 +63,7 @@ private:
     std::optional<commands::PollSchedule> schedule_;
     commands::PollStatistics statistics_;
     std::optional<int> lastFailure_;
-    long long polled_ = 0;
+    long long polled_ = 0;  // readings taken: polled, or pushed frames shown
     std::unique_ptr<transport::DeadlineTimer> timer_;
 
     commands::FrameFinder finder_;
