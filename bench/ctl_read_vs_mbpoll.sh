@@ -14,7 +14,7 @@ for _ in $(seq 100); do [[ -s $work/sim.out ]] && break; sleep 0.05; done
 ctl="$bin/kt7604ctl -p $work/line read"
 mbpoll="mbpoll -m rtu -b 9600 -P none -a 1 -r 0 -0 -c 5 -1 -q $work/line"
 for round in 1 2 3; do
-  hyperfine -N --warmup 5 --runs 40 --export-json "$work/r$round.json" "$ctl" "$mbpoll" >/dev/null
+  hyperfine -N --warmup 5 --runs 40 --export-json "$work/r$round.json" "$ctl" "$mbpoll" >/dev/null 2>&1
   python3 - "$work/r$round.json" "$round" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
