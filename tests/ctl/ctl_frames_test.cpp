@@ -79,6 +79,14 @@ const std::vector<FrameCase> kFrameCases = {
          WriteParameter(f, 2);
          ReadParameter(f, 2);
      }},
+    {"ScanOneQueryPerStation",
+     {},
+     {"scan", "--first", "1", "--last", "3"},
+     [](PlainWindow& w, Form& f) {
+         for (const char* station : {"1", "2", "3"}) {
+             Query(w, f, station);
+         }
+     }},
     {"AddressGet", {}, {"address", "get"}, [](PlainWindow&, Form& f) { ReadAddress(f); }},
     {"AddressSetThenConfirm",
      {},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,20 @@ TEST(CtlScriptedReply, AnAddressChangeNotAnsweredAtTheNewAddressIsAVerifyFailure
     EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("05 03 00 00 00 05")));
     EXPECT_EQ(change.Wait(kCtlEnds), 65);
     EXPECT_NE(change.err().find("新地址无应答"), std::string::npos) << change.err();
+}
+
+TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+    }
+    PtyPair pty;  // owned by root, not open to others
+    const CommandResult r =
+        RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                    KT7604CTL_PATH, "-p", pty.DevicePath(), "read"},
+                   kCtlEnds);
+    EXPECT_EQ(r.exitCode, 74);
+    EXPECT_NE(r.err.find("没有读写权限"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
 }
 
 // A copy of the program in a directory of its own, with the comm.set the test writes.

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +163,24 @@ const std::vector<CtlCase> kCases = {
     {"PollCount", {}, 0, {"-f", "csv", "poll", "-i", "0", "-n", "3"}, 0, "", "已发送 3，应答 3", 3},
 };
 
+// Whether `t` has the form 2026-12-31T09:15:02.123+01:00 (d a digit, s the offset's sign).
+bool IsIsoTimeWithMillis(const std::string& t) {
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddsdd:dd";
+    if (t.size() != pattern.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char p = pattern[i];
+        const bool ok = p == 'd'   ? (t[i] >= '0' && t[i] <= '9')
+                        : p == 's' ? (t[i] == '+' || t[i] == '-')
+                                   : t[i] == p;
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class CtlSimTest : public ::testing::TestWithParam<CtlCase> {};
 
 TEST_P(CtlSimTest, ExitStatusOutputAndFrames) {
@@ -207,9 +224,7 @@ TEST(CtlSim, JsonReadingIsOneObjectWithEveryKey) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"time", "station", "illuminance_lx", "co2_ppm",
                                               "temperature_c", "humidity_rh", "pressure_hpa"}));
-    EXPECT_TRUE(
-        std::regex_match(j["time"].get<std::string>(),
-                         std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")));
+    EXPECT_TRUE(IsIsoTimeWithMillis(j["time"].get<std::string>())) << j["time"];
     EXPECT_EQ(j["station"], 1);
     // The simulator starts near 22 degC and 1013 hPa and drifts slowly.
     EXPECT_NEAR(j["temperature_c"].get<int>(), 22, 5);
