@@ -13,7 +13,7 @@
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
-#include "port_setup/comm_set.h"
+#include "port_setup/settings_location.h"
 #include "transport/serial_line.h"
 
 namespace {
@@ -33,11 +33,6 @@ bool AsksForJson(const std::vector<std::string>& args) {
     return false;
 }
 
-std::filesystem::path CommSetBesideProgram() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::current_path() : self.parent_path()) / kCommSetFileName;
-}
 
 }  // namespace
 
@@ -61,7 +56,8 @@ int main(int argc, char** argv) {
         return refused->code;
     }
     const auto choice =
-        ctl::ChoosePort(options.port, options.baud, CommSetBesideProgram(), ProcessEnvironment);
+        ctl::ChoosePort(options.port, options.baud,
+                        SettingsFilesOfProgram(RunningProgramDirectory()).read, ProcessEnvironment);
     if (const auto* error = std::get_if<ctl::PortChoiceError>(&choice)) {
         output.Error(error->code, error->message);
         return error->code;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,8 @@ TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
 class CtlCommSet : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No user settings in the way: the user's configuration directory is empty.
+        userConfig_.emplace("XDG_CONFIG_HOME", (dir_.path() / "config").string());
         program_ = dir_.path() / "kt7604ctl";
         std::filesystem::copy_file(KT7604CTL_PATH, program_);
         std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
@@ -165,6 +168,7 @@ protected:
     }
 
     TempDir dir_;
+    std::optional<ScopedEnv> userConfig_;
     std::filesystem::path program_;
 };
 
@@ -191,6 +195,18 @@ TEST_F(CtlCommSet, WithoutPortOrCommSetTheStatusIsConfig) {
     const CommandResult r = Run({"read"});
     EXPECT_EQ(r.exitCode, 78);
     EXPECT_NE(r.err.find("comm.set"), std::string::npos) << r.err;
+}
+
+TEST_F(CtlCommSet, TheUsersOwnFileComesFirst) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    ScopedEnv com5("KT7604_COM5", sim.path());
+    WriteCommSet("4,9600\r\n");  // beside the program: a port no one serves
+    std::filesystem::create_directories(dir_.path() / "config" / "kt7604");
+    std::ofstream(dir_.path() / "config" / "kt7604" / "comm.set", std::ios::binary) << "5,9600\r\n";
+    const CommandResult r = Run({"read"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(sim.Logged("rx").size(), 1U);
 }
 
 TEST_F(CtlCommSet, AMalformedCommSetIsConfig) {
