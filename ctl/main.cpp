@@ -33,7 +33,6 @@ bool AsksForJson(const std::vector<std::string>& args) {
     return false;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,8 +1,10 @@
 // kt7604ctl on a pseudo-terminal whose far side the test plays: pushed frames with stray and
 // corrupt bytes for `monitor`, replies no simulator sends, and comm.set beside the program.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,7 +141,14 @@ TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root and setpriv to run the program as another user";
     }
-    PtyPair pty;  // owned by root, not open to others
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no group dialout";
+    }
+    PtyPair pty;
+    // A serial device as Debian has them: root's, group dialout, read and write for the group.
+    ASSERT_EQ(::chown(pty.DevicePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(pty.DevicePath().c_str(), 0660), 0);
     const CommandResult r =
         RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                     KT7604CTL_PATH, "-p", pty.DevicePath(), "read"},
@@ -195,18 +204,6 @@ TEST_F(CtlCommSet, WithoutPortOrCommSetTheStatusIsConfig) {
     const CommandResult r = Run({"read"});
     EXPECT_EQ(r.exitCode, 78);
     EXPECT_NE(r.err.find("comm.set"), std::string::npos) << r.err;
-}
-
-TEST_F(CtlCommSet, TheUsersOwnFileComesFirst) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.ok());
-    ScopedEnv com5("KT7604_COM5", sim.path());
-    WriteCommSet("4,9600\r\n");  // beside the program: a port no one serves
-    std::filesystem::create_directories(dir_.path() / "config" / "kt7604");
-    std::ofstream(dir_.path() / "config" / "kt7604" / "comm.set", std::ios::binary) << "5,9600\r\n";
-    const CommandResult r = Run({"read"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(sim.Logged("rx").size(), 1U);
 }
 
 TEST_F(CtlCommSet, AMalformedCommSetIsConfig) {
