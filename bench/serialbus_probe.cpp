@@ -1,8 +1,8 @@
 // What Qt Serial Bus's QModbusRtuSerialClient makes of the sensor's replies and of the faults
 // kt7604ctl must tell apart, against the simulator: the measurement read, the address change
 // (a 7-byte reply to function 6), the address read (function 0x25 with a registered reply
-// size) and its exception reply, a bad check code and a cut reply, and a missing device. kt7604ctl's line is our own for what this prints; run it
-// again when Qt changes.
+// size) and its exception reply, a bad check code and a cut reply, and a missing device.
+// kt7604ctl's line is our own because of what this prints; run it again when Qt changes.
 
 #include <QCoreApplication>
 #include <QModbusReply>
