@@ -251,6 +251,11 @@ void Session::StartParamGet(int row, bool all) {
 void Session::StartParamSet() {
     const int row = *options_.row;
     const auto prepared = commands::PrepareParameterWrite(row, options_.value);
+    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
+        output_.Error(kExitUsage, RefusalText(*refusal, row) + "，未发送任何请求");
+        Finish(kExitUsage);
+        return;
+    }
     const std::uint16_t value = std::get<std::uint16_t>(prepared);
     commands::WriteParameter(
         line_, options_.station, row, value, {},

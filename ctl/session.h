@@ -34,8 +34,8 @@ public:
             std::function<void(int)> finish);
 
     void Start();
-    // Ctrl+C: poll and monitor end with their statistics and status 0; the others end with
-    // the usage status of an interrupted command (130 as a shell counts it).
+    // Ctrl+C: poll and monitor end with their statistics and status 0; the other commands
+    // end with 130, the status a shell gives a command that SIGINT ended.
     void Interrupt();
 
 private:
