@@ -21,13 +21,14 @@ namespace {
 constexpr int kInterruptedStatus = 130;
 
 std::string RefusalText(commands::Refusal r, int row) {
-    const sensor::ParameterRow& info = sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
     switch (r) {
         case commands::Refusal::NoSuchRow:
             return "参数行应为 0..7";
         case commands::Refusal::NotANumber:
             return "写入值不是数字";
         case commands::Refusal::OutOfRange: {
+            const sensor::ParameterRow& info =
+                sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
             char range[64];
             std::snprintf(range, sizeof range, "%g..%g", info.min, info.max);
             return "第 " + std::to_string(row) + " 行（" + std::string(info.caption) +
