@@ -299,6 +299,22 @@ TEST(CtlSim, PollStatisticsInJsonCountEveryOutcome) {
     EXPECT_LE(s["round_trip_ms"]["p99"].get<double>(), s["round_trip_ms"]["max"].get<double>());
 }
 
+TEST(CtlSim, RepliesSlowerThanTheIntervalAreCountedLateNotBunched) {
+    // Every reply takes 150 ms, the interval is 100 ms: ticks fall due while exchanges run.
+    SimProcess sim({"--delay-ms", "150"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-f", "json", "poll", "-i", "100", "-n", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto s =
+        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    EXPECT_EQ(s["sent"], 4);
+    EXPECT_EQ(s["answered"], 4);
+    EXPECT_GE(s["late"].get<int>(), 3);
+    // Late ticks are not sent: one request per exchange, none queued up behind.
+    EXPECT_EQ(sim.Logged("rx").size(), 4U);
+}
+
 TEST(CtlSim, APortHeldByAnotherProgramIsBusy) {
     SimProcess sim;
     ASSERT_TRUE(sim.ok());
