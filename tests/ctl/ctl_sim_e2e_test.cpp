@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -313,6 +314,27 @@ TEST(CtlSim, RepliesSlowerThanTheIntervalAreCountedLateNotBunched) {
     EXPECT_GE(s["late"].get<int>(), 3);
     // Late ticks are not sent: one request per exchange, none queued up behind.
     EXPECT_EQ(sim.Logged("rx").size(), 4U);
+}
+
+TEST(CtlSim, ScanShowsProgressOnlyWhenStderrIsATerminal) {
+    if (!std::filesystem::exists("/usr/bin/script")) {
+        GTEST_SKIP() << "script(1) from bsdutils gives the program a terminal";
+    }
+    SimProcess sim({"--address", "3"});
+    ASSERT_TRUE(sim.ok());
+    const std::string scan =
+        std::string(KT7604CTL_PATH) + " -p " + sim.path() + " scan --first 1 --last 4";
+    // script(1) gives the program a terminal for its output and its errors.
+    const CommandResult onTerminal =
+        RunCommand({"/usr/bin/script", "-qec", scan, "/dev/null"}, kCtlEnds);
+    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\r扫描 4/4"), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("站号 3"), std::string::npos) << onTerminal.out;
+
+    const CommandResult piped = RunCtl({"-p", sim.path(), "scan", "--first", "1", "--last", "4"});
+    ASSERT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, "站号 3\n");
+    EXPECT_TRUE(piped.err.empty()) << piped.err;
 }
 
 TEST(CtlSim, APortHeldByAnotherProgramIsBusy) {
