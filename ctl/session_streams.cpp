@@ -1,0 +1,140 @@
+// The commands that run on: poll on its schedule, monitor on the pushed frames, and scan over
+// a range of stations.
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "commands/read_measurement.h"
+#include "commands/scan.h"
+#include "ctl/session.h"
+
+namespace kt7604::ctl {
+
+void Session::StartPoll() {
+    timer_ = std::make_unique<transport::DeadlineTimer>([this] { PollOnce(); });
+    schedule_.emplace(transport::SteadyClock::now(),
+                      std::chrono::milliseconds(options_.intervalMs));
+    timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+}
+
+void Session::PollOnce() {
+    commands::ReadMeasurement(
+        line_, options_.station, {},
+        [this, alive = std::weak_ptr<bool>(alive_)](const commands::MeasurementOutcome& m) {
+            if (alive.expired()) {
+                return;
+            }
+            statistics_.Add(m.result);
+            ++polled_;
+            if (m.reading) {
+                output_.Reading(*m.reading);
+            } else {
+                ReportFailure(m.result, StationName());
+                lastFailure_ = ExitFor(m.result.outcome);
+                if (m.result.outcome == transport::Outcome::PortError) {
+                    EndPoll(kExitPort);
+                    return;
+                }
+            }
+            if (options_.count && polled_ >= *options_.count) {
+                EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
+                return;
+            }
+            const std::uint64_t lateBefore = schedule_->late();
+            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+            statistics_.AddLate(schedule_->late() - lateBefore);
+        });
+}
+
+void Session::EndPoll(int code) {
+    if (finished_) {
+        return;
+    }
+    if (timer_) {
+        timer_->Cancel();
+    }
+    output_.PollSummary(statistics_);
+    Finish(code);
+}
+
+void Session::StartMonitor() {
+    output_.Note("正在监听传感器主动上传的数据帧，Ctrl+C 结束");
+    line_.SetUnsolicited(
+        [this](std::span<const std::uint8_t> bytes, transport::WallClock::time_point arrived) {
+            if (finished_) {
+                return;
+            }
+            for (const std::vector<std::uint8_t>& frame : finder_.Feed(bytes)) {
+                const auto m = commands::DecodeMeasurement(frame);
+                if (!m) {
+                    continue;  // a frame of fewer than five registers carries no full reading
+                }
+                output_.Reading({arrived, frame[0], *m});
+                ++polled_;
+                if (options_.count && polled_ >= *options_.count) {
+                    output_.MonitorSummary(finder_);
+                    Finish(kExitOk);
+                    return;
+                }
+            }
+        });
+}
+
+void Session::StartScan() {
+    commands::Attempts attempts;
+    attempts.timeout =
+        options_.timeoutMs ? std::chrono::milliseconds(*options_.timeoutMs) : kScanTimeout;
+    attempts.retries = options_.retries.value_or(0);
+    progress_ = ::isatty(STDERR_FILENO) == 1 && options_.format == Format::Text;
+    const int total = options_.last - options_.first + 1;
+    commands::ScanHandlers handlers;
+    handlers.each = [this, total](int station, const transport::Result& r) {
+        if (progress_) {
+            std::fprintf(stderr, "\r扫描 %d/%d（站号 %d）", station - options_.first + 1, total,
+                         station);
+            std::fflush(stderr);
+        }
+        if (commands::Answered(r)) {
+            ++answeredStations_;
+            if (progress_) {
+                std::fputs("\r\033[K", stderr);
+            }
+            output_.Station(station);
+        } else if (r.outcome == transport::Outcome::BadReply) {
+            if (progress_) {
+                std::fputs("\r\033[K", stderr);
+            }
+            output_.Note("站号 " + std::to_string(station) + " 应答错误：" + r.reason);
+        } else if (r.outcome == transport::Outcome::PortError) {
+            if (progress_) {
+                std::fputs("\n", stderr);
+            }
+            portFailed_ = true;
+            output_.Error(kExitPort, r.reason);
+        }
+    };
+    handlers.finished = [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || finished_) {
+            return;
+        }
+        if (progress_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        if (portFailed_) {
+            Finish(kExitPort);  // reported where it happened
+            return;
+        }
+        if (answeredStations_ == 0) {
+            output_.Error(kExitTimeout, "站号 " + std::to_string(options_.first) + ".." +
+                                            std::to_string(options_.last) + " 均无应答");
+            Finish(kExitTimeout);
+            return;
+        }
+        Finish(kExitOk);
+    };
+    commands::Scan(line_, options_.first, options_.last, attempts, std::move(handlers));
+}
+
+}  // namespace kt7604::ctl
