@@ -21,7 +21,9 @@ namespace kt7604::sim {
 
 class Station {
 public:
-    explicit Station(StationSettings settings = {}) : settings_(settings) {}
+    // `phase` shifts the station's surroundings along their curves (see kStationPhase).
+    explicit Station(StationSettings settings = {}, std::chrono::milliseconds phase = {})
+        : settings_(settings), phase_(phase) {}
 
     // The reply to one complete frame, or nothing when a real station would stay silent
     // (bad check code, too short, another station).
@@ -49,6 +51,7 @@ private:
     Frame ReadAddress(std::uint8_t station, std::span<const std::uint8_t> data) const;
 
     StationSettings settings_;
+    std::chrono::milliseconds phase_;
 };
 
 }  // namespace kt7604::sim
