@@ -15,9 +15,9 @@ std::optional<Frame> Bus::Handle(std::span<const std::uint8_t> frame,
         if (s.silent) {
             continue;
         }
-        const bool addressed = request->station == s.station.settings().address ||
-                               (request->function == kReadAddress &&
-                                request->station == kAddressReadStation);
+        const bool addressed =
+            request->station == s.station.settings().address ||
+            (request->function == kReadAddress && request->station == kAddressReadStation);
         if (addressed) {
             return s.station.Handle(frame, since_start);
         }
