@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "sensor/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
+#include "sensor/number_input.h"
 #include "sensor/registers.h"
 
 namespace kt7604 {

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "operations/frame_bytes.h"
-#include "sensor/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
+#include "sensor/number_input.h"
 #include "sensor/parameters.h"
 #include "sensor/registers.h"
 

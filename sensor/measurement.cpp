@@ -27,7 +27,8 @@ Measurement MeasurementFromRegisters(std::span<const std::uint16_t> registers) {
 }
 
 bool HasAnyValue(const Measurement& m) {
-    return std::any_of(m.values.begin(), m.values.end(), [](const auto& v) { return v.has_value(); });
+    return std::any_of(m.values.begin(), m.values.end(),
+                       [](const auto& v) { return v.has_value(); });
 }
 
 }  // namespace kt7604::sensor

@@ -29,7 +29,8 @@ constexpr int ReadReplyLength(int count) {
 // address, normally 0) and written with function 6 at 0x0A00 + r + 5.
 inline constexpr int kParameterRows = 8;
 inline constexpr int kFirstParameterRegister = 5;
-inline constexpr std::uint8_t kParameterWriteBlock = 0x0A;  // high-order byte of the written register
+inline constexpr std::uint8_t kParameterWriteBlock =
+    0x0A;  // high-order byte of the written register
 
 constexpr std::uint16_t ParameterReadRegister(int row, int start = 0) {
     return static_cast<std::uint16_t>(start + row + kFirstParameterRegister);
@@ -44,7 +45,7 @@ constexpr std::uint16_t ParameterWriteRegister(int row) {
 inline constexpr std::uint8_t kAddressReadStation = 0xFA;
 inline constexpr std::uint8_t kAddressReadFunction = 0x25;
 inline constexpr std::array<std::uint8_t, 6> kAddressReadRequest = {0xFA, 0x25, 0x02,
-                                                                     0x00, 0x00, 0x01};
+                                                                    0x00, 0x00, 0x01};
 inline constexpr int kAddressReadReplyLength = 7;
 inline constexpr int kAddressReplyAddressByte = 3;
 

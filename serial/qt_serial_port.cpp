@@ -71,6 +71,14 @@ bool QtSerialPort::SetCommPort(std::int16_t number) {
     return true;
 }
 
+bool QtSerialPort::SetDevicePath(std::string path) {
+    if (port_.isOpen()) {
+        return false;
+    }
+    devicePath_ = std::move(path);
+    return true;
+}
+
 bool QtSerialPort::SetSettings(std::string_view text) {
     const std::optional<LineSettings> settings = ParseLineSettings(text);
     if (!settings || (settings->stopBits == StopBits::OneAndHalf && !kOneAndHalfStopBits)) {
@@ -259,7 +267,8 @@ bool QtSerialPort::Apply(const LineSettings& settings) {
 }
 
 bool QtSerialPort::Open() {
-    const std::optional<std::string> device = DeviceNameForPort(commPort_);
+    const std::optional<std::string> device =
+        devicePath_.empty() ? DeviceNameForPort(commPort_) : std::optional(devicePath_);
     if (!device) {
         return false;
     }

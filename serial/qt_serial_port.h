@@ -23,6 +23,7 @@
 #include <QSerialPort>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "serial/line_settings.h"
@@ -38,6 +39,9 @@ public:
     ~QtSerialPort() override;
 
     bool SetCommPort(std::int16_t number) override;
+    // Names the device by its path instead (empty: by the port number again). Only while the
+    // port is closed. For programs that take a device path from their user.
+    bool SetDevicePath(std::string path);
     std::int16_t CommPort() const override { return commPort_; }
     bool SetSettings(std::string_view settings) override;
     bool SetPortOpen(bool open) override;
@@ -76,6 +80,7 @@ private:
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
     std::int16_t commPort_ = 1;
+    std::string devicePath_;
     LineSettings settings_;
     int inputLen_ = 0;
     std::int16_t rThreshold_ = 0;

@@ -1,0 +1,61 @@
+#include "commands/frames.h"
+
+#include <array>
+
+#include "protocol/frame_codec.h"
+#include "protocol/reply_check.h"
+#include "sensor/registers.h"
+
+namespace kt7604::commands {
+
+namespace {
+
+std::uint8_t Byte(int v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+transport::Request Framed(std::array<std::uint8_t, 6> payload, Attempts attempts) {
+    transport::Request r;
+    r.frame.assign(payload.begin(), payload.end());
+    const std::uint16_t crc = Crc16Value(r.frame);
+    r.frame.push_back(Byte(crc));  // low-order byte first
+    r.frame.push_back(Byte(crc >> 8));
+    r.replyLength = ExpectedReplyLength(r.frame);
+    r.timeout = attempts.timeout;
+    r.retries = attempts.retries;
+    return r;
+}
+
+}  // namespace
+
+transport::Request MeasurementRequest(int station, Attempts attempts) {
+    return Framed({Byte(station), sensor::kReadHoldingRegisters, 0,
+                   Byte(sensor::kFirstMeasurementRegister), 0, sensor::kMeasurementCount},
+                  attempts);
+}
+
+transport::Request ParameterReadRequest(int station, int row, Attempts attempts) {
+    return Framed({Byte(station), sensor::kReadHoldingRegisters, 0,
+                   Byte(sensor::ParameterReadRegister(row)), 0, 1},
+                  attempts);
+}
+
+transport::Request ParameterWriteRequest(int station, int row, std::uint16_t value,
+                                         Attempts attempts) {
+    const std::uint16_t reg = sensor::ParameterWriteRegister(row);
+    return Framed({Byte(station), sensor::kWriteSingleRegister, Byte(reg >> 8), Byte(reg),
+                   Byte(value >> 8), Byte(value)},
+                  attempts);
+}
+
+transport::Request AddressReadRequest(Attempts attempts) {
+    return Framed(sensor::kAddressReadRequest, attempts);
+}
+
+transport::Request AddressChangeRequest(int station, int newAddress, Attempts attempts) {
+    return Framed({Byte(station), sensor::kWriteSingleRegister, Byte(sensor::kAddressRegister >> 8),
+                   Byte(sensor::kAddressRegister), Byte(newAddress >> 8), Byte(newAddress)},
+                  attempts);
+}
+
+}  // namespace kt7604::commands

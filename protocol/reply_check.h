@@ -1,0 +1,54 @@
+#pragma once
+// A reply held against the request it answers: the check the window never makes (it decodes
+// whatever arrives), made for the traffic log, kt7604ctl and the bridge. No I/O.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kt7604 {
+
+struct ReplyCheck {
+    std::size_t length = 0;          // bytes received
+    std::size_t expectedLength = 0;  // bytes the reply should have; 0 when unknown
+    bool crcOk = false;              // the last two bytes are the CRC of the others
+    bool stationOk = false;          // byte 0 is the request's station
+    bool functionOk = false;         // byte 1 is the request's function, or its exception form
+    bool byteCountOk = true;         // the byte-count field of a read reply matches the request
+    std::optional<std::uint8_t> exceptionCode;  // set for function | 0x80 replies
+
+    bool LengthOk() const { return expectedLength == 0 || length == expectedLength; }
+    // A well-formed reply of the kind requested (an exception reply is well formed but not a
+    // good answer: see Exception()).
+    bool WellFormed() const {
+        return crcOk && stationOk && functionOk && byteCountOk && LengthOk();
+    }
+    bool Good() const { return WellFormed() && !exceptionCode; }
+};
+
+// Bytes of the reply that the sensor sends to an 8-byte request: function 3, 5 + 2 x count;
+// function 6, the 8-byte echo, but 7 for the address change (register 0x0B00); the address
+// read (function 0x25), 7. 0 for anything else (unknown).
+std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request);
+
+// Checks `reply` against `request`. An exception reply (function | 0x80) is expected to be 5
+// bytes long whatever `expectedLength` says. Pass 0 as expectedLength to skip the length.
+ReplyCheck CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                      std::size_t expectedLength);
+inline ReplyCheck CheckReply(std::span<const std::uint8_t> request,
+                             std::span<const std::uint8_t> reply) {
+    return CheckReply(request, reply, ExpectedReplyLength(request));
+}
+
+// What a Modbus exception code means, in Simplified Chinese ("非法数据地址"); "未知异常" for
+// codes the standard does not name.
+std::string_view ExceptionMeaning(std::uint8_t code);
+
+// The faults of a reply in one line of Simplified Chinese, "；"-separated ("校验码错误；长度
+// 7，应为 15"); empty when the reply is well formed.
+std::string DescribeFaults(const ReplyCheck& check);
+
+}  // namespace kt7604
