@@ -2,8 +2,6 @@
 
 #include <mosquitto.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -131,7 +129,7 @@ void MqttClient::Misc() {
 }
 
 void MqttClient::Follow(int rc) {
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_AGAIN) {
+    if (rc != MOSQ_ERR_SUCCESS) {
         Lost(Why(rc));
         return;
     }
@@ -214,15 +212,8 @@ bool MqttClient::Subscribe(const std::string& pattern, int qos) {
     return rc == MOSQ_ERR_SUCCESS;
 }
 
-void MqttClient::Stop(std::chrono::milliseconds flush) {
+void MqttClient::Stop() {
     reconnect_.stop();
-    if (connected_) {
-        const QDeadlineTimer deadline(flush.count());
-        while (connected_ && inFlight_ > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
-                                            static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        }
-    }
     stopping_ = true;
     misc_.stop();
     if (mosquitto_socket(mosq_) >= 0) {

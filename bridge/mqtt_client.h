@@ -63,9 +63,8 @@ public:
                                bool retain);
     bool Subscribe(const std::string& pattern, int qos);
 
-    // Ends the session cleanly: an announced disconnect, so the last will is not sent. Waits
-    // at most `flush` for what is in flight to be acknowledged first.
-    void Stop(std::chrono::milliseconds flush);
+    // Ends the session cleanly: an announced disconnect, so the last will is not sent.
+    void Stop();
 
     // Messages handed to libmosquitto and not yet acknowledged.
     int InFlight() const { return inFlight_; }

@@ -1,0 +1,53 @@
+#include "bridge/line_load.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "commands/frames.h"
+#include "serial/device_names.h"
+#include "transport/line_timing.h"
+
+namespace kt7604::bridge {
+
+std::chrono::nanoseconds ExchangeTime(int baud) {
+    const transport::Request request = commands::MeasurementRequest(1);
+    return transport::WireTime(request.frame.size() + request.replyLength, baud) +
+           2 * transport::FrameGap(baud);
+}
+
+std::string LoadReport(const LineConfig& line, double load, double stretch) {
+    char text[256];
+    const double exchangeMs =
+        std::chrono::duration<double, std::milli>(ExchangeTime(line.baud)).count();
+    if (stretch > 1.0) {
+        std::snprintf(text, sizeof text,
+                      "line %s: %zu stations need %.0f %% of the line at %d baud (%.1f ms per "
+                      "exchange); it cannot carry that, so every interval is stretched %.2f times",
+                      line.name.c_str(), line.stations.size(), load * 100.0, line.baud, exchangeMs,
+                      stretch);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "line %s: %zu stations use %.0f %% of the line at %d baud (%.1f ms per "
+                      "exchange)",
+                      line.name.c_str(), line.stations.size(), load * 100.0, line.baud, exchangeMs);
+    }
+    return text;
+}
+
+std::string DeviceForPort(const std::string& port) {
+    std::string_view digits = port;
+    if (digits.size() > 3 && std::equal(digits.begin(), digits.begin() + 3, "COM",
+                                        [](char a, char b) { return std::toupper(a) == b; })) {
+        digits.remove_prefix(3);
+    }
+    int number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+        return port;
+    }
+    return DeviceNameForPort(number).value_or("");
+}
+
+}  // namespace kt7604::bridge
