@@ -167,7 +167,7 @@ void MqttClient::DropNotifiers() {
 }
 
 void MqttClient::Lost(const std::string& why) {
-    const bool was = connected_ || connecting_;
+    const bool wasConnected = connected_;
     connected_ = false;
     connecting_ = false;
     inFlight_ = 0;
@@ -177,9 +177,12 @@ void MqttClient::Lost(const std::string& why) {
     if (stopping_) {
         return;
     }
-    if (was && events_.disconnected) {
+    // Said once per outage: when the connection goes, or when the very first attempt fails;
+    // the attempts after that are not news.
+    if ((wasConnected || !downReported_) && events_.disconnected) {
         events_.disconnected(why);
     }
+    downReported_ = true;
     reconnect_.start(static_cast<int>(pause_.count()));
     pause_ = std::min(pause_ * 2, settings_.reconnectMax);
 }
@@ -232,13 +235,15 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
     if (rc != 0) {
         // Refused by the broker (bad credentials, for one): the socket closes after this.
         c->connected_ = false;
-        if (c->events_.disconnected) {
+        if (c->events_.disconnected && !c->downReported_) {
+            c->downReported_ = true;
             c->events_.disconnected(std::string("the broker refused the connection: ") +
                                     mosquitto_connack_string(rc));
         }
         return;
     }
     c->connected_ = true;
+    c->downReported_ = false;
     c->pause_ = c->settings_.reconnectMin;
     if (c->events_.connected) {
         c->events_.connected();

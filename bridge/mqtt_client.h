@@ -38,8 +38,9 @@ struct MqttSettings {
 
 struct MqttEvents {
     std::function<void()> connected;
-    std::function<void(const std::string& why)> disconnected;  // also: a connection attempt failed
-    std::function<void(int mid)> acknowledged;                 // QoS 1: the broker has it
+    // The connection went, or could not be made; once per outage, not per attempt.
+    std::function<void(const std::string& why)> disconnected;
+    std::function<void(int mid)> acknowledged;  // QoS 1: the broker has it
     std::function<void(const std::string& topic, const std::string& payload)> message;
     std::function<void(const std::string& line)> trace;  // libmosquitto's own log, for --verbose
 };
@@ -98,6 +99,7 @@ private:
     QTimer reconnect_;
     bool started_ = false;
     bool initialised_ = false;
+    bool downReported_ = false;
     bool connecting_ = false;
     bool connected_ = false;
     bool stopping_ = false;
