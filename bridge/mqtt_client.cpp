@@ -52,6 +52,10 @@ bool MqttClient::Setup(std::string& error) {
         error = std::string("cannot make an MQTT client: ") + std::strerror(errno);
         return false;
     }
+    return Configure(error);
+}
+
+bool MqttClient::Configure(std::string& error) {
     mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
@@ -91,7 +95,6 @@ bool MqttClient::Setup(std::string& error) {
 }
 
 void MqttClient::Start() {
-    started_ = true;
     misc_.start();
     Connect();
 }
@@ -101,12 +104,22 @@ void MqttClient::Connect() {
         return;
     }
     connecting_ = true;
-    // The first call keeps host, port and keep-alive in libmosquitto; the later ones reuse them
-    // and close whatever socket is left from the connection before.
-    const int rc = initialised_ ? mosquitto_reconnect_async(mosq_)
-                                : mosquitto_connect_async(mosq_, settings_.host.c_str(),
-                                                          settings_.port, settings_.keepaliveS);
-    initialised_ = true;
+    // Each connection starts from a fresh client: libmosquitto would otherwise send what it
+    // had in flight again after whatever is published first on the new connection, out of
+    // order. The owner hands unacknowledged messages again itself, oldest first.
+    if (used_) {
+        std::string error;
+        if (mosquitto_reinitialise(mosq_, settings_.clientId.c_str(), true, this) !=
+                MOSQ_ERR_SUCCESS ||
+            !Configure(error)) {
+            connecting_ = false;
+            Lost("cannot renew the MQTT client: " + error);
+            return;
+        }
+    }
+    used_ = true;
+    const int rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
+                                           settings_.keepaliveS);
     if (rc != MOSQ_ERR_SUCCESS) {
         Lost(Why(rc));
         return;
@@ -172,7 +185,7 @@ void MqttClient::Lost(const std::string& why) {
     connecting_ = false;
     inFlight_ = 0;
     // No DISCONNECT here: the broker is to treat this as the unannounced loss it is. The next
-    // reconnect closes the old socket.
+    // attempt renews the client, which closes the old socket.
     DropNotifiers();
     if (stopping_) {
         return;

@@ -70,8 +70,6 @@ public:
     // Messages handed to libmosquitto and not yet acknowledged.
     int InFlight() const { return inFlight_; }
 
-    std::chrono::milliseconds NextReconnectPause() const { return pause_; }
-
 private:
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -79,6 +77,7 @@ private:
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void OnLog(mosquitto*, void* self, int level, const char* text);
 
+    bool Configure(std::string& error);
     void Connect();
     void Read();
     void Write();
@@ -97,8 +96,7 @@ private:
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     QTimer misc_;
     QTimer reconnect_;
-    bool started_ = false;
-    bool initialised_ = false;
+    bool used_ = false;  // connect was called on mosq_ before
     bool downReported_ = false;
     bool connecting_ = false;
     bool connected_ = false;

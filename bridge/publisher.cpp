@@ -84,8 +84,8 @@ void Publisher::SendDiscovery() {
 void Publisher::OnConnected() {
     log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) +
                (everConnected_ ? ": connected again" : ": connected") +
-               (queue_.waiting() ? ", " + std::to_string(queue_.waiting()) + " readings to deliver"
-                                 : std::string()));
+               (queue_.size() ? ", " + std::to_string(queue_.size()) + " readings to deliver"
+                              : std::string()));
     everConnected_ = true;
     SendRetained(topics_.BridgeAvailability(), kOnline);
     if (config_.broker.discovery) {
@@ -104,16 +104,15 @@ void Publisher::OnConnected() {
 
 void Publisher::OnDisconnected(const std::string& why) {
     queue_.ConnectionLost();
-    readingMids_.clear();
     log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) + ": " +
                (everConnected_ ? "lost" : "cannot connect") + " (" + why +
-               "); readings are kept, up to " + std::to_string(queue_.limit()) +
-               "; next attempt in " + std::to_string(client_.NextReconnectPause().count()) + " ms");
+               "); trying again with pauses up to " +
+               std::to_string(config_.broker.reconnectMax.count()) +
+               " ms; readings are kept meanwhile, up to " + std::to_string(queue_.limit()));
 }
 
 void Publisher::OnAcknowledged(int mid) {
-    if (readingMids_.erase(mid)) {
-        queue_.Acknowledged();
+    if (queue_.Acknowledged(mid)) {
         Pump();
     }
 }
@@ -135,8 +134,7 @@ void Publisher::Pump() {
             return;
         }
         log_.Traffic("mqtt > " + m->topic + " " + m->payload);
-        readingMids_.insert(*mid);
-        queue_.Handed();
+        queue_.Handed(*mid);
     }
 }
 
@@ -164,13 +162,13 @@ void Publisher::Stop(std::chrono::milliseconds flush) {
         SendRetained(topics_.BridgeAvailability(), kOffline);
         RunUntil(
             [this] {
-                return !client_.Connected() || (queue_.waiting() == 0 && client_.InFlight() == 0);
+                return !client_.Connected() || (queue_.size() == 0 && client_.InFlight() == 0);
             },
             flush);
     }
-    if (queue_.dropped() > 0 || queue_.waiting() > 0) {
+    if (queue_.dropped() > 0 || queue_.size() > 0) {
         log_.Event("stopping: " + std::to_string(queue_.dropped()) + " readings dropped, " +
-                   std::to_string(queue_.waiting() + queue_.inFlight()) + " not delivered");
+                   std::to_string(queue_.size()) + " not delivered");
     }
     client_.Stop();
 }

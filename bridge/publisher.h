@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,6 @@ private:
     Topics topics_;
     ReadingQueue queue_;
     MqttClient client_;
-    std::set<int> readingMids_;  // readings handed over and not yet acknowledged
     std::vector<std::vector<bool>> online_;
     bool everConnected_ = false;
     std::uint64_t droppedReported_ = 0;
