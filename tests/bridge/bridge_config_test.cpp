@@ -230,3 +230,20 @@ TEST(TopicLevel, KeepsAsciiLettersAndDigitsAndJoinsTheRest) {
 
 }  // namespace
 }  // namespace kt7604::bridge
+
+namespace kt7604::bridge {
+namespace {
+
+// The example shipped beside the service unit stays a valid file.
+TEST(ExampleConfig, LoadsAsShipped) {
+    const auto loaded = LoadConfig(KT7604_EXAMPLE_CONFIG);
+    ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+        << std::get<ConfigError>(loaded).Text();
+    const BridgeConfig& c = std::get<BridgeConfig>(loaded);
+    EXPECT_EQ(c.lines.size(), 2U);
+    EXPECT_EQ(c.lines[0].stations[0].topic, "north_wall");
+    EXPECT_TRUE(c.broker.passwordFile.empty()) << "no secret source set in the example";
+}
+
+}  // namespace
+}  // namespace kt7604::bridge
