@@ -3,9 +3,9 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about two minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about four minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling, the
-#                            device gone
+#                            device gone, the bridge with 8 to 64 stations
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +59,16 @@ fi
 echo
 echo "== cyclic polling at 50 ms, then the device gone (poll_cycle)"
 "$bin/poll_cycle" --idle-seconds 5 --seconds 30 --gone-seconds 10
+echo
+echo "== kt7604-bridge on simulated buses and mosquitto, 1 s per station (bridge_load)"
+if [[ -x $bin/bridge_load ]]; then
+  for shape in "8 1" "32 4" "64 8" "64 1"; do
+    read -r stations lines <<<"$shape"
+    "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30
+  done
+else
+  echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"
+fi
 if ((soak)); then
   echo
   echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --sample-every 30)"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sensor/reading.h"
-#include "tests/bridge/broker_fixture.h"
+#include "tests/support/mqtt_peers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

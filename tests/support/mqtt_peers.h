@@ -1,7 +1,7 @@
 #pragma once
-// The pieces of the bridge's end-to-end tests: Debian's mosquitto as the broker on 127.0.0.1
-// at a free port with its own config file, a subscriber over libmosquitto that records what
-// arrives, and the built kt7604-bridge and kt7604-sim as children.
+// For the bridge's end-to-end tests and benchmark: Debian's mosquitto as the broker on
+// 127.0.0.1 at a free port with its own config file, and a subscriber over libmosquitto that
+// records what arrives.
 
 #include <chrono>
 #include <condition_variable>

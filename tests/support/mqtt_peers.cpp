@@ -1,4 +1,4 @@
-#include "tests/bridge/broker_fixture.h"
+#include "tests/support/mqtt_peers.h"
 
 #include <arpa/inet.h>
 #include <mosquitto.h>
