@@ -174,6 +174,14 @@ int main(int argc, char** argv) {
         // The payload's time has whole milliseconds; the receive time is exact.
         ages.push_back(std::chrono::duration<double, std::milli>(r.at - *taken).count());
     }
+    // When the line cannot carry the load the bridge stretches every interval and says by how
+    // much; the stretched interval is then the one each reading is held to.
+    double stretch = 1.0;
+    bridge.CollectAvailable();
+    if (const std::size_t at = bridge.err().find("stretched "); at != std::string::npos) {
+        stretch = std::stod(bridge.err().substr(at + 10));
+    }
+    const double interval = o.intervalMs * stretch;
     std::size_t gaps = 0;
     std::size_t inInterval = 0;
     std::size_t received = 0;
@@ -181,23 +189,27 @@ int main(int argc, char** argv) {
         received += times.size();
         for (std::size_t i = 1; i < times.size(); ++i) {
             ++gaps;
-            inInterval += times[i] - times[i - 1] <= milliseconds(o.intervalMs * 5 / 4);
+            inInterval +=
+                std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count() <=
+                interval * 1.25;
         }
     }
-    const double expected = elapsed * 1000.0 / o.intervalMs * o.stations;
+    const double expected = elapsed * 1000.0 / interval * o.stations;
     const bench::Spread age = bench::SpreadOf(ages);
     const double cpuShare = (cpu1 - cpu0) / elapsed * 100.0;
     std::printf(
-        "%d stations on %d lines at %d ms, %.0f s: %zu readings of %.0f expected (%.2f %%), "
-        "%zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard %zu\n",
-        o.stations, o.lines, o.intervalMs, elapsed, received, expected,
+        "%d stations on %d lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
+        "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
+        "%zu\n",
+        o.stations, o.lines, o.intervalMs, stretch, elapsed, received, expected,
         100.0 * static_cast<double>(received) / expected, inInterval, gaps,
         gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
         readingTimes.size());
-    std::printf("  age at the broker (reply complete to received): p50 %.1f ms, p99 %.1f ms, "
-                "max %.1f ms\n",
-                age.p50, age.p99, age.max);
-    std::printf("  bridge CPU %.3f %% of a core (%.4f %% per station), resident %.1f MB\n", cpuShare,
-                cpuShare / o.stations, static_cast<double>(peakKiB) / 1024.0);
+    std::printf(
+        "  age at the broker (reply complete to received): p50 %.1f ms, p99 %.1f ms, "
+        "max %.1f ms\n",
+        age.p50, age.p99, age.max);
+    std::printf("  bridge CPU %.3f %% of a core (%.4f %% per station), resident %.1f MB\n",
+                cpuShare, cpuShare / o.stations, static_cast<double>(peakKiB) / 1024.0);
     return 0;
 }

@@ -232,13 +232,13 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
     if (!port) {
         throw Fault{table.source(), r.Key("port"), "missing; it is required here"};
     }
-    if (port->is_integer() && port->as_integer()->get() >= 1 && port->as_integer()->get() <= 256) {
+    if (port->is_integer() && port->as_integer()->get() >= 1 && port->as_integer()->get() <= 255) {
         l.port = std::to_string(port->as_integer()->get());
     } else if (port->is_string() && !port->as_string()->get().empty()) {
         l.port = port->as_string()->get();
     } else {
         throw Fault{port->source(), r.Key("port"),
-                    "must be a port number 1..256, \"COM4\" or a device path"};
+                    "must be a port number 1..255, \"COM4\" or a device path"};
     }
     if (auto v = r.Integer("baud", 1, 4'000'000)) {
         if (std::find(kBaudRates.begin(), kBaudRates.end(), *v) == kBaudRates.end()) {

@@ -163,8 +163,9 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     const SteadyClock::time_point now = SteadyClock::now();
     const transport::Result& r = outcome.result;
     if (log_.verbose()) {
-        log_.Traffic("line " + Name(station) + ": " + CommandText(r.reply) + "-- " + Describe(r) +
-                     ", " + Ms(r.roundTrip));
+        const auto request = commands::MeasurementRequest(config_.stations[station].address);
+        log_.Traffic("line " + Name(station) + ": " + CommandText(request.frame) + "-> " +
+                     CommandText(r.reply) + "(" + Describe(r) + ", " + Ms(r.roundTrip) + ")");
     }
     if (r.outcome == transport::Outcome::PortError) {
         Lose(r.reason);

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sensor/reading.h"
-#include "tests/support/mqtt_peers.h"
 #include "tests/support/child_process.h"
+#include "tests/support/mqtt_peers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -407,21 +407,26 @@ TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn)
     EXPECT_EQ(log.find("line lab: lost"), std::string::npos) << log;
 }
 
-TEST_F(BridgeEndToEnd, StopSignalPublishesOfflineAndEndsCleanly) {
+TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {
     Subscriber sub(broker.port(), "watch-stop");
     ASSERT_TRUE(sub.Connected(kArrives));
     Sim hall(Link("hall"), {"--address", "1"});
-    auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}));
-    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
-    for (int signal : {SIGTERM}) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}));
+        ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
+        ASSERT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "online")) << BridgeLog();
         ASSERT_TRUE(child->Signal(signal));
+        EXPECT_EQ(child->Wait(kArrives), 0) << child->err();
+        EXPECT_NE(child->err().find("kt7604-bridge stopped"), std::string::npos);
+        EXPECT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline"));
+        EXPECT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "offline"));
+        // Retained: a later subscriber sees the offline too.
+        Subscriber late(broker.port(), "watch-stop-late-" + std::to_string(signal));
+        EXPECT_TRUE(WaitLast(late, "kt7604/bridge/availability", "offline"));
+        EXPECT_TRUE(WaitLast(late, "kt7604/hall/1/availability", "offline"));
+        bridge = nullptr;
     }
-    EXPECT_EQ(child->Wait(kArrives), 0) << child->err();
-    EXPECT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline"));
-    EXPECT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "offline"));
-    // A later subscriber sees the retained offline.
-    Subscriber late(broker.port(), "watch-stop-late");
-    EXPECT_TRUE(WaitLast(late, "kt7604/bridge/availability", "offline"));
 }
 
 TEST_F(BridgeEndToEnd, ABridgeKilledLeavesItsLastWillOffline) {
