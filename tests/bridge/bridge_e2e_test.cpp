@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -132,8 +131,16 @@ void ExpectStatePayload(const std::string& payload) {
     EXPECT_EQ(keys, (std::vector<std::string>{"time", "illuminance_lx", "co2_ppm", "temperature_c",
                                               "humidity_rh", "pressure_hpa"}))
         << payload;
-    static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
-    EXPECT_TRUE(std::regex_match(j["time"].get<std::string>(), time)) << payload;
+    // 2026-12-31T09:15:02.123+01:00
+    const std::string time = j["time"];
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+    ASSERT_EQ(time.size(), shape.size()) << time;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd'   ? std::isdigit(static_cast<unsigned char>(time[i])) != 0
+                        : shape[i] == '+' ? time[i] == '+' || time[i] == '-'
+                                          : time[i] == shape[i];
+        EXPECT_TRUE(ok) << time << " at " << i;
+    }
     // The simulator's surroundings, whatever their phase.
     EXPECT_GE(j["illuminance_lx"].get<int>(), 300);
     EXPECT_LE(j["illuminance_lx"].get<int>(), 700);
@@ -275,6 +282,16 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     EXPECT_NE(log.find("station hall/2 (2): offline"), std::string::npos) << log;
 }
 
+// The whole number that follows the first `prefix` in `text`.
+std::optional<long> NumberAfter(const std::string& text, const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos || at + prefix.size() >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[at + prefix.size()]))) {
+        return std::nullopt;
+    }
+    return std::stol(text.substr(at + prefix.size()));
+}
+
 // The reading times on `topic`, in order of arrival.
 std::vector<std::string> Times(const std::vector<Received>& all, const std::string& topic) {
     std::vector<std::string> times;
@@ -355,27 +372,25 @@ TEST_F(BridgeEndToEnd, BeyondTheBoundTheOldestReadingsAreDroppedAndCounted) {
     times.erase(std::unique(times.begin(), times.end()), times.end());
     // One gap, where the dropped readings were: at least a second of the 1.5 s outage.
     std::size_t wide = 0;
+    long long widest = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
         EXPECT_GT(MillisBetween(times[i - 1], times[i]), 0);
         wide += MillisBetween(times[i - 1], times[i]) > 250;
+        widest = std::max(widest, MillisBetween(times[i - 1], times[i]));
     }
     EXPECT_EQ(wide, 1U);
-    const std::string log = BridgeLog();
-    const std::smatch m = [&] {
-        std::smatch match;
-        std::regex_search(log, match, std::regex(R"(the oldest are dropped, (\d+) so far)"));
-        return match;
-    }();
-    ASSERT_FALSE(m.empty()) << log;
-    EXPECT_GE(std::stoi(m[1]), 1);
+    const std::optional<long> firstNote = NumberAfter(BridgeLog(), "the oldest are dropped, ");
+    ASSERT_TRUE(firstNote) << BridgeLog();
+    EXPECT_GE(*firstNote, 1);
     EXPECT_NE(lastBefore, "");
 
-    // The count at the end covers every drop.
+    // The count at the end is every reading missing from the gap: nothing else was lost.
     ASSERT_TRUE(child->Signal(SIGTERM));
     EXPECT_EQ(child->Wait(kArrives), 0);
-    EXPECT_TRUE(
-        std::regex_search(child->err(), std::regex(R"(stopping: ([1-9]\d*) readings dropped)")))
-        << child->err();
+    const std::optional<long> dropped = NumberAfter(child->err(), "stopping: ");
+    ASSERT_TRUE(dropped) << child->err();
+    const long missing = static_cast<long>(std::lround(widest / 100.0)) - 1;
+    EXPECT_NEAR(*dropped, missing, 1) << "widest gap " << widest << " ms";
 }
 
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
@@ -531,8 +546,8 @@ TEST_F(BridgeEndToEnd, HelpSaysItAllInBriefAndVersionGivesTheVersion) {
     }
     const CommandResult version = RunCommand({KT7604_BRIDGE_PATH, "--version"}, kArrives);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^kt7604-bridge \d+\.\d+\.\d+)")))
-        << version.out;
+    EXPECT_EQ(version.out.rfind("kt7604-bridge ", 0), 0U) << version.out;
+    EXPECT_TRUE(NumberAfter(version.out, "kt7604-bridge ")) << version.out;
 }
 
 }  // namespace
