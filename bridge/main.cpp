@@ -31,11 +31,10 @@ constexpr int kExitOsError = 71;
 constexpr std::chrono::milliseconds kStopFlush{1000};
 
 const char* const kDescription =
-    R"(kt7604-bridge: every KT7604 sensor on one or more serial lines, published to an MQTT broker.
+    "kt7604-bridge: every KT7604 sensor on one or more serial lines, published to an MQTT "
+    "broker.\nRun it as kt7604-bridge --config FILE [--check] [--verbose].";
 
-Usage: kt7604-bridge --config FILE [--check] [--verbose]
-
-The configuration (TOML; see kt7604-bridge.example.toml):
+const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
   [broker]    host, port (1883), client_id, username, password_file or password_env
               (the password is never given on the command line or kept in this file),
               tls_ca_file, topic_prefix ("kt7604"), discovery (true), discovery_prefix
@@ -91,7 +90,7 @@ int CheckReport(const BridgeConfig& config) {
 
 int main(int argc, char** argv) {
     CLI::App cli(kDescription, "kt7604-bridge");
-    cli.formatter(std::make_shared<CLI::Formatter>());
+    cli.footer(kFooter);
     std::string configPath;
     bool check = false;
     bool verbose = false;
