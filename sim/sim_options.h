@@ -22,6 +22,7 @@ struct SimOptions {
     FaultOptions faults;
     bool log = false;
     bool help = false;
+    bool version = false;
 };
 
 struct OptionsParse {
