@@ -3,9 +3,11 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about four minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about six minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling, the
-#                            device gone, the bridge with 8 to 64 stations
+#                            device gone; kt7604ctl's start-up against mbpoll, back-to-back
+#                            polling, a full scan and 60 s of polling once a second; the
+#                            bridge with 8 to 64 stations
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +61,18 @@ fi
 echo
 echo "== cyclic polling at 50 ms, then the device gone (poll_cycle)"
 "$bin/poll_cycle" --idle-seconds 5 --seconds 30 --gone-seconds 10
+echo
+echo "== kt7604ctl read, start to exit, against mbpoll -1 (bench/ctl_read_vs_mbpoll.sh)"
+bash bench/ctl_read_vs_mbpoll.sh "$bin"
+echo
+echo "== kt7604ctl poll --interval 0: time beyond the silence between frames (ctl_poll_overhead)"
+"$bin/ctl_poll_overhead" --exchanges 2000
+echo
+echo "== kt7604ctl scan 1..247 against its floor (ctl_scan)"
+"$bin/ctl_scan"
+echo
+echo "== kt7604ctl poll --interval 1000, CPU over 60 s (ctl_poll_cpu)"
+"$bin/ctl_poll_cpu" --seconds 60
 echo
 echo "== kt7604-bridge on simulated buses and mosquitto, 1 s per station (bridge_load)"
 if [[ -x $bin/bridge_load ]]; then

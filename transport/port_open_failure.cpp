@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "serial/open_failure_hint.h"
+
 namespace kt7604::transport {
 
 namespace {
@@ -15,25 +17,25 @@ PortFailure Failure(PortProblem problem, const std::string& device, const std::s
     return {problem, "无法打开串口 " + device + "：" + why};
 }
 
+// The same hint as the window's, naming the device's group.
+PortFailure Denied(const std::string& device) {
+    return Failure(PortProblem::Permission, device, "没有读写权限；" + PermissionHint(device));
+}
+
 }  // namespace
 
 PortFailure ClassifyOpenFailure(const std::string& device) {
+    switch (CheckDeviceAccess(device)) {
+        case DeviceAccess::Missing:
+            return Failure(PortProblem::Missing, device, "设备不存在");
+        case DeviceAccess::Denied:
+            return Denied(device);
+        case DeviceAccess::Allowed:
+            break;
+    }
     struct stat info {};
-    if (::stat(device.c_str(), &info) != 0) {
-        if (errno == EACCES) {
-            return Failure(PortProblem::Permission, device,
-                           "没有访问权限（把用户加入 dialout 组：sudo usermod -aG dialout $USER，"
-                           "然后重新登录）");
-        }
-        return Failure(PortProblem::Missing, device, "设备不存在");
-    }
-    if (!S_ISCHR(info.st_mode)) {
+    if (::stat(device.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
         return Failure(PortProblem::Other, device, "不是串口设备");
-    }
-    if (::access(device.c_str(), R_OK | W_OK) != 0) {
-        return Failure(PortProblem::Permission, device,
-                       "没有读写权限（把用户加入 dialout 组：sudo usermod -aG dialout $USER，"
-                       "然后重新登录）");
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -42,9 +44,7 @@ PortFailure ClassifyOpenFailure(const std::string& device) {
             return Failure(PortProblem::Busy, device, "串口已被其他程序占用");
         }
         if (error == EACCES || error == EPERM) {
-            return Failure(PortProblem::Permission, device,
-                           "没有读写权限（把用户加入 dialout 组：sudo usermod -aG dialout $USER，"
-                           "然后重新登录）");
+            return Denied(device);
         }
         if (error == ENOENT || error == ENODEV || error == ENXIO) {
             return Failure(PortProblem::Missing, device, "设备不存在");

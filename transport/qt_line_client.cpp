@@ -25,7 +25,8 @@ QtLineClient::QtLineClient(SerialPort& port, std::string device, int baud, Clien
     port_.SetInputLen(0);
     port_.SetRThreshold(1);
     port_.SetOnComm([this] { OnComm(); });
-    lastActivity_ = SteadyClock::now();
+    // The port was flushed as it opened: the first request goes at once, without first waiting
+    // out a silence the line has had for as far as anyone can know.
 }
 
 QtLineClient::~QtLineClient() {

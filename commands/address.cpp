@@ -1,0 +1,50 @@
+#include "commands/address.h"
+
+#include "sensor/registers.h"
+
+namespace kt7604::commands {
+
+namespace {
+
+std::optional<int> AddressIn(const transport::Result& r) {
+    if (!r.ok() || r.reply.size() <= static_cast<std::size_t>(sensor::kAddressReplyAddressByte)) {
+        return std::nullopt;
+    }
+    return r.reply[sensor::kAddressReplyAddressByte];
+}
+
+}  // namespace
+
+void ReadAddress(transport::LineClient& line, Attempts attempts,
+                 std::function<void(const AddressOutcome&)> done) {
+    line.Submit(AddressReadRequest(attempts), [done = std::move(done)](const transport::Result& r) {
+        done({r, AddressIn(r)});
+    });
+}
+
+bool ValidStation(int address) {
+    return address >= sensor::kMinStation && address <= sensor::kMaxStation;
+}
+
+void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+                   std::function<void(const ChangeOutcome&)> done) {
+    line.Submit(AddressChangeRequest(station, newAddress, attempts),
+                [&line, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
+                    ChangeOutcome out{ChangeStep::Change, r, AddressIn(r)};
+                    if (r.ok() && out.reported != newAddress) {
+                        out.result.outcome = transport::Outcome::BadReply;
+                        out.result.reason = "应答中的新地址为 " + std::to_string(*out.reported) +
+                                            "，应为 " + std::to_string(newAddress);
+                    }
+                    if (!out.result.ok()) {
+                        done(out);
+                        return;
+                    }
+                    line.Submit(MeasurementRequest(newAddress, attempts),
+                                [reported = out.reported, done](const transport::Result& c) {
+                                    done({ChangeStep::Confirm, c, reported});
+                                });
+                });
+}
+
+}  // namespace kt7604::commands

@@ -1,0 +1,53 @@
+#pragma once
+// `param get` and `param set`: one parameter row read, or written and then read back.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "commands/frames.h"
+#include "transport/line_client.h"
+
+namespace kt7604::commands {
+
+struct ParameterOutcome {
+    transport::Result result;
+    int row = 0;
+    std::optional<std::uint16_t> value;  // the register value of a verified reply
+};
+
+// Reads row `row` (0..7) of `station`.
+void ReadParameter(transport::LineClient& line, int station, int row, Attempts attempts,
+                   std::function<void(const ParameterOutcome&)> done);
+
+// Why a value is refused before anything is sent.
+enum class Refusal {
+    NoSuchRow,     // the row is not 0..7
+    NotANumber,    // the operator-number rules do not read it
+    OutOfRange,    // outside the row's range
+    CannotTravel,  // no 16-bit register value carries it
+};
+
+// The register value a write of `typed` to `row` sends, or why it is refused. The row's
+// range (parameters.h) is applied, then the window's conversion.
+std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_view typed);
+
+enum class WriteStep { Write, ReadBack };
+
+struct WriteOutcome {
+    WriteStep step = WriteStep::Write;  // the step that failed, or ReadBack when all went well
+    transport::Result result;           // that step's result
+    std::uint16_t sent = 0;
+    std::optional<std::uint16_t> readBack;
+    // The echo was the request and the value read back is the one sent.
+    bool Verified() const { return result.ok() && readBack == sent; }
+};
+
+// Writes `value` to row `row` of `station`, checks that the reply echoes the request, then
+// reads the row back.
+void WriteParameter(transport::LineClient& line, int station, int row, std::uint16_t value,
+                    Attempts attempts, std::function<void(const WriteOutcome&)> done);
+
+}  // namespace kt7604::commands

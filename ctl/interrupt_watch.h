@@ -1,0 +1,24 @@
+#pragma once
+// Ctrl+C (SIGINT) and SIGTERM as an event on Qt's event loop: the handler only writes a byte
+// to a pipe, the loop reads it and calls back, so the program ends its work in order (poll
+// prints its statistics) instead of dying inside a write.
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace kt7604::ctl {
+
+class InterruptWatch {
+public:
+    explicit InterruptWatch(std::function<void()> interrupted);
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> interrupted_;
+};
+
+}  // namespace kt7604::ctl

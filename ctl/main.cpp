@@ -1,0 +1,83 @@
+// kt7604ctl: the sensor from a terminal and from scripts. The composition root: reads the
+// command line, chooses and opens the port, runs the command's session on the event loop.
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ctl/interrupt_watch.h"
+#include "ctl/options.h"
+#include "ctl/output.h"
+#include "ctl/port_choice.h"
+#include "ctl/session.h"
+#include "port_setup/settings_location.h"
+#include "transport/serial_line.h"
+
+namespace {
+
+using namespace kt7604;
+
+// Whether the command line asks for JSON, for the format of a usage error that stops the
+// parse itself.
+bool AsksForJson(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--format=json" || a == "-fjson" ||
+            ((a == "--format" || a == "-f") && i + 1 < args.size() && args[i + 1] == "json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ctl::ParseOutcome parsed = ctl::ParseCommandLine(args);
+    if (!parsed.options) {
+        std::cout << parsed.out << std::flush;
+        if (!parsed.error.empty()) {
+            ctl::Output(AsksForJson(args) ? ctl::Format::Json : ctl::Format::Text, std::cout,
+                        std::cerr)
+                .Error(ctl::kExitUsage, parsed.error);
+        }
+        return parsed.exitCode;
+    }
+    const ctl::Options& options = *parsed.options;
+    ctl::Output output(options.format, std::cout, std::cerr);
+
+    if (const auto refused = ctl::RefuseBeforeSending(options)) {
+        output.Error(refused->code, refused->message);
+        return refused->code;
+    }
+    const auto choice =
+        ctl::ChoosePort(options.port, options.baud,
+                        SettingsFilesOfProgram(RunningProgramDirectory()).read, ProcessEnvironment);
+    if (const auto* error = std::get_if<ctl::PortChoiceError>(&choice)) {
+        output.Error(error->code, error->message);
+        return error->code;
+    }
+    const ctl::PortChoice& port = std::get<ctl::PortChoice>(choice);
+
+    QCoreApplication app(argc, argv);
+    transport::ClientDefaults defaults;
+    defaults.timeout =
+        options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
+    defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
+    auto opened = transport::SerialLine::Open(port.device, port.baud, defaults);
+    if (const auto* failure = std::get_if<transport::PortFailure>(&opened)) {
+        output.Error(ctl::kExitPort, failure->reason);
+        return ctl::kExitPort;
+    }
+    auto& line = std::get<std::unique_ptr<transport::SerialLine>>(opened);
+
+    ctl::Session session(options, line->client(), output,
+                         [](int code) { QCoreApplication::exit(code); });
+    ctl::InterruptWatch interrupts([&session] { session.Interrupt(); });
+    session.Start();
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// kt7604ctl's command line, read with CLI11 into plain values.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ctl/exit_codes.h"
+
+namespace kt7604::ctl {
+
+enum class Format { Text, Csv, Json };
+
+enum class Command { Read, Poll, Monitor, ParamGet, ParamSet, AddressGet, AddressSet, Scan };
+
+// The reply timeout without --timeout, and why: at 9600 baud the longest exchange (an 8-byte
+// request, a 53-byte reply) is 64 ms on the wire, a USB adapter holds bytes up to 16 ms each
+// way, and the sensor needs its time to answer; 500 ms covers a slow answer with room to
+// spare and still gives up on a dead line quickly.
+inline constexpr std::chrono::milliseconds kDefaultTimeout{500};
+inline constexpr int kDefaultRetries = 1;
+// scan's own default: a station that is there answers well within it, and 247 silent
+// addresses cost 247 x 100 ms instead of 247 x 500 ms. No retries by default either.
+inline constexpr std::chrono::milliseconds kScanTimeout{100};
+inline constexpr std::chrono::milliseconds kDefaultInterval{1000};
+
+struct Options {
+    std::optional<std::string> port;
+    std::optional<int> baud;
+    int station = 1;
+    std::optional<int> timeoutMs;
+    std::optional<int> retries;
+    Format format = Format::Text;
+
+    Command command = Command::Read;
+    int intervalMs = static_cast<int>(kDefaultInterval.count());
+    std::optional<long long> count;  // poll, monitor: stop after this many
+    std::optional<int> row;          // param get (none: all rows), param set
+    std::string value;               // param set, as typed
+    int newAddress = 0;              // address set
+    int first = 1, last = 247;       // scan
+};
+
+struct ParseOutcome {
+    std::optional<Options> options;  // set when the command should run
+    int exitCode = kExitOk;          // otherwise: 0 after --help or --version, else usage
+    std::string out;                 // what goes to stdout (help, version)
+    std::string error;               // the usage error, in Chinese
+};
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace kt7604::ctl

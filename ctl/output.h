@@ -1,0 +1,50 @@
+#pragma once
+// What kt7604ctl writes, in the three formats. Readings, parameter rows and stations go to
+// `out`, one line each, flushed at once; errors, notes and statistics go to `err`.
+//  - text: aligned columns under a header line, with the window's captions and units;
+//  - csv: a header line, then one row per line;
+//  - json: one object per line; errors too, as {"error":{"category":…,"message":…}}.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "commands/frame_finder.h"
+#include "commands/poll_statistics.h"
+#include "ctl/exit_codes.h"
+#include "ctl/options.h"
+#include "sensor/reading.h"
+
+namespace kt7604::ctl {
+
+class Output {
+public:
+    Output(Format format, std::ostream& out, std::ostream& err)
+        : format_(format), out_(out), err_(err) {}
+
+    void Reading(const sensor::Reading& r);
+    // A parameter row's register value, shown as the window shows it.
+    void Parameter(int row, std::uint16_t value);
+    // A station address: the result of `address get` and `address set`, or one of `scan`.
+    void Station(int station);
+
+    void Error(ExitCode code, std::string_view message,
+               std::optional<std::uint8_t> exceptionCode = std::nullopt);
+    // Something worth knowing that is not a result (a retried bad reply during a scan).
+    void Note(std::string_view message);
+
+    void PollSummary(const commands::PollStatistics& s);
+    void MonitorSummary(const commands::FrameFinder& f);
+
+private:
+    void Line(std::ostream& to, std::string_view line);
+    void HeaderOnce(std::string_view text, std::string_view csv);
+
+    Format format_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool headerDone_ = false;
+};
+
+}  // namespace kt7604::ctl

@@ -1,0 +1,393 @@
+#include "ctl/session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <variant>
+
+#include "commands/address.h"
+#include "commands/parameters.h"
+#include "commands/read_measurement.h"
+#include "commands/scan.h"
+#include "protocol/frame_codec.h"
+#include "protocol/reply_check.h"
+#include "sensor/measurement.h"
+#include "sensor/parameters.h"
+
+namespace kt7604::ctl {
+
+namespace {
+
+constexpr int kInterruptedStatus = 130;
+
+std::string RefusalText(commands::Refusal r, int row) {
+    const sensor::ParameterRow& info = sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
+    switch (r) {
+        case commands::Refusal::NoSuchRow:
+            return "参数行应为 0..7";
+        case commands::Refusal::NotANumber:
+            return "写入值不是数字";
+        case commands::Refusal::OutOfRange: {
+            char range[64];
+            std::snprintf(range, sizeof range, "%g..%g", info.min, info.max);
+            return "第 " + std::to_string(row) + " 行（" + std::string(info.caption) +
+                   "）的值应在 " + range + " 之内";
+        }
+        case commands::Refusal::CannotTravel:
+            return "写入值无法换算为寄存器值（0..65535）";
+    }
+    return "写入值有误";
+}
+
+}  // namespace
+
+std::optional<Refused> RefuseBeforeSending(const Options& o) {
+    if (o.command != Command::ParamSet || !o.row) {
+        return std::nullopt;
+    }
+    const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
+    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
+        return Refused{kExitUsage, RefusalText(*refusal, *o.row) + "，未发送任何请求"};
+    }
+    return std::nullopt;
+}
+
+Session::Session(const Options& options, transport::LineClient& line, Output& output,
+                 std::function<void(int)> finish)
+    : options_(options), line_(line), output_(output), finish_(std::move(finish)) {}
+
+void Session::Finish(int code) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    *alive_ = false;
+    finish_(code);
+}
+
+std::string Session::StationName() const {
+    return "站号 " + std::to_string(options_.station);
+}
+
+void Session::ReportFailure(const transport::Result& r, const std::string& who) {
+    const ExitCode code = ExitFor(r.outcome);
+    switch (r.outcome) {
+        case transport::Outcome::Reply:
+            return;
+        case transport::Outcome::Timeout:
+            output_.Error(code, who + " 无应答（共发送 " + std::to_string(r.attempts) + " 次）");
+            return;
+        case transport::Outcome::BadReply:
+            output_.Error(code, who + " 应答错误：" + r.reason);
+            return;
+        case transport::Outcome::Exception: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", r.exceptionCode);
+            output_.Error(code,
+                          who + " 异常应答，异常码 " + hex + "：" +
+                              std::string(ExceptionMeaning(r.exceptionCode)),
+                          r.exceptionCode);
+            return;
+        }
+        case transport::Outcome::PortError:
+            output_.Error(code, r.reason);
+            return;
+    }
+}
+
+void Session::Start() {
+    switch (options_.command) {
+        case Command::Read:
+            StartRead();
+            return;
+        case Command::Poll:
+            StartPoll();
+            return;
+        case Command::Monitor:
+            StartMonitor();
+            return;
+        case Command::ParamGet:
+            StartParamGet(options_.row.value_or(0), !options_.row.has_value());
+            return;
+        case Command::ParamSet:
+            StartParamSet();
+            return;
+        case Command::AddressGet:
+            StartAddressGet();
+            return;
+        case Command::AddressSet:
+            StartAddressSet();
+            return;
+        case Command::Scan:
+            StartScan();
+            return;
+    }
+}
+
+void Session::Interrupt() {
+    if (options_.command == Command::Poll) {
+        EndPoll(kExitOk);
+        return;
+    }
+    if (options_.command == Command::Monitor) {
+        output_.MonitorSummary(finder_);
+        Finish(kExitOk);
+        return;
+    }
+    if (progress_) {
+        std::fputs("\n", stderr);
+    }
+    Finish(kInterruptedStatus);
+}
+
+void Session::StartRead() {
+    commands::ReadMeasurement(
+        line_, options_.station, {},
+        [this, alive = std::weak_ptr<bool>(alive_)](const commands::MeasurementOutcome& m) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!m.reading) {
+                ReportFailure(m.result, StationName());
+                Finish(ExitFor(m.result.outcome));
+                return;
+            }
+            output_.Reading(*m.reading);
+            Finish(kExitOk);
+        });
+}
+
+void Session::StartPoll() {
+    timer_ = std::make_unique<transport::DeadlineTimer>([this] { PollOnce(); });
+    schedule_.emplace(transport::SteadyClock::now(),
+                      std::chrono::milliseconds(options_.intervalMs));
+    timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+}
+
+void Session::PollOnce() {
+    commands::ReadMeasurement(
+        line_, options_.station, {},
+        [this, alive = std::weak_ptr<bool>(alive_)](const commands::MeasurementOutcome& m) {
+            if (alive.expired()) {
+                return;
+            }
+            statistics_.Add(m.result);
+            ++polled_;
+            if (m.reading) {
+                output_.Reading(*m.reading);
+            } else {
+                ReportFailure(m.result, StationName());
+                lastFailure_ = ExitFor(m.result.outcome);
+                if (m.result.outcome == transport::Outcome::PortError) {
+                    EndPoll(kExitPort);
+                    return;
+                }
+            }
+            if (options_.count && polled_ >= *options_.count) {
+                EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
+                return;
+            }
+            const std::uint64_t lateBefore = schedule_->late();
+            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+            statistics_.AddLate(schedule_->late() - lateBefore);
+        });
+}
+
+void Session::EndPoll(int code) {
+    if (finished_) {
+        return;
+    }
+    if (timer_) {
+        timer_->Cancel();
+    }
+    output_.PollSummary(statistics_);
+    Finish(code);
+}
+
+void Session::StartMonitor() {
+    output_.Note("正在监听传感器主动上传的数据帧，Ctrl+C 结束");
+    line_.SetUnsolicited(
+        [this](std::span<const std::uint8_t> bytes, transport::WallClock::time_point arrived) {
+            if (finished_) {
+                return;
+            }
+            for (const std::vector<std::uint8_t>& frame : finder_.Feed(bytes)) {
+                const auto m = commands::DecodeMeasurement(frame);
+                if (!m) {
+                    continue;  // a frame of fewer than five registers carries no full reading
+                }
+                output_.Reading({arrived, frame[0], *m});
+                ++polled_;
+                if (options_.count && polled_ >= *options_.count) {
+                    output_.MonitorSummary(finder_);
+                    Finish(kExitOk);
+                    return;
+                }
+            }
+        });
+}
+
+void Session::StartParamGet(int row, bool all) {
+    commands::ReadParameter(
+        line_, options_.station, row, {},
+        [this, all, alive = std::weak_ptr<bool>(alive_)](const commands::ParameterOutcome& p) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!p.value) {
+                ReportFailure(p.result, StationName() + " 参数行 " + std::to_string(p.row));
+                Finish(ExitFor(p.result.outcome));
+                return;
+            }
+            output_.Parameter(p.row, *p.value);
+            if (all && p.row + 1 < sensor::kParameterRows) {
+                StartParamGet(p.row + 1, true);
+                return;
+            }
+            Finish(kExitOk);
+        });
+}
+
+void Session::StartParamSet() {
+    const int row = *options_.row;
+    const auto prepared = commands::PrepareParameterWrite(row, options_.value);
+    const std::uint16_t value = std::get<std::uint16_t>(prepared);
+    commands::WriteParameter(
+        line_, options_.station, row, value, {},
+        [this, row, alive = std::weak_ptr<bool>(alive_)](const commands::WriteOutcome& w) {
+            if (alive.expired()) {
+                return;
+            }
+            const std::string who = StationName() + " 参数行 " + std::to_string(row);
+            if (!w.result.ok()) {
+                ReportFailure(w.result,
+                              who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
+                Finish(ExitFor(w.result.outcome));
+                return;
+            }
+            if (!w.readBack) {
+                ReportFailure(w.result, who + " 读回");
+                Finish(kExitBadReply);
+                return;
+            }
+            if (!w.Verified()) {
+                output_.Error(kExitVerify,
+                              who + " 读回值 " + sensor::FormatParameter(row, *w.readBack) +
+                                  " 与写入值 " + sensor::FormatParameter(row, w.sent) + " 不符");
+                Finish(kExitVerify);
+                return;
+            }
+            output_.Parameter(row, *w.readBack);
+            Finish(kExitOk);
+        });
+}
+
+void Session::StartAddressGet() {
+    commands::ReadAddress(
+        line_, {}, [this, alive = std::weak_ptr<bool>(alive_)](const commands::AddressOutcome& a) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!a.station) {
+                ReportFailure(a.result, "地址读取");
+                Finish(ExitFor(a.result.outcome));
+                return;
+            }
+            output_.Station(*a.station);
+            Finish(kExitOk);
+        });
+}
+
+void Session::StartAddressSet() {
+    const int target = options_.newAddress;
+    commands::ChangeAddress(
+        line_, options_.station, target, {},
+        [this, target, alive = std::weak_ptr<bool>(alive_)](const commands::ChangeOutcome& c) {
+            if (alive.expired()) {
+                return;
+            }
+            if (c.Confirmed()) {
+                output_.Station(target);
+                Finish(kExitOk);
+                return;
+            }
+            if (c.step == commands::ChangeStep::Change) {
+                ReportFailure(c.result, StationName() + " 改址");
+                Finish(ExitFor(c.result.outcome));
+                return;
+            }
+            // The change was acknowledged, but the station is not found at its new address.
+            transport::Result r = c.result;
+            const std::string who = "地址已改为 " + std::to_string(target) + "，但新地址";
+            if (r.outcome == transport::Outcome::Timeout) {
+                output_.Error(kExitVerify, who + "无应答");
+            } else if (r.outcome == transport::Outcome::PortError) {
+                output_.Error(kExitPort, r.reason);
+                Finish(kExitPort);
+                return;
+            } else {
+                output_.Error(
+                    kExitVerify,
+                    who + "应答有误：" + (r.reason.empty() ? std::string("异常应答") : r.reason));
+            }
+            Finish(kExitVerify);
+        });
+}
+
+void Session::StartScan() {
+    commands::Attempts attempts;
+    attempts.timeout =
+        options_.timeoutMs ? std::chrono::milliseconds(*options_.timeoutMs) : kScanTimeout;
+    attempts.retries = options_.retries.value_or(0);
+    progress_ = ::isatty(STDERR_FILENO) == 1 && options_.format == Format::Text;
+    const int total = options_.last - options_.first + 1;
+    commands::ScanHandlers handlers;
+    handlers.each = [this, total](int station, const transport::Result& r) {
+        if (progress_) {
+            std::fprintf(stderr, "\r扫描 %d/%d（站号 %d）", station - options_.first + 1, total,
+                         station);
+            std::fflush(stderr);
+        }
+        if (commands::Answered(r)) {
+            ++answeredStations_;
+            if (progress_) {
+                std::fputs("\r\033[K", stderr);
+            }
+            output_.Station(station);
+        } else if (r.outcome == transport::Outcome::BadReply) {
+            if (progress_) {
+                std::fputs("\r\033[K", stderr);
+            }
+            output_.Note("站号 " + std::to_string(station) + " 应答错误：" + r.reason);
+        } else if (r.outcome == transport::Outcome::PortError) {
+            if (progress_) {
+                std::fputs("\n", stderr);
+            }
+            portFailed_ = true;
+            output_.Error(kExitPort, r.reason);
+        }
+    };
+    handlers.finished = [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || finished_) {
+            return;
+        }
+        if (progress_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        if (portFailed_) {
+            Finish(kExitPort);  // reported where it happened
+            return;
+        }
+        if (answeredStations_ == 0) {
+            output_.Error(kExitTimeout, "站号 " + std::to_string(options_.first) + ".." +
+                                            std::to_string(options_.last) + " 均无应答");
+            Finish(kExitTimeout);
+            return;
+        }
+        Finish(kExitOk);
+    };
+    commands::Scan(line_, options_.first, options_.last, attempts, std::move(handlers));
+}
+
+}  // namespace kt7604::ctl

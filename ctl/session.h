@@ -1,0 +1,78 @@
+#pragma once
+// One run of kt7604ctl's command over an open line, on the event loop: it starts the
+// command's operation, writes what comes through Output, and ends with the exit status.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/frame_finder.h"
+#include "commands/frames.h"
+#include "commands/poll_schedule.h"
+#include "commands/poll_statistics.h"
+#include "ctl/options.h"
+#include "ctl/output.h"
+#include "transport/deadline_timer.h"
+#include "transport/line_client.h"
+
+namespace kt7604::ctl {
+
+struct Refused {
+    ExitCode code;
+    std::string message;
+};
+
+// What a command refuses before the port is opened or anything is sent: a parameter value
+// that is not a number, out of its row's range or that no register value carries.
+std::optional<Refused> RefuseBeforeSending(const Options& o);
+
+class Session {
+public:
+    // `finish` is called once with the exit status.
+    Session(const Options& options, transport::LineClient& line, Output& output,
+            std::function<void(int)> finish);
+
+    void Start();
+    // Ctrl+C: poll and monitor end with their statistics and status 0; the others end with
+    // the usage status of an interrupted command (130 as a shell counts it).
+    void Interrupt();
+
+private:
+    void Finish(int code);
+    void ReportFailure(const transport::Result& r, const std::string& who);
+    std::string StationName() const;
+
+    void StartRead();
+    void StartPoll();
+    void PollOnce();
+    void EndPoll(int code);
+    void StartMonitor();
+    void StartParamGet(int row, bool all);
+    void StartParamSet();
+    void StartAddressGet();
+    void StartAddressSet();
+    void StartScan();
+
+    Options options_;
+    transport::LineClient& line_;
+    Output& output_;
+    std::function<void(int)> finish_;
+    bool finished_ = false;
+
+    std::optional<commands::PollSchedule> schedule_;
+    commands::PollStatistics statistics_;
+    std::optional<int> lastFailure_;
+    long long polled_ = 0;  // readings taken: polled, or pushed frames shown
+    std::unique_ptr<transport::DeadlineTimer> timer_;
+
+    commands::FrameFinder finder_;
+
+    int answeredStations_ = 0;
+    bool progress_ = false;
+    bool portFailed_ = false;
+    // Cleared when the session goes, so that a late reply finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kt7604::ctl

@@ -1,0 +1,215 @@
+// kt7604ctl on a pseudo-terminal whose far side the test plays: pushed frames with stray and
+// corrupt bytes for `monitor`, replies no simulator sends, and comm.set beside the program.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "protocol/frame_codec.h"
+#include "tests/ctl/ctl_process.h"
+#include "tests/e2e/sim_process.h"
+#include "tests/support/deadline.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> Framed(const std::string& hex) {
+    std::vector<std::uint8_t> f = Bytes(hex);
+    const std::uint16_t crc = Crc16Value(f);
+    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    f.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return f;
+}
+
+// Waits until the child's stderr holds `text`.
+bool ErrShows(ChildProcess& child, const std::string& text) {
+    const auto deadline = Clock::now() + kCtlEnds;
+    while (Clock::now() < deadline) {
+        child.CollectAvailable();
+        if (child.err().find(text) != std::string::npos) {
+            return true;
+        }
+        if (child.Wait(10ms)) {
+            child.CollectAvailable();
+            return child.err().find(text) != std::string::npos;
+        }
+    }
+    return false;
+}
+
+TEST(CtlMonitor, FindsFramesAmongStrayAndCorruptBytes) {
+    PtyPair pty;
+    ChildProcess monitor(CtlArgv({"-p", pty.DevicePath(), "-f", "json", "monitor", "-n", "3"}));
+    ASSERT_TRUE(ErrShows(monitor, "正在监听"));
+    const auto a =
+        Framed("03 03 0A 00 64 01 90 00 14 00 32 03 F0");  // station 3: 100 400 20 50 1008
+    const auto b = Framed("03 03 0A 00 65 01 91 00 15 00 33 03 F1");
+    std::vector<std::uint8_t> corrupt = a;
+    corrupt[6] ^= 0x10;
+    std::vector<std::uint8_t> stream = Bytes("00 FF 5A");
+    stream.insert(stream.end(), a.begin(), a.end());
+    stream.insert(stream.end(), corrupt.begin(), corrupt.end());
+    stream.insert(stream.end(), b.begin(), b.end());
+    stream.insert(stream.end(), a.begin(), a.end());
+    // Written in pieces that cut through frames, as a line delivers them.
+    for (std::size_t at = 0; at < stream.size(); at += 7) {
+        const std::size_t n = std::min<std::size_t>(7, stream.size() - at);
+        ASSERT_TRUE(pty.Write(std::span(stream).subspan(at, n)));
+    }
+    ASSERT_EQ(monitor.Wait(kCtlEnds), 0) << monitor.err();
+    std::istringstream out(monitor.out());
+    std::string line;
+    std::vector<nlohmann::json> readings;
+    while (std::getline(out, line)) {
+        readings.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(readings.size(), 3U) << monitor.out() << monitor.err();
+    EXPECT_EQ(readings[0]["station"], 3);
+    EXPECT_EQ(readings[0]["illuminance_lx"], 100);
+    EXPECT_EQ(readings[0]["pressure_hpa"], 1008);
+    EXPECT_EQ(readings[1]["illuminance_lx"], 101);
+    EXPECT_EQ(readings[2]["illuminance_lx"], 100);
+    const std::string err = monitor.err();
+    const auto s = nlohmann::json::parse(err.substr(err.rfind("{\"statistics\"")))["statistics"];
+    EXPECT_EQ(s["frames"], 3);
+    EXPECT_EQ(s["corrupt_frames"], 1);
+    EXPECT_EQ(s["skipped_bytes"], 3 + corrupt.size());
+}
+
+TEST(CtlMonitor, CtrlCEndsWithStatisticsAndSuccess) {
+    PtyPair pty;
+    ChildProcess monitor(CtlArgv({"-p", pty.DevicePath(), "monitor"}));
+    ASSERT_TRUE(ErrShows(monitor, "正在监听"));
+    ASSERT_TRUE(pty.Write(Framed("01 03 0A 00 64 01 90 00 14 00 32 03 F0")));
+    ASSERT_TRUE(monitor.ReadLine(kCtlEnds).has_value());  // the header
+    ASSERT_TRUE(monitor.ReadLine(kCtlEnds).has_value());
+    ASSERT_TRUE(monitor.Signal(SIGINT));
+    EXPECT_EQ(monitor.Wait(kCtlEnds), 0);
+    EXPECT_NE(monitor.err().find("数据帧 1，跳过字节 0，损坏帧 0"), std::string::npos)
+        << monitor.err();
+}
+
+TEST(CtlScriptedReply, AReplyFromAnotherStationIsABadReply) {
+    PtyPair pty;
+    ChildProcess read(CtlArgv({"-p", pty.DevicePath(), "-r", "0", "read"}));
+    const std::vector<std::uint8_t> request = pty.Read(8, kCtlEnds);
+    EXPECT_EQ(Hex(request), "01 03 00 00 00 05 85 C9");
+    ASSERT_TRUE(pty.Write(Framed("02 03 0A 01 F4 02 58 00 16 00 2D 03 F5")));
+    EXPECT_EQ(read.Wait(kCtlEnds), 76);
+    EXPECT_NE(read.err().find("站号不符"), std::string::npos) << read.err();
+    EXPECT_TRUE(read.out().empty());
+}
+
+TEST(CtlScriptedReply, AnAddressChangeReplyNamingAnotherAddressIsBad) {
+    PtyPair pty;
+    ChildProcess change(CtlArgv({"-p", pty.DevicePath(), "-r", "0", "address", "set", "5"}));
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), "01 06 0B 00 00 05 4B ED");
+    ASSERT_TRUE(pty.Write(Framed("01 06 02 06 00")));
+    EXPECT_EQ(change.Wait(kCtlEnds), 76);
+    EXPECT_NE(change.err().find("应为 5"), std::string::npos) << change.err();
+}
+
+TEST(CtlScriptedReply, AnAddressChangeNotAnsweredAtTheNewAddressIsAVerifyFailure) {
+    PtyPair pty;
+    ChildProcess change(
+        CtlArgv({"-p", pty.DevicePath(), "-r", "0", "-t", "100", "address", "set", "5"}));
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), "01 06 0B 00 00 05 4B ED");
+    ASSERT_TRUE(pty.Write(Framed("01 06 02 05 00")));
+    // The confirmation at the new address goes unanswered.
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("05 03 00 00 00 05")));
+    EXPECT_EQ(change.Wait(kCtlEnds), 65);
+    EXPECT_NE(change.err().find("新地址无应答"), std::string::npos) << change.err();
+}
+
+TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no group dialout";
+    }
+    PtyPair pty;
+    // A serial device as Debian has them: root's, group dialout, read and write for the group.
+    ASSERT_EQ(::chown(pty.DevicePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(pty.DevicePath().c_str(), 0660), 0);
+    const CommandResult r =
+        RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                    KT7604CTL_PATH, "-p", pty.DevicePath(), "read"},
+                   kCtlEnds);
+    EXPECT_EQ(r.exitCode, 74);
+    EXPECT_NE(r.err.find("没有读写权限"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
+}
+
+// A copy of the program in a directory of its own, with the comm.set the test writes.
+class CtlCommSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No user settings in the way: the user's configuration directory is empty.
+        userConfig_.emplace("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+        program_ = dir_.path() / "kt7604ctl";
+        std::filesystem::copy_file(KT7604CTL_PATH, program_);
+        std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+    }
+    void WriteCommSet(const std::string& text) {
+        std::ofstream(dir_.path() / "comm.set", std::ios::binary) << text;
+    }
+    CommandResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), program_.string());
+        return RunCommand(args, kCtlEnds);
+    }
+
+    TempDir dir_;
+    std::optional<ScopedEnv> userConfig_;
+    std::filesystem::path program_;
+};
+
+TEST_F(CtlCommSet, WithoutPortTheSavedPortNumberIsUsed) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    ScopedEnv com4("KT7604_COM4", sim.path());
+    WriteCommSet("4,9600\r\n");
+    const CommandResult r = Run({"-f", "csv", "read"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(sim.Logged("rx").size(), 1U);
+}
+
+TEST_F(CtlCommSet, PortAsComNumberMapsAsTheWindowMapsIt) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    ScopedEnv com7("KT7604_COM7", sim.path());
+    EXPECT_EQ(Run({"-p", "COM7", "read"}).exitCode, 0);
+    EXPECT_EQ(Run({"-p", "7", "read"}).exitCode, 0);
+    EXPECT_EQ(sim.Logged("rx").size(), 2U);
+}
+
+TEST_F(CtlCommSet, WithoutPortOrCommSetTheStatusIsConfig) {
+    const CommandResult r = Run({"read"});
+    EXPECT_EQ(r.exitCode, 78);
+    EXPECT_NE(r.err.find("comm.set"), std::string::npos) << r.err;
+}
+
+TEST_F(CtlCommSet, AMalformedCommSetIsConfig) {
+    WriteCommSet("4,,9600\r\n");
+    EXPECT_EQ(Run({"read"}).exitCode, 78);
+}
+
+}  // namespace
+}  // namespace kt7604::testing

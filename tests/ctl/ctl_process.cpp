@@ -1,0 +1,23 @@
+#include "tests/ctl/ctl_process.h"
+
+namespace kt7604::testing {
+
+std::vector<std::string> CtlArgv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KT7604CTL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+CommandResult RunCtl(const std::vector<std::string>& args) {
+    return RunCommand(CtlArgv(args), kCtlEnds);
+}
+
+PymodbusStation::PymodbusStation(std::vector<std::string> options) {
+    options.insert(options.begin(), {"/usr/bin/python3", KT7604_PYMODBUS_STATION});
+    process_ = std::make_unique<ChildProcess>(options);
+    if (process_->started()) {
+        path_ = process_->ReadLine(kCtlEnds).value_or("");
+    }
+}
+
+}  // namespace kt7604::testing

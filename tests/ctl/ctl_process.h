@@ -1,0 +1,36 @@
+#pragma once
+// kt7604ctl and the stations it talks to, as children of one test: the built program run to
+// its end, and pymodbus's serial server on a pseudo-terminal.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace kt7604::testing {
+
+// Generous: the sanitizer builds run on a loaded machine. Nothing waits this long when the
+// program works.
+inline constexpr std::chrono::milliseconds kCtlEnds{30000};
+
+// Runs kt7604ctl with these arguments to its end.
+CommandResult RunCtl(const std::vector<std::string>& args);
+
+// kt7604ctl's argv for a ChildProcess.
+std::vector<std::string> CtlArgv(const std::vector<std::string>& args);
+
+// pymodbus's serial server (tests/ctl/pymodbus_station.py) with these options.
+class PymodbusStation {
+public:
+    explicit PymodbusStation(std::vector<std::string> options = {});
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::string path_;
+};
+
+}  // namespace kt7604::testing

@@ -1,0 +1,87 @@
+// kt7604ctl against a station that no one here wrote: pymodbus's serial server.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ctl/ctl_process.h"
+
+namespace kt7604::testing {
+namespace {
+
+TEST(CtlPymodbus, ReadGivesTheRegistersTheServerHolds) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r = RunCtl({"-p", station.path(), "-f", "json", "read"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["station"], 1);
+    EXPECT_EQ(j["illuminance_lx"], 1234);
+    EXPECT_EQ(j["co2_ppm"], 456);
+    EXPECT_EQ(j["temperature_c"], 25);
+    EXPECT_EQ(j["humidity_rh"], 61);
+    EXPECT_EQ(j["pressure_hpa"], 1013);
+}
+
+TEST(CtlPymodbus, ParamGetReadsEveryRow) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r = RunCtl({"-p", station.path(), "-f", "csv", "param", "get"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "row,value\n0,1.0000\n1,1\n2,10\n3,500\n4,500\n5,500\n6,500\n7,500\n");
+}
+
+TEST(CtlPymodbus, AStationAtAnotherAddressIsFoundByScan) {
+    PymodbusStation station({"--unit", "7"});
+    ASSERT_TRUE(station.ok());
+    const CommandResult r = RunCtl({"-p", station.path(), "scan", "--first", "5", "--last", "9"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "站号 7\n");
+}
+
+TEST(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
+    // Registers 0..12 only: the write to 0x0A05 is an illegal data address.
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-f", "json", "param", "set", "0", "1.5"});
+    EXPECT_EQ(r.exitCode, 69);
+    EXPECT_TRUE(r.out.empty());
+    const auto e = nlohmann::json::parse(r.err)["error"];
+    EXPECT_EQ(e["category"], "exception");
+    EXPECT_EQ(e["code"], 2);
+    EXPECT_NE(e["message"].get<std::string>().find("非法数据地址"), std::string::npos);
+}
+
+TEST(CtlPymodbus, AWriteThatDoesNotReadBackIsAVerifyFailure) {
+    // The write to 0x0A05 lands in a plain register that register 5 does not mirror.
+    PymodbusStation station({"--wide"});
+    ASSERT_TRUE(station.ok());
+    const CommandResult r = RunCtl({"-p", station.path(), "param", "set", "0", "1.5"});
+    EXPECT_EQ(r.exitCode, 65);
+    EXPECT_NE(r.err.find("读回值 1.0000 与写入值 1.5000 不符"), std::string::npos) << r.err;
+}
+
+TEST(CtlPymodbus, PollAgainstTheServer) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-f", "csv", "poll", "-i", "20", "-n", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 4U);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].ends_with(",1,1234,456,25,61,1013")) << rows[i];
+    }
+}
+
+}  // namespace
+}  // namespace kt7604::testing
