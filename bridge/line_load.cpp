@@ -1,11 +1,9 @@
 #include "bridge/line_load.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 
 #include "commands/frames.h"
+#include "ctl/port_choice.h"
 #include "serial/device_names.h"
 #include "transport/line_timing.h"
 
@@ -38,17 +36,8 @@ std::string LoadReport(const LineConfig& line, double load, double stretch) {
 }
 
 std::string DeviceForPort(const std::string& port) {
-    std::string_view digits = port;
-    if (digits.size() > 3 && std::equal(digits.begin(), digits.begin() + 3, "COM",
-                                        [](char a, char b) { return std::toupper(a) == b; })) {
-        digits.remove_prefix(3);
-    }
-    int number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        return port;
-    }
-    return DeviceNameForPort(number).value_or("");
+    // Exactly as kt7604ctl reads its --port.
+    return ctl::DeviceForPortText(port, ProcessEnvironment).value_or("");
 }
 
 }  // namespace kt7604::bridge
