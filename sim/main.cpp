@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -72,17 +73,30 @@ int Main(const SimOptions& options) {
     std::cout << opened.line->toolPath << std::endl;
 
     TrafficLog log(options.log, std::cerr);
-    Station station(settings);
-    if (options.measurements) {
-        station.HoldSurroundings(*options.measurements);
+    // The first station is the one the state file keeps; the others start fresh.
+    std::vector<BusStation> stations;
+    for (std::size_t i = 0; i < options.addresses.size(); ++i) {
+        StationSettings own;
+        own.address = static_cast<std::uint8_t>(options.addresses[i]);
+        const bool silent = std::find(options.silent.begin(), options.silent.end(),
+                                      options.addresses[i]) != options.silent.end();
+        stations.push_back(BusStation{Station(i == 0 ? settings : own,
+                                              static_cast<int>(i) * kStationPhase),
+                                      silent});
     }
+    if (options.measurements) {
+        for (BusStation& s : stations) {
+            s.station.HoldSurroundings(*options.measurements);
+        }
+    }
+    Bus bus(std::move(stations));
     ServeSetup setup;
     setup.lineFd = opened.line->fd.get();
     setup.signalFd = signals.get();
     setup.baud = options.baud;
     setup.faults = options.faults;
     setup.statePath = options.state;
-    return ServeLoop(setup, station, log).Run();
+    return ServeLoop(setup, bus, log).Run();
 }
 
 }  // namespace

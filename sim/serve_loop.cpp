@@ -16,24 +16,48 @@
 namespace kt7604::sim {
 namespace {
 
-// Why the station kept quiet about a frame, for the log.
-std::string Silence(std::span<const std::uint8_t> frame, std::uint8_t address) {
+// The addresses on the bus as the log names them: "1", or "1,2,5 (2 silent)".
+std::string Addresses(const std::vector<StationSettings>& stations, const Bus& bus) {
+    std::string list;
+    std::string silent;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const std::string address = std::to_string(unsigned{stations[i].address});
+        list += (i ? "," : "") + address;
+        if (bus.at(i).silent) {
+            silent += (silent.empty() ? "" : ",") + address;
+        }
+    }
+    return silent.empty() ? list : list + " (" + silent + " silent)";
+}
+
+// Why the bus kept quiet about a frame, for the log.
+std::string Silence(std::span<const std::uint8_t> frame, const std::vector<StationSettings>& before,
+                    const Bus& bus) {
     const std::optional<Request> request = ParseRequest(frame);
     if (!request) {
         return "no reply: wrong check code or too short";
     }
-    return "no reply: for station " + std::to_string(request->station) + ", this is " +
-           std::to_string(address);
+    return "no reply: for station " + std::to_string(request->station) +
+           (before.size() == 1 ? ", this is " : ", this bus holds ") + Addresses(before, bus);
+}
+
+std::vector<StationSettings> SettingsOf(const Bus& bus) {
+    std::vector<StationSettings> all;
+    for (std::size_t i = 0; i < bus.size(); ++i) {
+        all.push_back(bus.at(i).station.settings());
+    }
+    return all;
 }
 
 }  // namespace
 
-ServeLoop::ServeLoop(const ServeSetup& setup, Station& station, TrafficLog& log)
+ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log)
     : setup_(setup),
-      station_(station),
+      bus_(bus),
       log_(log),
       framer_(InterFrameSilence(setup.baud)),
       faults_(setup.faults),
+      uploads_(bus.size()),
       start_(SteadyClock::now()) {}
 
 std::chrono::milliseconds ServeLoop::SinceStart(SteadyClock::time_point now) const {
@@ -42,13 +66,13 @@ std::chrono::milliseconds ServeLoop::SinceStart(SteadyClock::time_point now) con
 
 void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
     log_.Bytes("rx", request);
-    const StationSettings before = station_.settings();
-    std::optional<Frame> reply = station_.Handle(request, SinceStart(now));
-    if (station_.settings() != before) {
+    const std::vector<StationSettings> before = SettingsOf(bus_);
+    std::optional<Frame> reply = bus_.Handle(request, SinceStart(now));
+    if (bus_.at(0).station.settings() != before[0]) {
         Persist();
     }
     if (!reply) {
-        log_.Note(Silence(request, before.address));
+        log_.Note(Silence(request, before, bus_));
         return;
     }
     const std::vector<TimedWrite> writes = faults_.Shape(std::move(*reply));
@@ -67,7 +91,8 @@ void ServeLoop::Persist() {
         return;
     }
     std::string error;
-    if (!SaveState(setup_.statePath, station_.settings(), error)) {
+    // The file keeps the first station, as it did before there were buses.
+    if (!SaveState(setup_.statePath, bus_.at(0).station.settings(), error)) {
         std::cerr << "kt7604-sim: " << error << std::endl;
     }
 }
@@ -140,7 +165,9 @@ std::optional<SteadyClock::time_point> ServeLoop::NextWake() const {
         consider(output_.front().due);
     }
     if (Idle()) {
-        consider(uploads_.Due());
+        for (const UploadSchedule& upload : uploads_) {
+            consider(upload.Due());
+        }
     }
     return wake;
 }
@@ -154,12 +181,19 @@ int ServeLoop::Run() {
         if (!FlushDue(now)) {
             return 1;
         }
-        uploads_.Follow(station_.UploadActive(), station_.UploadInterval(), now);
-        if (Idle() && uploads_.Due() && *uploads_.Due() <= now) {
-            if (!WriteOut(PendingWrite{now, station_.UploadFrame(SinceStart(now)), "push"})) {
-                return 1;
+        // At most one push per pass: a frame on the line makes it busy for the others.
+        bool pushed = false;
+        for (std::size_t i = 0; i < bus_.size(); ++i) {
+            const BusStation& s = bus_.at(i);
+            UploadSchedule& upload = uploads_[i];
+            upload.Follow(!s.silent && s.station.UploadActive(), s.station.UploadInterval(), now);
+            if (!pushed && Idle() && upload.Due() && *upload.Due() <= now) {
+                if (!WriteOut(PendingWrite{now, s.station.UploadFrame(SinceStart(now)), "push"})) {
+                    return 1;
+                }
+                upload.Pushed(now);
+                pushed = true;
             }
-            uploads_.Pushed(now);
         }
 
         timespec timeout{};

@@ -1,14 +1,15 @@
 #pragma once
-// The simulator's event loop on one thread: reads the line, frames requests, lets the station
-// answer, shapes the replies with the configured faults, pushes upload frames while the line
+// The simulator's event loop on one thread: reads the line, frames requests, lets the addressed
+// station of the bus answer, shapes the replies with the configured faults, pushes upload frames while the line
 // is idle, and stops on SIGINT, SIGTERM or SIGHUP. Sleeps in ppoll() with a computed timeout.
 
 #include <deque>
 #include <filesystem>
+#include <vector>
 
 #include "sim/fault_injector.h"
 #include "sim/rtu_framer.h"
-#include "sim/station.h"
+#include "sim/bus.h"
 #include "sim/traffic_log.h"
 #include "sim/upload_schedule.h"
 
@@ -24,9 +25,9 @@ struct ServeSetup {
 
 class ServeLoop {
 public:
-    ServeLoop(const ServeSetup& setup, Station& station, TrafficLog& log);
+    ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log);
 
-    // Serves until a stop signal (returns 0) or until the line fails (returns 1, with a
+    // Serves the bus until a stop signal (returns 0) or until the line fails (returns 1, with a
     // message on stderr).
     int Run();
 
@@ -47,11 +48,11 @@ private:
     std::optional<SteadyClock::time_point> NextWake() const;
 
     ServeSetup setup_;
-    Station& station_;
+    Bus& bus_;
     TrafficLog& log_;
     RtuFramer framer_;
     FaultInjector faults_;
-    UploadSchedule uploads_;
+    std::vector<UploadSchedule> uploads_;  // one per station of the bus
     std::deque<PendingWrite> output_;
     SteadyClock::time_point start_;
 };

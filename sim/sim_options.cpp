@@ -1,5 +1,6 @@
 #include "sim/sim_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -37,6 +38,32 @@ std::optional<Readings> ParseReadings(std::string_view text) {
     return readings;
 }
 
+// A list of stations: "5", "1,2,5", "1-8" or a mix ("1-4,7"), each in 1..247, none twice.
+std::optional<std::vector<int>> ParseAddressList(std::string_view text) {
+    std::vector<int> out;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        const std::optional<long> first = ParseLong(item.substr(0, dash));
+        const std::optional<long> last =
+            dash == std::string_view::npos ? first : ParseLong(item.substr(dash + 1));
+        if (!first || !last || *first < kMinAddress || *last > kMaxAddress || *first > *last) {
+            return std::nullopt;
+        }
+        for (long a = *first; a <= *last; ++a) {
+            if (std::find(out.begin(), out.end(), a) != out.end()) {
+                return std::nullopt;
+            }
+            out.push_back(static_cast<int>(a));
+        }
+        if (comma == std::string_view::npos) {
+            return out;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 OptionsParse ParseOptions(std::span<const std::string_view> args) {
@@ -49,7 +76,6 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
     };
     const std::map<std::string_view, NumberOption> numbers = {
         {"--baud", {1, 4'000'000, [&](long v) { o.baud = static_cast<int>(v); }}},
-        {"--address", {kMinAddress, kMaxAddress, [&](long v) { o.address = static_cast<int>(v); }}},
         {"--drop-every", {1, 1'000'000, [&](long v) { o.faults.dropEvery = v; }}},
         {"--bad-crc-every", {1, 1'000'000, [&](long v) { o.faults.badCrcEvery = v; }}},
         {"--short-every", {1, 1'000'000, [&](long v) { o.faults.shortEvery = v; }}},
@@ -59,6 +85,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
          {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
         {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
     };
+    const std::map<std::string_view, std::vector<int>*> lists = {{"--address", &o.addresses},
+                                                                 {"--silent", &o.silent}};
     const std::map<std::string_view, std::string*> texts = {
         {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
 
@@ -86,7 +114,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             }
             continue;
         }
-        if (number == numbers.end() && text == texts.end()) {
+        const auto list = lists.find(arg);
+        if (number == numbers.end() && text == texts.end() && list == lists.end()) {
             return {std::nullopt, "unknown option '" + std::string(arg) + "'"};
         }
         if (i + 1 == args.size()) {
@@ -98,6 +127,19 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
                 return {std::nullopt, std::string(arg) + " needs a non-empty path"};
             }
             *text->second = std::string(value);
+            continue;
+        }
+        if (list != lists.end()) {
+            std::optional<std::vector<int>> parsed = ParseAddressList(value);
+            if (!parsed) {
+                return {std::nullopt, std::string(arg) + " takes a whole number from " +
+                                          std::to_string(kMinAddress) + " to " +
+                                          std::to_string(kMaxAddress) +
+                                          ", a list such as 1,2,5 or a range such as 1-8 (each "
+                                          "station once), not '" +
+                                          std::string(value) + "'"};
+            }
+            *list->second = std::move(*parsed);
             continue;
         }
         const std::optional<long> parsed = ParseLong(value);
@@ -113,6 +155,13 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         return {std::nullopt,
                 "--link makes a link to a pseudo-terminal; it does not go with --device"};
     }
+    for (int s : o.silent) {
+        if (std::find(o.addresses.begin(), o.addresses.end(), s) == o.addresses.end()) {
+            return {std::nullopt, "--silent " + std::to_string(s) +
+                                      " names a station that --address does not put on the line"};
+        }
+    }
+    o.address = o.addresses.front();
     if (!BaudConstant(o.baud)) {
         return {std::nullopt, "--baud " + std::to_string(o.baud) + " is not a standard line rate"};
     }
@@ -132,13 +181,18 @@ Line:
   --baud N           line rate, default 9600; also sets the inter-frame silence
                      (3.5 characters, 1.75 ms above 19200)
 
-Station:
-  --address N        bus address 1..247, default 1
+Stations:
+  --address LIST     bus addresses 1..247, default 1: one (5), a list (1,2,5), a range
+                     (1-8) or a mix (1-4,7); each station keeps its own registers and
+                     state and only the addressed one answers
+  --silent LIST      stations of --address that hear everything and never answer,
+                     as a dead sensor on the bus
   --measurements L,C,T,H,P
-                     hold registers 0..4 still at these raw values (before the
-                     parameter rows' scaling and corrections) instead of drifting
-  --state FILE       keep address and parameters in FILE across restarts; when FILE
-                     exists its address wins over --address
+                     hold registers 0..4 of every station still at these raw values
+                     (before the parameter rows' scaling and corrections) instead of
+                     drifting
+  --state FILE       keep the first station's address and parameters in FILE across
+                     restarts; when FILE exists its address wins over --address
 
 Faults (each K counts replies from 1; upload pushes are not affected):
   --drop-every K     send no reply to every K-th request
@@ -163,7 +217,8 @@ Registers (function 3 reads, function 6 writes one):
     row 2 upload interval in 100 ms steps, 1..50000, default 10 (1 s)
     rows 3..7 corrections of registers 0..4, 1..1000, default 500 (500 = none;
       the reading moves by value - 500 raw units)
-  Address read: FA 25 02 00 00 01 CRC -> FA 25 02 aa 00 CRC (aa: the address).
+  Address read: FA 25 02 00 00 01 CRC -> FA 25 02 aa 00 CRC (aa: the address),
+    answered by the first station that is not silent.
   Address change: function 6 to 0x0B00, value 1..247 -> ss 06 02 nn 00 CRC, sent
     from the old address ss; nn is the new address.
   Reads beyond register 12 get exception 2, counts 0 or above 125 exception 3,

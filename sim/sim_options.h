@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/ambient.h"
 #include "sim/fault_injector.h"
@@ -16,7 +17,9 @@ struct SimOptions {
     std::string device;  // serve this serial device instead of a pseudo-terminal
     std::string state;   // file that keeps address and parameters across restarts
     int baud = 9600;
-    int address = 1;
+    int address = 1;                   // the first of `addresses`
+    std::vector<int> addresses = {1};  // the stations on the line, in the order given
+    std::vector<int> silent;           // those of them that never answer
     FaultOptions faults;
     std::optional<Readings> measurements;  // surroundings held still at these values
     bool log = false;

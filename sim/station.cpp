@@ -56,7 +56,7 @@ std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
 }
 
 Readings Station::ReadingsAt(std::chrono::milliseconds since_start) const {
-    const Readings ambient = still_ ? *still_ : AmbientAt(since_start);
+    const Readings ambient = still_ ? *still_ : AmbientAt(since_start + phase_);
     Readings out{};
     for (int i = 0; i < kMeasurements; ++i) {
         long value = ambient[i];

@@ -21,7 +21,9 @@ namespace kt7604::sim {
 
 class Station {
 public:
-    explicit Station(StationSettings settings = {}) : settings_(settings) {}
+    // `phase` shifts the station's surroundings along their curves (see kStationPhase).
+    explicit Station(StationSettings settings = {}, std::chrono::milliseconds phase = {})
+        : settings_(settings), phase_(phase) {}
 
     // From now on the surroundings stand still at these values instead of drifting (for
     // tests that must know what the station will report).
@@ -53,6 +55,7 @@ private:
     Frame ReadAddress(std::uint8_t station, std::span<const std::uint8_t> data) const;
 
     StationSettings settings_;
+    std::chrono::milliseconds phase_;
     std::optional<Readings> still_;
 };
 

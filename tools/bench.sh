@@ -3,11 +3,11 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about four minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about six minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling in five
 #                            rounds beside an empty 50 ms timer, the device gone; kt7604ctl's
 #                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
-#                            of polling once a second
+#                            of polling once a second; the bridge with 8 to 64 stations
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,6 +73,16 @@ echo "== kt7604ctl scan 1..247 against its floor (ctl_scan)"
 echo
 echo "== kt7604ctl poll --interval 1000, CPU over 60 s (ctl_poll_cpu)"
 "$bin/ctl_poll_cpu" --seconds 60
+echo
+echo "== kt7604-bridge on simulated buses and mosquitto, 1 s per station (bridge_load)"
+if [[ -x $bin/bridge_load ]]; then
+  for shape in "8 1" "32 4" "64 8" "64 1"; do
+    read -r stations lines <<<"$shape"
+    "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30
+  done
+else
+  echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"
+fi
 if ((soak)); then
   echo
   echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --rounds 1 --sample-every 30)"

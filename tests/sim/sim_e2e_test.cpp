@@ -322,6 +322,36 @@ TEST_F(SimEndToEnd, LogShowsEachRequestAndReplyWithATimestamp) {
     EXPECT_EQ(events[3], "no reply: for station 2, this is 1");
 }
 
+TEST_F(SimEndToEnd, ABusAnswersAtEachAddressWhileItsSilentStationStaysDead) {
+    REQUIRE_MBPOLL();
+    Sim bus({"--address", "1-3,7", "--silent", "3"});
+    ASSERT_FALSE(bus.path.empty()) << bus.process->err();
+    const auto at = [&bus](int station, const std::vector<std::string>& options,
+                           const std::vector<std::string>& values = {}) {
+        std::vector<std::string> argv = {kMbpoll, "-m", "rtu", "-b", "9600", "-P",
+                                         "none",  "-0", "-1",  "-o", "1", "-a",
+                                         std::to_string(station)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(bus.path);
+        argv.insert(argv.end(), values.begin(), values.end());
+        return RunCommand(argv, kArrives * 2);
+    };
+    // Row 2 of station 2 written: the others keep theirs.
+    ASSERT_EQ(at(2, {"-r", "7"}, {"4"}).exitCode, 0);
+    for (int station : {1, 2, 7}) {
+        CommandResult r = at(station, {"-r", "0", "-c", "8"});
+        ASSERT_EQ(r.exitCode, 0) << station << r.out << r.err;
+        const std::map<int, long> m = MbpollValues(r.out);
+        ASSERT_EQ(m.size(), 8U) << r.out;
+        EXPECT_EQ(m.at(7), station == 2 ? 4 : 10) << station;
+        EXPECT_GE(m.at(4), 1008) << station;
+    }
+    const CommandResult silent = at(3, {"-r", "0", "-c", "5"});
+    EXPECT_NE(silent.exitCode, 0) << silent.out;
+    EXPECT_NE(silent.err.find("timed out"), std::string::npos) << silent.err;
+    EXPECT_NE(at(4, {"-r", "0", "-c", "5"}).exitCode, 0) << "no station 4 on the line";
+}
+
 class SimFiles : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -90,12 +90,74 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
     }
 }
 
+struct AddressCase {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::vector<int> addresses;
+    std::vector<int> silent;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimAddressOptions : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(SimAddressOptions, PutTheStationsOnTheLine) {
+    const AddressCase& c = GetParam();
+    const OptionsParse p = Parse(c.args);
+    ASSERT_TRUE(p.options.has_value()) << p.error;
+    EXPECT_EQ(p.options->addresses, c.addresses);
+    EXPECT_EQ(p.options->silent, c.silent);
+    EXPECT_EQ(p.options->address, c.addresses.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SimAddressOptions,
+    ::testing::Values(AddressCase{"Default", {}, {1}, {}},
+                      AddressCase{"One", {"--address", "9"}, {9}, {}},
+                      AddressCase{"List", {"--address", "1,2,5"}, {1, 2, 5}, {}},
+                      AddressCase{"Range", {"--address", "1-4"}, {1, 2, 3, 4}, {}},
+                      AddressCase{"Mixed", {"--address", "7,1-3,200"}, {7, 1, 2, 3, 200}, {}},
+                      AddressCase{"WholeBus", {"--address", "1-247"}, [] {
+                                      std::vector<int> all;
+                                      for (int a = 1; a <= 247; ++a) all.push_back(a);
+                                      return all;
+                                  }(), {}},
+                      AddressCase{"Silent", {"--address", "1-3", "--silent", "2"}, {1, 2, 3}, {2}},
+                      AddressCase{"SilentList", {"--silent", "1,3", "--address", "1-3"},
+                                  {1, 2, 3}, {1, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimAddressOptions, BadListsAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--address", "1,"}, "not '1,'"},
+        {{"--address", "3-1"}, "not '3-1'"},
+        {{"--address", "1-248"}, "from 1 to 247"},
+        {{"--address", "1,2,1"}, "each station once"},
+        {{"--address", "1-3,2"}, "each station once"},
+        {{"--address", "-"}, "not '-'"},
+        {{"--silent", "x"}, "--silent takes"},
+        {{"--address", "1,2", "--silent", "3"}, "--silent 3 names a station"},
+        {{"--silent", "2"}, "--silent 2 names a station"},
+    };
+    for (const Case& c : cases) {
+        const OptionsParse p = Parse(c.args);
+        EXPECT_FALSE(p.options.has_value()) << c.reason;
+        EXPECT_NE(p.error.find(c.reason), std::string::npos) << p.error;
+    }
+}
+
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = HelpText();
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--measurements", "--log", "--help", "--version"}) {
+          "--measurements", "--log", "--help", "--version", "--silent"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,215 @@
+// kt7604-bridge under load: N stations spread over L simulated lines (kt7604-sim buses on
+// pseudo-terminals), each polled at the same interval, published to a real mosquitto and
+// received by a subscriber. Prints the share of readings that arrived within their interval,
+// the reading's age at the subscriber (reply complete to message received), the bridge's CPU
+// as a share of one core, and its resident memory.
+//
+//   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S]
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/process_usage.h"
+#include "bench/stats.h"
+#include "tests/support/child_process.h"
+#include "tests/support/mqtt_peers.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace kt7604;
+using std::chrono::milliseconds;
+using SystemClock = std::chrono::system_clock;
+
+struct Options {
+    int stations = 8;
+    int lines = 1;
+    int intervalMs = 1000;
+    int seconds = 30;
+};
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        int* target = arg == "--stations"      ? &o.stations
+                      : arg == "--lines"       ? &o.lines
+                      : arg == "--interval-ms" ? &o.intervalMs
+                      : arg == "--seconds"     ? &o.seconds
+                                               : nullptr;
+        if (!target || i + 1 >= argc) {
+            return false;
+        }
+        const std::string_view v = argv[++i];
+        if (std::from_chars(v.data(), v.data() + v.size(), *target).ec != std::errc() ||
+            *target <= 0) {
+            return false;
+        }
+    }
+    return o.lines <= o.stations && o.stations / o.lines <= 247;
+}
+
+// "2026-12-31T09:15:02.123+01:00" as a point in time.
+std::optional<SystemClock::time_point> ParseTime(const std::string& t) {
+    std::tm tm{};
+    int ms = 0;
+    char sign = '+';
+    int oh = 0;
+    int om = 0;
+    if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d", &tm.tm_year, &tm.tm_mon,
+                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms, &sign, &oh, &om) != 10) {
+        return std::nullopt;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    const long offset = (oh * 3600L + om * 60L) * (sign == '-' ? -1 : 1);
+    return SystemClock::from_time_t(timegm(&tm) - offset) + milliseconds(ms);
+}
+
+// CPU seconds (user + system) of a live process, from /proc.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) {
+        fields >> skip;  // state .. cmajflt
+    }
+    double utime = 0;
+    double stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
+                     "[--seconds S]\n";
+        return 2;
+    }
+    testing::TempDir dir;
+    testing::Broker broker(dir.path());
+    if (!broker.Start()) {
+        std::cerr << "bridge_load: mosquitto did not start: " << broker.log() << "\n";
+        return 1;
+    }
+    testing::Subscriber sub(broker.port(), "bench-watch");
+    if (!sub.Connected(testing::kArrives)) {
+        std::cerr << "bridge_load: the subscriber did not connect\n";
+        return 1;
+    }
+
+    // Stations 1..n/L on each line, the remainder on the first lines.
+    std::vector<std::unique_ptr<testing::ChildProcess>> sims;
+    std::ostringstream config;
+    config << "[broker]\nport = " << broker.port() << "\ndiscovery = false\n";
+    for (int l = 0; l < o.lines; ++l) {
+        const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
+        const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
+        sims.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
+            KT7604_SIM_PATH, "--link", link, "--address", "1-" + std::to_string(count)}));
+        if (!sims.back()->ReadLine(testing::kArrives)) {
+            std::cerr << "bridge_load: kt7604-sim did not start\n";
+            return 1;
+        }
+        config << "[[line]]\nname = \"line" << l << "\"\nport = \"" << link << "\"\n";
+        for (int a = 1; a <= count; ++a) {
+            config << "[[line.station]]\naddress = " << a << "\ninterval_ms = " << o.intervalMs
+                   << "\n";
+        }
+    }
+    const auto configFile = dir.path() / "bridge.toml";
+    std::ofstream(configFile) << config.str();
+    testing::ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", configFile.string()});
+    const auto drain = [&] { bridge.CollectAvailable(); };
+
+    // Warm-up: every station answered once.
+    const auto warm = std::chrono::milliseconds(o.intervalMs * 2 + 2000);
+    sub.WaitFor([](const auto&) { return false; }, warm, drain);
+    const std::size_t skip = sub.Messages().size();
+    const double cpu0 = ProcessCpuSeconds(bridge.pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    long peakKiB = 0;
+    for (int s = 0; s < o.seconds; ++s) {
+        sub.WaitFor([](const auto&) { return false; }, milliseconds(1000), drain);
+        peakKiB = std::max(peakKiB, bench::ResidentKiB(bridge.pid()).value_or(0));
+    }
+    const double cpu1 = ProcessCpuSeconds(bridge.pid());
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    const std::vector<testing::Received> all = sub.Messages();
+    std::map<std::string, std::vector<SystemClock::time_point>> readingTimes;
+    std::vector<double> ages;
+    for (std::size_t i = skip; i < all.size(); ++i) {
+        const testing::Received& r = all[i];
+        if (r.topic.size() < 6 || r.topic.compare(r.topic.size() - 6, 6, "/state") != 0) {
+            continue;
+        }
+        const auto taken = ParseTime(nlohmann::json::parse(r.payload)["time"]);
+        if (!taken) {
+            continue;
+        }
+        readingTimes[r.topic].push_back(*taken);
+        // The payload's time has whole milliseconds; the receive time is exact.
+        ages.push_back(std::chrono::duration<double, std::milli>(r.at - *taken).count());
+    }
+    // When the line cannot carry the load the bridge stretches every interval and says by how
+    // much; the stretched interval is then the one each reading is held to.
+    double stretch = 1.0;
+    bridge.CollectAvailable();
+    if (const std::size_t at = bridge.err().find("stretched "); at != std::string::npos) {
+        stretch = std::stod(bridge.err().substr(at + 10));
+    }
+    const double interval = o.intervalMs * stretch;
+    std::size_t gaps = 0;
+    std::size_t inInterval = 0;
+    std::size_t received = 0;
+    for (const auto& [topic, times] : readingTimes) {
+        received += times.size();
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            ++gaps;
+            inInterval +=
+                std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count() <=
+                interval * 1.25;
+        }
+    }
+    const double expected = elapsed * 1000.0 / interval * o.stations;
+    const bench::Spread age = bench::SpreadOf(ages);
+    const double cpuShare = (cpu1 - cpu0) / elapsed * 100.0;
+    std::printf(
+        "%d stations on %d lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
+        "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
+        "%zu\n",
+        o.stations, o.lines, o.intervalMs, stretch, elapsed, received, expected,
+        100.0 * static_cast<double>(received) / expected, inInterval, gaps,
+        gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
+        readingTimes.size());
+    std::printf(
+        "  age at the broker (reply complete to received): p50 %.1f ms, p99 %.1f ms, "
+        "max %.1f ms\n",
+        age.p50, age.p99, age.max);
+    std::printf("  bridge CPU %.3f %% of a core (%.4f %% per station), resident %.1f MB\n",
+                cpuShare, cpuShare / o.stations, static_cast<double>(peakKiB) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,405 @@
+#include "bridge/bridge_config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+namespace kt7604::bridge {
+namespace {
+
+constexpr std::array<int, 12> kBaudRates = {1200,  2400,  4800,   9600,   14400,  19200,
+                                            38400, 57600, 115200, 230400, 460800, 921600};
+
+// A fault found while walking the document; carries its place until it becomes a ConfigError.
+struct Fault {
+    toml::source_region where;
+    std::string key;
+    std::string message;
+};
+
+bool TopicSafe(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+}
+
+// Reads the keys of one table, each once, and refuses those it was not asked for.
+class TableReader {
+public:
+    TableReader(const toml::table& table, std::string path)
+        : table_(table), path_(std::move(path)) {}
+
+    std::string Key(std::string_view key) const {
+        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    }
+
+    const toml::node* Find(std::string_view key) {
+        seen_.insert(std::string(key));
+        return table_.get(key);
+    }
+
+    void String(std::string_view key, std::string& out, bool required = false) {
+        const toml::node* node = Find(key);
+        if (!node) {
+            if (required) {
+                throw Fault{table_.source(), Key(key), "missing; it is required here"};
+            }
+            return;
+        }
+        if (!node->is_string()) {
+            throw Fault{node->source(), Key(key), "must be a string in quotes"};
+        }
+        out = node->as_string()->get();
+    }
+
+    void Bool(std::string_view key, bool& out) {
+        if (const toml::node* node = Find(key)) {
+            if (!node->is_boolean()) {
+                throw Fault{node->source(), Key(key), "must be true or false"};
+            }
+            out = node->as_boolean()->get();
+        }
+    }
+
+    // A whole number in [min, max]; `required` refuses its absence.
+    std::optional<std::int64_t> Integer(std::string_view key, std::int64_t min, std::int64_t max,
+                                        bool required = false) {
+        const toml::node* node = Find(key);
+        if (!node) {
+            if (required) {
+                throw Fault{table_.source(), Key(key), "missing; it is required here"};
+            }
+            return std::nullopt;
+        }
+        if (!node->is_integer()) {
+            throw Fault{node->source(), Key(key), "must be a whole number"};
+        }
+        const std::int64_t v = node->as_integer()->get();
+        if (v < min || v > max) {
+            throw Fault{node->source(), Key(key),
+                        "must be " + std::to_string(min) + ".." + std::to_string(max) + ", not " +
+                            std::to_string(v)};
+        }
+        return v;
+    }
+
+    void Millis(std::string_view key, std::chrono::milliseconds& out, std::int64_t min,
+                std::int64_t max) {
+        if (const auto v = Integer(key, min, max)) {
+            out = std::chrono::milliseconds(*v);
+        }
+    }
+
+    // Keys that no reader asked for are typing errors more often than not: refuse them.
+    void RefuseOthers() const {
+        for (const auto& [key, node] : table_) {
+            if (!seen_.contains(std::string(key.str()))) {
+                throw Fault{key.source(), Key(key.str()), "unknown key"};
+            }
+        }
+    }
+
+    const toml::table& table() const { return table_; }
+
+private:
+    const toml::table& table_;
+    std::string path_;
+    std::set<std::string> seen_;
+};
+
+// The tables of an array of tables such as [[line]]; a plain value there is refused.
+std::vector<const toml::table*> Tables(TableReader& parent, std::string_view key, bool required) {
+    const toml::node* node = parent.Find(key);
+    if (!node) {
+        if (required) {
+            throw Fault{parent.table().source(), parent.Key(key),
+                        "missing; at least one [[" + parent.Key(key) + "]] table is needed"};
+        }
+        return {};
+    }
+    const toml::array* array = node->as_array();
+    if (!array || !array->is_array_of_tables()) {
+        throw Fault{node->source(), parent.Key(key),
+                    "must be tables written [[" + parent.Key(key) + "]]"};
+    }
+    std::vector<const toml::table*> out;
+    for (const toml::node& element : *array) {
+        out.push_back(element.as_table());
+    }
+    return out;
+}
+
+BrokerConfig ReadBroker(const toml::table* table) {
+    BrokerConfig b;
+    if (!table) {
+        return b;
+    }
+    TableReader r(*table, "broker");
+    r.String("host", b.host);
+    if (b.host.empty()) {
+        throw Fault{table->get("host")->source(), "broker.host", "must not be empty"};
+    }
+    if (auto v = r.Integer("port", 1, 65535)) {
+        b.port = static_cast<int>(*v);
+    }
+    r.String("client_id", b.clientId);
+    if (b.clientId.empty()) {
+        throw Fault{table->source(), "broker.client_id", "must be a non-empty name"};
+    }
+    r.String("username", b.username);
+    r.String("password_file", b.passwordFile);
+    r.String("password_env", b.passwordEnv);
+    if (!b.passwordFile.empty() && !b.passwordEnv.empty()) {
+        throw Fault{table->get("password_env")->source(), "broker.password_env",
+                    "give password_file or password_env, not both"};
+    }
+    if (table->contains("password")) {
+        throw Fault{table->get("password")->source(), "broker.password",
+                    "the password is not kept in this file: name a password_file or password_env"};
+    }
+    if ((!b.passwordFile.empty() || !b.passwordEnv.empty()) && b.username.empty()) {
+        throw Fault{table->source(), "broker.username", "a password needs a username"};
+    }
+    r.String("tls_ca_file", b.tlsCaFile);
+    r.String("topic_prefix", b.topicPrefix);
+    if (b.topicPrefix.empty() || b.topicPrefix.find_first_of("+#") != std::string::npos ||
+        b.topicPrefix.front() == '/' || b.topicPrefix.back() == '/') {
+        throw Fault{
+            table->get("topic_prefix") ? table->get("topic_prefix")->source() : table->source(),
+            "broker.topic_prefix",
+            "must be a topic without '+', '#' and without '/' at either end"};
+    }
+    r.Bool("discovery", b.discovery);
+    r.String("discovery_prefix", b.discoveryPrefix);
+    if (!TopicSafe(b.discoveryPrefix)) {
+        throw Fault{table->get("discovery_prefix")->source(), "broker.discovery_prefix",
+                    "must be letters, digits, '_' or '-'"};
+    }
+    if (auto v = r.Integer("queue_limit", 1, 100'000'000)) {
+        b.queueLimit = static_cast<std::size_t>(*v);
+    }
+    if (auto v = r.Integer("keepalive_s", 5, 3600)) {
+        b.keepaliveS = static_cast<int>(*v);
+    }
+    r.Millis("reconnect_min_ms", b.reconnectMin, 10, 3'600'000);
+    r.Millis("reconnect_max_ms", b.reconnectMax, 10, 3'600'000);
+    if (b.reconnectMax < b.reconnectMin) {
+        throw Fault{table->source(), "broker.reconnect_max_ms",
+                    "must not be below reconnect_min_ms"};
+    }
+    r.RefuseOthers();
+    return b;
+}
+
+StationConfig ReadStation(const toml::table& table, const std::string& path) {
+    StationConfig s;
+    TableReader r(table, path);
+    s.address = static_cast<int>(*r.Integer("address", 1, 247, true));
+    r.String("name", s.name);
+    r.String("topic", s.topic);
+    if (table.contains("topic") && !TopicSafe(s.topic)) {
+        throw Fault{table.get("topic")->source(), r.Key("topic"),
+                    "must be letters, digits, '_' or '-'"};
+    }
+    if (s.topic.empty()) {
+        s.topic = TopicLevel(s.name);
+    }
+    if (s.topic.empty()) {
+        s.topic = std::to_string(s.address);
+    }
+    r.Millis("interval_ms", s.interval, 10, 86'400'000);
+    r.RefuseOthers();
+    return s;
+}
+
+LineConfig ReadLine(const toml::table& table, const std::string& path) {
+    LineConfig l;
+    TableReader r(table, path);
+    r.String("name", l.name, true);
+    if (!TopicSafe(l.name) || l.name == "bridge") {
+        throw Fault{table.get("name")->source(), r.Key("name"),
+                    "must be letters, digits, '_' or '-' (it is a topic level), and not 'bridge'"};
+    }
+    const toml::node* port = r.Find("port");
+    if (!port) {
+        throw Fault{table.source(), r.Key("port"), "missing; it is required here"};
+    }
+    if (port->is_integer() && port->as_integer()->get() >= 1 && port->as_integer()->get() <= 255) {
+        l.port = std::to_string(port->as_integer()->get());
+    } else if (port->is_string() && !port->as_string()->get().empty()) {
+        l.port = port->as_string()->get();
+    } else {
+        throw Fault{port->source(), r.Key("port"),
+                    "must be a port number 1..255, \"COM4\" or a device path"};
+    }
+    if (auto v = r.Integer("baud", 1, 4'000'000)) {
+        if (std::find(kBaudRates.begin(), kBaudRates.end(), *v) == kBaudRates.end()) {
+            throw Fault{table.get("baud")->source(), r.Key("baud"),
+                        "is not a standard line rate (1200, 2400, 4800, 9600, 19200, 38400, "
+                        "57600, 115200, ...)"};
+        }
+        l.baud = static_cast<int>(*v);
+    }
+    r.Millis("timeout_ms", l.timeout, 1, 60'000);
+    if (auto v = r.Integer("retries", 0, 10)) {
+        l.retries = static_cast<int>(*v);
+    }
+    r.Millis("backoff_max_ms", l.backoffMax, 10, 86'400'000);
+    r.Millis("reopen_max_ms", l.reopenMax, 10, 86'400'000);
+
+    const std::vector<const toml::table*> stations = Tables(r, "station", true);
+    std::map<int, std::size_t> addresses;
+    std::map<std::string, std::size_t> topics;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const std::string where = path + ".station[" + std::to_string(i) + "]";
+        StationConfig s = ReadStation(*stations[i], where);
+        if (auto [it, fresh] = addresses.emplace(s.address, i); !fresh) {
+            throw Fault{stations[i]->get("address")->source(), where + ".address",
+                        "station " + std::to_string(s.address) + " is already " + path +
+                            ".station[" + std::to_string(it->second) + "]"};
+        }
+        if (auto [it, fresh] = topics.emplace(s.topic, i); !fresh) {
+            throw Fault{stations[i]->source(), where + ".name",
+                        "its topic level '" + s.topic + "' is already that of " + path +
+                            ".station[" + std::to_string(it->second) + "]; set a topic key"};
+        }
+        l.stations.push_back(std::move(s));
+    }
+    r.RefuseOthers();
+    return l;
+}
+
+BridgeConfig ReadDocument(const toml::table& root) {
+    BridgeConfig c;
+    TableReader r(root, "");
+    const toml::node* broker = r.Find("broker");
+    if (broker && !broker->is_table()) {
+        throw Fault{broker->source(), "broker", "must be a table written [broker]"};
+    }
+    c.broker = ReadBroker(broker ? broker->as_table() : nullptr);
+    const std::vector<const toml::table*> lines = Tables(r, "line", true);
+    std::map<std::string, std::size_t> names;
+    std::map<std::string, std::size_t> ports;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "line[" + std::to_string(i) + "]";
+        LineConfig l = ReadLine(*lines[i], where);
+        if (auto [it, fresh] = names.emplace(l.name, i); !fresh) {
+            throw Fault{lines[i]->get("name")->source(), where + ".name",
+                        "'" + l.name + "' is already line[" + std::to_string(it->second) + "]"};
+        }
+        if (auto [it, fresh] = ports.emplace(l.port, i); !fresh) {
+            throw Fault{
+                lines[i]->get("port")->source(), where + ".port",
+                "'" + l.port + "' is already the port of line[" + std::to_string(it->second) + "]"};
+        }
+        c.lines.push_back(std::move(l));
+    }
+    r.RefuseOthers();
+    if (c.broker.queueLimit == 0) {
+        c.broker.queueLimit = DefaultQueueLimit(c.lines);
+    }
+    return c;
+}
+
+}  // namespace
+
+std::string ConfigError::Text() const {
+    std::ostringstream out;
+    out << file;
+    if (line > 0) {
+        out << ':' << line << ':' << column;
+    }
+    out << ": ";
+    if (!key.empty()) {
+        out << key << ": ";
+    }
+    out << message;
+    return out.str();
+}
+
+std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return ConfigError{file.string(), 0, 0, {}, "cannot be read"};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string path = file.string();
+    try {
+        const toml::table root = toml::parse(text.str(), path);
+        BridgeConfig c = ReadDocument(root);
+        c.file = file;
+        return c;
+    } catch (const toml::parse_error& e) {
+        return ConfigError{path,
+                           static_cast<int>(e.source().begin.line),
+                           static_cast<int>(e.source().begin.column),
+                           {},
+                           std::string(e.description())};
+    } catch (const Fault& f) {
+        return ConfigError{path, static_cast<int>(f.where.begin.line),
+                           static_cast<int>(f.where.begin.column), f.key, f.message};
+    }
+}
+
+std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines) {
+    double perSecond = 0;
+    for (const LineConfig& l : lines) {
+        for (const StationConfig& s : l.stations) {
+            perSecond += 1000.0 / static_cast<double>(s.interval.count());
+        }
+    }
+    return std::max<std::size_t>(1000, static_cast<std::size_t>(perSecond * 600.0 + 0.5));
+}
+
+std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string& error) {
+    std::string password;
+    if (!broker.passwordEnv.empty()) {
+        const char* value = std::getenv(broker.passwordEnv.c_str());
+        if (!value) {
+            error = "the environment variable " + broker.passwordEnv +
+                    " named by broker.password_env is not set";
+            return std::nullopt;
+        }
+        password = value;
+    } else if (!broker.passwordFile.empty()) {
+        std::ifstream in(broker.passwordFile, std::ios::binary);
+        if (!in) {
+            error = "the password file " + broker.passwordFile + " cannot be read";
+            return std::nullopt;
+        }
+        std::getline(in, password);
+    }
+    while (!password.empty() && (password.back() == '\r' || password.back() == '\n')) {
+        password.pop_back();
+    }
+    return password;
+}
+
+std::string TopicLevel(std::string_view name) {
+    std::string out;
+    bool gap = false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && std::isalnum(u)) {
+            if (gap && !out.empty()) {
+                out += '_';
+            }
+            out += static_cast<char>(std::tolower(u));
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace kt7604::bridge

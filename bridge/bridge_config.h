@@ -1,0 +1,81 @@
+#pragma once
+// The bridge's configuration: one TOML file with a [broker] table and one [[line]] table per
+// serial line, each with its [[line.station]] tables. Loading checks every key, so that a bad
+// file is refused as a whole with the file, line and key of the first fault.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kt7604::bridge {
+
+struct BrokerConfig {
+    std::string host = "127.0.0.1";
+    int port = 1883;
+    std::string clientId = "kt7604-bridge";
+    std::string username;
+    std::string passwordFile;  // where the password comes from: a file ...
+    std::string passwordEnv;   // ... or an environment variable; never the file itself
+    std::string tlsCaFile;     // TLS towards the broker when set
+    std::string topicPrefix = "kt7604";
+    bool discovery = true;
+    std::string discoveryPrefix = "homeassistant";
+    std::size_t queueLimit = 0;  // 0 until loaded: then the file's value or ten minutes' worth
+    int keepaliveS = 30;
+    std::chrono::milliseconds reconnectMin{500};
+    std::chrono::milliseconds reconnectMax{30'000};
+};
+
+struct StationConfig {
+    int address = 1;
+    std::string name;   // as people call it; may be empty
+    std::string topic;  // its topic level: the `topic` key, else made from the name or address
+    std::chrono::milliseconds interval{1000};
+};
+
+struct LineConfig {
+    std::string name;  // also its topic level
+    std::string port;  // a number, "COM4" or a device path, as kt7604ctl takes it
+    int baud = 9600;
+    std::chrono::milliseconds timeout{200};
+    int retries = 1;
+    std::chrono::milliseconds backoffMax{60'000};  // longest pause of a silent station
+    std::chrono::milliseconds reopenMax{30'000};   // longest pause before reopening the port
+    std::vector<StationConfig> stations;
+};
+
+struct BridgeConfig {
+    std::filesystem::path file;
+    BrokerConfig broker;
+    std::vector<LineConfig> lines;
+};
+
+// Where and what: "bridge.toml:12:3: line[1].station[0].address: must be 1..247".
+struct ConfigError {
+    std::string file;
+    int line = 0;  // 0 when the fault has no place in the file (it cannot be read)
+    int column = 0;
+    std::string key;
+    std::string message;
+
+    std::string Text() const;
+};
+
+std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file);
+
+// Readings queued while the broker is away by default: ten minutes of the configured load.
+std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);
+
+// The password named by the broker table, read now (a trailing line end is not part of it);
+// nothing with `error` set when the file or variable is missing. Empty without either key.
+std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string& error);
+
+// A topic level from a name: ASCII letters and digits kept (lower case), any run of other
+// characters one '_', none at either end; empty when nothing is left.
+std::string TopicLevel(std::string_view name);
+
+}  // namespace kt7604::bridge

@@ -1,0 +1,191 @@
+#include "bridge/line_poller.h"
+
+#include "bridge/line_load.h"
+#include "protocol/frame_codec.h"
+
+namespace kt7604::bridge {
+namespace {
+
+constexpr std::chrono::milliseconds kFirstReopenPause{250};
+
+std::vector<std::chrono::milliseconds> Intervals(const LineConfig& config) {
+    std::vector<std::chrono::milliseconds> out;
+    for (const StationConfig& s : config.stations) {
+        out.push_back(s.interval);
+    }
+    return out;
+}
+
+std::string Ms(SteadyClock::duration d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0)
+               .substr(0, 6) +
+           " ms";
+}
+
+std::string Describe(const transport::Result& r) {
+    switch (r.outcome) {
+        case transport::Outcome::Reply:
+            return "reply";
+        case transport::Outcome::Timeout:
+            return "no reply after " + std::to_string(r.attempts) + " attempt(s)";
+        case transport::Outcome::BadReply:
+            return "bad reply: " + r.reason;
+        case transport::Outcome::Exception:
+            return "exception " + std::to_string(r.exceptionCode);
+        case transport::Outcome::PortError:
+            return "port: " + r.reason;
+    }
+    return "?";
+}
+
+}  // namespace
+
+LinePoller::LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher,
+                       EventLog& log)
+    : config_(config),
+      index_(index),
+      publisher_(publisher),
+      log_(log),
+      device_(DeviceForPort(config.port)),
+      schedule_(Intervals(config), ExchangeTime(config.baud), config.backoffMax,
+                SteadyClock::now()),
+      availability_(config.stations.size(), Availability::Unknown) {
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    connect(&wake_, &QTimer::timeout, this, &LinePoller::Poll);
+    reopen_.setSingleShot(true);
+    connect(&reopen_, &QTimer::timeout, this, &LinePoller::Open);
+}
+
+LinePoller::~LinePoller() {
+    *alive_ = false;
+}
+
+std::string LinePoller::Name(std::size_t station) const {
+    return config_.name + "/" + config_.stations[station].topic;
+}
+
+void LinePoller::Start() {
+    log_.Event(LoadReport(config_, schedule_.load(), schedule_.stretch()));
+    Open();
+}
+
+void LinePoller::Open() {
+    if (device_.empty()) {
+        log_.Event("line " + config_.name + ": port " + config_.port + " names no device");
+        return;
+    }
+    auto opened = transport::SerialLine::Open(
+        device_, config_.baud, transport::ClientDefaults{config_.timeout, config_.retries});
+    if (auto* failure = std::get_if<transport::PortFailure>(&opened)) {
+        reopenPause_ = reopenPause_.count() == 0 ? kFirstReopenPause
+                                                 : std::min(reopenPause_ * 2, config_.reopenMax);
+        if (!openFailureLogged_) {
+            log_.Event("line " + config_.name + ": cannot open " + device_ + ": " +
+                       failure->reason + "; trying again, at most every " +
+                       std::to_string(config_.reopenMax.count()) + " ms");
+            openFailureLogged_ = true;
+        }
+        MarkAll(Availability::Offline, "its line is closed");
+        reopen_.start(static_cast<int>(reopenPause_.count()));
+        return;
+    }
+    line_ = std::move(std::get<std::unique_ptr<transport::SerialLine>>(opened));
+    // Fresh turns from now on: the time the line was away is not owed to anyone.
+    schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
+                             SteadyClock::now());
+    reopenPause_ = std::chrono::milliseconds(0);
+    openFailureLogged_ = false;
+    log_.Event("line " + config_.name + ": " + device_ + " open at " +
+               std::to_string(config_.baud) + " baud, " + std::to_string(config_.stations.size()) +
+               " stations");
+    Poll();
+}
+
+void LinePoller::Lose(const std::string& why) {
+    log_.Event("line " + config_.name + ": lost " + device_ + " (" + why + "); reopening");
+    retired_ = std::move(line_);
+    QTimer::singleShot(0, this, [this] { retired_.reset(); });
+    wake_.stop();
+    MarkAll(Availability::Offline, "its line is lost");
+    reopenPause_ = kFirstReopenPause;
+    reopen_.start(static_cast<int>(reopenPause_.count()));
+}
+
+void LinePoller::Mark(std::size_t station, Availability now, const std::string& why) {
+    if (availability_[station] == now) {
+        return;
+    }
+    const bool first = availability_[station] == Availability::Unknown;
+    availability_[station] = now;
+    const bool online = now == Availability::Online;
+    // A station that was never heard of and is offline from the start of a closed line is
+    // said once for the line, not once per station.
+    if (online || !first || why.find("line") == std::string::npos) {
+        log_.Event("station " + Name(station) + " (" +
+                   std::to_string(config_.stations[station].address) +
+                   "): " + (online ? std::string("online") : "offline, " + why));
+    }
+    publisher_.Availability(index_, station, online);
+}
+
+void LinePoller::MarkAll(Availability now, const std::string& why) {
+    for (std::size_t i = 0; i < config_.stations.size(); ++i) {
+        Mark(i, now, why);
+    }
+}
+
+void LinePoller::Poll() {
+    if (busy_ || !line_) {
+        return;
+    }
+    const SteadyClock::time_point now = SteadyClock::now();
+    const std::optional<std::size_t> next = schedule_.Next(now);
+    if (!next) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(schedule_.NextDue() - now);
+        wake_.start(static_cast<int>(std::max<long long>(0, wait.count())));
+        return;
+    }
+    busy_ = true;
+    const std::size_t station = *next;
+    std::weak_ptr<bool> alive = alive_;
+    commands::ReadMeasurement(line_->client(), config_.stations[station].address,
+                              commands::Attempts{config_.timeout, config_.retries},
+                              [this, alive, station](const commands::MeasurementOutcome& o) {
+                                  if (!alive.expired()) {
+                                      Done(station, o);
+                                  }
+                              });
+}
+
+void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& outcome) {
+    busy_ = false;
+    const SteadyClock::time_point now = SteadyClock::now();
+    const transport::Result& r = outcome.result;
+    if (log_.verbose()) {
+        const auto request = commands::MeasurementRequest(config_.stations[station].address);
+        log_.Traffic("line " + Name(station) + ": " + CommandText(request.frame) + "-> " +
+                     CommandText(r.reply) + "(" + Describe(r) + ", " + Ms(r.roundTrip) + ")");
+    }
+    if (r.outcome == transport::Outcome::PortError) {
+        Lose(r.reason);
+        return;
+    }
+    if (outcome.reading) {
+        ++counters_.readings;
+        schedule_.Answered(station, now);
+        Mark(station, Availability::Online, {});
+        publisher_.Reading(index_, station, *outcome.reading);
+    } else {
+        ++counters_.failures;
+        schedule_.Failed(station, now);
+        Mark(station, Availability::Offline,
+             Describe(r) + "; asked again with growing pauses up to " +
+                 std::to_string(
+                     std::max(config_.backoffMax, config_.stations[station].interval).count()) +
+                 " ms");
+    }
+    Poll();
+}
+
+}  // namespace kt7604::bridge

@@ -1,0 +1,66 @@
+#pragma once
+// One serial line of the bridge: opens its device (again and again with a growing pause while
+// it is missing), asks its stations in the order the schedule gives, one request at a time,
+// and hands readings and station availability to the publisher. Lines run independently.
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "bridge/bridge_config.h"
+#include "bridge/event_log.h"
+#include "bridge/line_schedule.h"
+#include "bridge/publisher.h"
+#include "commands/read_measurement.h"
+#include "transport/serial_line.h"
+
+namespace kt7604::bridge {
+
+struct LineCounters {
+    std::uint64_t readings = 0;
+    std::uint64_t failures = 0;
+};
+
+class LinePoller : public QObject {
+public:
+    LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher, EventLog& log);
+    ~LinePoller() override;
+
+    void Start();
+
+    const LineSchedule& schedule() const { return schedule_; }
+    const LineCounters& counters() const { return counters_; }
+
+private:
+    void Open();
+    void Lose(const std::string& why);
+    void Poll();
+    void Done(std::size_t station, const commands::MeasurementOutcome& outcome);
+    enum class Availability { Unknown, Online, Offline };
+    // Publishes and logs a change of a station's availability; nothing when it stays.
+    void Mark(std::size_t station, Availability now, const std::string& why);
+    void MarkAll(Availability now, const std::string& why);
+    std::string Name(std::size_t station) const;
+
+    const LineConfig& config_;
+    std::size_t index_;
+    Publisher& publisher_;
+    EventLog& log_;
+    std::string device_;
+    LineSchedule schedule_;
+    std::unique_ptr<transport::SerialLine> line_;
+    // A line given up inside its own callback is deleted on the next pass of the event loop.
+    std::unique_ptr<transport::SerialLine> retired_;
+    QTimer wake_;
+    QTimer reopen_;
+    std::chrono::milliseconds reopenPause_{0};
+    bool busy_ = false;
+    bool openFailureLogged_ = false;
+    std::vector<Availability> availability_;
+    LineCounters counters_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kt7604::bridge

@@ -1,0 +1,167 @@
+// kt7604-bridge: polls every configured KT7604 on one or more serial lines and publishes the
+// readings to an MQTT broker.
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <iostream>
+
+#include "bridge/bridge_config.h"
+#include "bridge/bridge_service.h"
+#include "bridge/event_log.h"
+#include "bridge/line_load.h"
+#include "bridge/line_schedule.h"
+#include "kt7604_version.h"
+
+namespace {
+
+using namespace kt7604::bridge;
+
+// sysexits.h values.
+constexpr int kExitUsage = 64;
+constexpr int kExitConfig = 78;
+constexpr int kExitUnavailable = 69;
+constexpr int kExitOsError = 71;
+
+constexpr std::chrono::milliseconds kStopFlush{1000};
+
+const char* const kDescription =
+    "kt7604-bridge: every KT7604 sensor on one or more serial lines, published to an MQTT "
+    "broker.\nRun it as kt7604-bridge --config FILE [--check] [--verbose].";
+
+const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
+  [broker]    host, port (1883), client_id, username, password_file or password_env
+              (the password is never given on the command line or kept in this file),
+              tls_ca_file, topic_prefix ("kt7604"), discovery (true), discovery_prefix
+              ("homeassistant"), queue_limit (readings kept while the broker is away;
+              default ten minutes of the configured load), keepalive_s, reconnect_min_ms,
+              reconnect_max_ms
+  [[line]]    name (a topic level), port (a number, "COM4" or a device path), baud (9600),
+              timeout_ms (200), retries (1), backoff_max_ms (60000), reopen_max_ms (30000)
+  [[line.station]]  address (1..247), name, topic (its topic level; default made from the
+              name, else the address), interval_ms (1000)
+A bad file is refused with its file, line and key; nothing starts.
+
+Topics:
+  <prefix>/<line>/<station>/state         {"time":...,"illuminance_lx":...,"co2_ppm":...,
+                                           "temperature_c":...,"humidity_rh":...,
+                                           "pressure_hpa":...} (QoS 1)
+  <prefix>/<line>/<station>/availability  online / offline (retained)
+  <prefix>/bridge/availability            online / offline (retained; the last will)
+  homeassistant/sensor/<unique id>/config  discovery: five sensors per station, one device
+                                           each; sent again when homeassistant/status says online
+
+Polling: one request at a time per line, lines independent; every station gets its interval,
+and when a line cannot carry the load (wire time per exchange at its baud rate x stations
+against the intervals) the start-up log says so and every interval is stretched alike. A
+station that does not answer costs its timeout x (1 + retries), goes offline and is asked
+again after pauses that double up to backoff_max_ms; a lost device is reopened with back-off.
+While the broker is away readings are queued in order up to queue_limit (the oldest dropped
+and counted beyond it) and delivered on reconnection.
+
+Logs go to stderr, one line per event; --verbose adds every exchange and MQTT message.
+SIGTERM or SIGINT: stations and bridge published offline, the queue flushed for up to a
+second, then exit 0.
+
+Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad configuration
+or password source; 69 the MQTT client cannot be set up; 71 a system call failed.)";
+
+int CheckReport(const BridgeConfig& config) {
+    std::cout << config.file.string() << ": valid, " << config.lines.size() << " lines\n";
+    for (const LineConfig& line : config.lines) {
+        std::vector<std::chrono::milliseconds> intervals;
+        for (const StationConfig& s : line.stations) {
+            intervals.push_back(s.interval);
+        }
+        const double load = LineLoad(intervals, ExchangeTime(line.baud));
+        std::cout << "  " << LoadReport(line, load, StretchFactor(load)) << "; port " << line.port
+                  << " is " << DeviceForPort(line.port) << "\n";
+    }
+    std::cout << "  queue for " << config.broker.queueLimit << " readings\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli(kDescription, "kt7604-bridge");
+    cli.footer(kFooter);
+    std::string configPath;
+    bool check = false;
+    bool verbose = false;
+    cli.add_option("--config", configPath, "the configuration file (TOML)")->type_name("FILE");
+    cli.add_flag("--check", check, "check the configuration and the password source, then exit");
+    cli.add_flag("--verbose", verbose, "log every exchange on the lines and every MQTT message");
+    cli.set_version_flag("--version", std::string("kt7604-bridge ") + kt7604::kVersion);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return kExitUsage;
+    }
+    if (configPath.empty()) {
+        std::cerr << "kt7604-bridge: --config FILE is required\nTry 'kt7604-bridge --help'.\n";
+        return kExitUsage;
+    }
+
+    const auto loaded = LoadConfig(configPath);
+    if (const auto* error = std::get_if<ConfigError>(&loaded)) {
+        std::cerr << "kt7604-bridge: " << error->Text() << std::endl;
+        return kExitConfig;
+    }
+    const BridgeConfig& config = std::get<BridgeConfig>(loaded);
+    std::string passwordError;
+    std::optional<std::string> password = ReadPassword(config.broker, passwordError);
+    if (!password) {
+        std::cerr << "kt7604-bridge: " << configPath << ": " << passwordError << std::endl;
+        return kExitConfig;
+    }
+    if (check) {
+        return CheckReport(config);
+    }
+
+    // Blocked before anything starts, so a stop signal waits on the signalfd for the loop.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
+        std::perror("kt7604-bridge: sigprocmask");
+        return kExitOsError;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    const int stopFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stopFd < 0) {
+        std::perror("kt7604-bridge: signalfd");
+        return kExitOsError;
+    }
+
+    QCoreApplication app(argc, argv);
+    EventLog log(std::cerr, verbose);
+    BridgeService service(config, std::move(*password), log);
+    QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+        signalfd_siginfo info{};
+        if (read(stopFd, &info, sizeof info) == sizeof info) {
+            log.Event(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
+        }
+        stopNotifier.setEnabled(false);
+        app.quit();
+    });
+    std::string error;
+    if (!service.Start(error)) {
+        log.Event("cannot start: " + error);
+        return kExitUnavailable;
+    }
+    app.exec();
+    service.Stop(kStopFlush);
+    close(stopFd);
+    return 0;
+}

@@ -1,0 +1,294 @@
+#include "bridge/mqtt_client.h"
+
+#include <mosquitto.h>
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace kt7604::bridge {
+namespace {
+
+std::string Why(int rc) {
+    if (rc == MOSQ_ERR_ERRNO) {
+        return mosquitto_strerror(rc) + std::string(": ") + std::strerror(errno);
+    }
+    return mosquitto_strerror(rc);
+}
+
+}  // namespace
+
+MqttClient::MqttClient(MqttSettings settings, MqttEvents events, QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      events_(std::move(events)),
+      pause_(settings_.reconnectMin) {
+    static std::once_flag init;
+    std::call_once(init, [] {
+        mosquitto_lib_init();
+        std::atexit([] { mosquitto_lib_cleanup(); });
+    });
+    misc_.setInterval(1000);
+    misc_.setTimerType(Qt::CoarseTimer);
+    connect(&misc_, &QTimer::timeout, this, &MqttClient::Misc);
+    reconnect_.setSingleShot(true);
+    connect(&reconnect_, &QTimer::timeout, this, &MqttClient::Connect);
+}
+
+MqttClient::~MqttClient() {
+    DropNotifiers();
+    if (mosq_) {
+        mosquitto_destroy(mosq_);
+    }
+}
+
+bool MqttClient::Setup(std::string& error) {
+    mosq_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+    if (!mosq_) {
+        error = std::string("cannot make an MQTT client: ") + std::strerror(errno);
+        return false;
+    }
+    return Configure(error);
+}
+
+bool MqttClient::Configure(std::string& error) {
+    mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
+    mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
+    mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
+    mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
+    if (events_.trace) {
+        mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
+    }
+    mosquitto_max_inflight_messages_set(mosq_, static_cast<unsigned>(settings_.maxInflight));
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!settings_.username.empty()) {
+        rc = mosquitto_username_pw_set(
+            mosq_, settings_.username.c_str(),
+            settings_.password.empty() ? nullptr : settings_.password.c_str());
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "the broker username is refused: " + Why(rc);
+            return false;
+        }
+    }
+    if (!settings_.tlsCaFile.empty()) {
+        rc = mosquitto_tls_set(mosq_, settings_.tlsCaFile.c_str(), nullptr, nullptr, nullptr,
+                               nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "TLS with the CA file " + settings_.tlsCaFile + ": " + Why(rc);
+            return false;
+        }
+    }
+    if (!settings_.willTopic.empty()) {
+        rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
+                                static_cast<int>(settings_.willPayload.size()),
+                                settings_.willPayload.data(), 1, true);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "the last will is refused: " + Why(rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+void MqttClient::Start() {
+    misc_.start();
+    Connect();
+}
+
+void MqttClient::Connect() {
+    if (stopping_ || connecting_ || connected_) {
+        return;
+    }
+    connecting_ = true;
+    // Each connection starts from a fresh client: libmosquitto would otherwise send what it
+    // had in flight again after whatever is published first on the new connection, out of
+    // order. The owner hands unacknowledged messages again itself, oldest first.
+    if (used_) {
+        std::string error;
+        if (mosquitto_reinitialise(mosq_, settings_.clientId.c_str(), true, this) !=
+                MOSQ_ERR_SUCCESS ||
+            !Configure(error)) {
+            connecting_ = false;
+            Lost("cannot renew the MQTT client: " + error);
+            return;
+        }
+    }
+    used_ = true;
+    const int rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
+                                           settings_.keepaliveS);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        Lost(Why(rc));
+        return;
+    }
+    Follow(MOSQ_ERR_SUCCESS);
+}
+
+void MqttClient::Read() {
+    Follow(mosquitto_loop_read(mosq_, 1));
+}
+
+void MqttClient::Write() {
+    Follow(mosquitto_loop_write(mosq_, 1));
+}
+
+void MqttClient::Misc() {
+    if (fd_ >= 0) {
+        Follow(mosquitto_loop_misc(mosq_));
+    }
+}
+
+void MqttClient::Follow(int rc) {
+    if (rc != MOSQ_ERR_SUCCESS) {
+        Lost(Why(rc));
+        return;
+    }
+    const int fd = mosquitto_socket(mosq_);
+    if (fd != fd_) {
+        DropNotifiers();
+        fd_ = fd;
+        if (fd_ >= 0) {
+            readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+            connect(readNotifier_.get(), &QSocketNotifier::activated, this, &MqttClient::Read);
+            writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+            connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &MqttClient::Write);
+        }
+    }
+    if (fd_ < 0) {
+        if (connecting_ || connected_) {
+            Lost("the connection closed");
+        }
+        return;
+    }
+    writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+}
+
+void MqttClient::DropNotifiers() {
+    // A notifier may be the one whose signal is running: let the event loop delete it.
+    if (readNotifier_) {
+        readNotifier_->setEnabled(false);
+        readNotifier_.release()->deleteLater();
+    }
+    if (writeNotifier_) {
+        writeNotifier_->setEnabled(false);
+        writeNotifier_.release()->deleteLater();
+    }
+    fd_ = -1;
+}
+
+void MqttClient::Lost(const std::string& why) {
+    const bool wasConnected = connected_;
+    connected_ = false;
+    connecting_ = false;
+    inFlight_ = 0;
+    // No DISCONNECT here: the broker is to treat this as the unannounced loss it is. The next
+    // attempt renews the client, which closes the old socket.
+    DropNotifiers();
+    if (stopping_) {
+        return;
+    }
+    // Said once per outage: when the connection goes, or when the very first attempt fails;
+    // the attempts after that are not news.
+    if ((wasConnected || !downReported_) && events_.disconnected) {
+        events_.disconnected(why);
+    }
+    downReported_ = true;
+    reconnect_.start(static_cast<int>(pause_.count()));
+    pause_ = std::min(pause_ * 2, settings_.reconnectMax);
+}
+
+std::optional<int> MqttClient::Publish(const std::string& topic, const std::string& payload,
+                                       int qos, bool retain) {
+    if (!connected_) {
+        return std::nullopt;
+    }
+    int mid = 0;
+    const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                     payload.data(), qos, retain);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        Lost(Why(rc));
+        return std::nullopt;
+    }
+    if (qos > 0) {
+        ++inFlight_;
+    }
+    Follow(MOSQ_ERR_SUCCESS);
+    return mid;
+}
+
+bool MqttClient::Subscribe(const std::string& pattern, int qos) {
+    if (!connected_) {
+        return false;
+    }
+    const int rc = mosquitto_subscribe(mosq_, nullptr, pattern.c_str(), qos);
+    Follow(rc);
+    return rc == MOSQ_ERR_SUCCESS;
+}
+
+void MqttClient::Stop() {
+    reconnect_.stop();
+    stopping_ = true;
+    misc_.stop();
+    if (mosquitto_socket(mosq_) >= 0) {
+        mosquitto_disconnect(mosq_);
+        // The DISCONNECT packet goes out now, before the socket closes.
+        mosquitto_loop_write(mosq_, 1);
+    }
+    connected_ = false;
+    connecting_ = false;
+    DropNotifiers();
+}
+
+void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
+    auto* c = static_cast<MqttClient*>(self);
+    c->connecting_ = false;
+    if (rc != 0) {
+        // Refused by the broker (bad credentials, for one): the socket closes after this.
+        c->connected_ = false;
+        if (c->events_.disconnected && !c->downReported_) {
+            c->downReported_ = true;
+            c->events_.disconnected(std::string("the broker refused the connection: ") +
+                                    mosquitto_connack_string(rc));
+        }
+        return;
+    }
+    c->connected_ = true;
+    c->downReported_ = false;
+    c->pause_ = c->settings_.reconnectMin;
+    if (c->events_.connected) {
+        c->events_.connected();
+    }
+}
+
+void MqttClient::OnDisconnect(mosquitto*, void*, int) {
+    // Called from inside a loop call, which then returns the error: Follow() handles the loss.
+}
+
+void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
+    auto* c = static_cast<MqttClient*>(self);
+    c->inFlight_ = std::max(0, c->inFlight_ - 1);
+    if (c->events_.acknowledged) {
+        c->events_.acknowledged(mid);
+    }
+}
+
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* c = static_cast<MqttClient*>(self);
+    if (c->events_.message) {
+        c->events_.message(message->topic,
+                           std::string(static_cast<const char*>(message->payload),
+                                       static_cast<std::size_t>(message->payloadlen)));
+    }
+}
+
+void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
+    auto* c = static_cast<MqttClient*>(self);
+    if (level & MOSQ_LOG_DEBUG) {
+        c->events_.trace(std::string("mqtt: ") + text);
+    }
+}
+
+}  // namespace kt7604::bridge

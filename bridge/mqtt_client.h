@@ -1,0 +1,108 @@
+#pragma once
+// libmosquitto driven from Qt's event loop, on the thread that runs it: the socket under
+// QSocketNotifiers (write interest only while libmosquitto has bytes to send), loop_misc on a
+// timer for keep-alive and retries, and reconnection with a back-off that doubles from the
+// least to the greatest pause. No thread of libmosquitto's own, so its callbacks run inside
+// the loop calls made here and reach the owner in order, from the event loop.
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSocketNotifier;
+struct mosquitto;
+struct mosquitto_message;
+
+namespace kt7604::bridge {
+
+struct MqttSettings {
+    std::string host;
+    int port = 1883;
+    std::string clientId;
+    std::string username;
+    std::string password;  // held only to hand to libmosquitto
+    std::string tlsCaFile;
+    int keepaliveS = 30;
+    std::chrono::milliseconds reconnectMin{500};
+    std::chrono::milliseconds reconnectMax{30'000};
+    // The last will: the broker publishes it (retained) when the connection dies unannounced.
+    std::string willTopic;
+    std::string willPayload;
+    int maxInflight = 64;
+};
+
+struct MqttEvents {
+    std::function<void()> connected;
+    // The connection went, or could not be made; once per outage, not per attempt.
+    std::function<void(const std::string& why)> disconnected;
+    std::function<void(int mid)> acknowledged;  // QoS 1: the broker has it
+    std::function<void(const std::string& topic, const std::string& payload)> message;
+    std::function<void(const std::string& line)> trace;  // libmosquitto's own log, for --verbose
+};
+
+class MqttClient : public QObject {
+public:
+    MqttClient(MqttSettings settings, MqttEvents events, QObject* parent = nullptr);
+    ~MqttClient() override;
+
+    // False with `error` when libmosquitto refuses the settings (TLS file, for example).
+    bool Setup(std::string& error);
+
+    // Starts connecting; reconnects by itself from then on.
+    void Start();
+
+    bool Connected() const { return connected_; }
+
+    // A message towards the broker while connected: its message id, or nothing when it could
+    // not be handed over (no connection).
+    std::optional<int> Publish(const std::string& topic, const std::string& payload, int qos,
+                               bool retain);
+    bool Subscribe(const std::string& pattern, int qos);
+
+    // Ends the session cleanly: an announced disconnect, so the last will is not sent.
+    void Stop();
+
+    // Messages handed to libmosquitto and not yet acknowledged.
+    int InFlight() const { return inFlight_; }
+
+private:
+    static void OnConnect(mosquitto*, void* self, int rc);
+    static void OnDisconnect(mosquitto*, void* self, int rc);
+    static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnLog(mosquitto*, void* self, int level, const char* text);
+
+    bool Configure(std::string& error);
+    void Connect();
+    void Read();
+    void Write();
+    void Misc();
+    // After every libmosquitto call: follow its socket (a new one after each reconnect) and its
+    // wish to write; notice a connection that has gone.
+    void Follow(int rc);
+    void Lost(const std::string& why);
+    void DropNotifiers();
+
+    MqttSettings settings_;
+    MqttEvents events_;
+    mosquitto* mosq_ = nullptr;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QTimer misc_;
+    QTimer reconnect_;
+    bool used_ = false;  // connect was called on mosq_ before
+    bool downReported_ = false;
+    bool connecting_ = false;
+    bool connected_ = false;
+    bool stopping_ = false;
+    int inFlight_ = 0;
+    std::chrono::milliseconds pause_;
+};
+
+}  // namespace kt7604::bridge

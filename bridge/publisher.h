@@ -1,0 +1,59 @@
+#pragma once
+// Everything the bridge sends to the broker, and in which order. Readings go through the
+// bounded queue (QoS 1, in order, kept while the broker is away); the retained messages
+// (bridge and station availability, Home Assistant discovery) are state, sent again in full
+// on every connection, so that a broker restarted without its store learns it anew.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge_config.h"
+#include "bridge/event_log.h"
+#include "bridge/mqtt_client.h"
+#include "bridge/reading_queue.h"
+#include "bridge/topics.h"
+#include "sensor/reading.h"
+
+namespace kt7604::bridge {
+
+class Publisher {
+public:
+    Publisher(const BridgeConfig& config, std::string password, EventLog& log);
+
+    bool Setup(std::string& error) { return client_.Setup(error); }
+    void Start() { client_.Start(); }
+
+    void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading);
+    void Availability(std::size_t line, std::size_t station, bool online);
+
+    // Every station offline and the bridge offline, then the queue delivered while the broker
+    // takes it, at most `flush`, and the session closed.
+    void Stop(std::chrono::milliseconds flush);
+
+    const ReadingQueue& queue() const { return queue_; }
+    bool connected() const { return client_.Connected(); }
+
+private:
+    void OnConnected();
+    void OnDisconnected(const std::string& why);
+    void OnAcknowledged(int mid);
+    void OnMessage(const std::string& topic, const std::string& payload);
+    void SendRetained(const std::string& topic, const std::string& payload);
+    void SendDiscovery();
+    void Pump();
+    void NoteDrops();
+
+    const BridgeConfig& config_;
+    EventLog& log_;
+    Topics topics_;
+    ReadingQueue queue_;
+    MqttClient client_;
+    std::vector<std::vector<bool>> online_;
+    bool everConnected_ = false;
+    std::uint64_t droppedReported_ = 0;
+    SteadyClock::time_point lastDropNote_{};
+};
+
+}  // namespace kt7604::bridge

@@ -1,0 +1,249 @@
+#include "bridge/bridge_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::bridge {
+namespace {
+
+using std::chrono::milliseconds;
+
+class ConfigFile : public ::testing::Test {
+protected:
+    std::filesystem::path Write(const std::string& text, const std::string& name = "bridge.toml") {
+        const std::filesystem::path file = dir.path() / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    testing::TempDir dir;
+};
+
+constexpr const char* kFull = R"(
+[broker]
+host = "broker.local"
+port = 8883
+client_id = "hall-bridge"
+username = "kt"
+password_env = "KT7604_TEST_PASSWORD"
+tls_ca_file = "/etc/ssl/ca.pem"
+topic_prefix = "site/kt7604"
+discovery = false
+queue_limit = 500
+
+[[line]]
+name = "hall"
+port = "/dev/ttyUSB0"
+baud = 19200
+timeout_ms = 150
+retries = 2
+
+  [[line.station]]
+  address = 1
+  name = "North wall"
+  interval_ms = 2000
+
+  [[line.station]]
+  address = 7
+  name = "北墙"
+
+[[line]]
+name = "lab-2"
+port = 4
+
+  [[line.station]]
+  address = 3
+  topic = "bench_3"
+)";
+
+TEST_F(ConfigFile, EveryKeyReachesItsField) {
+    const auto loaded = LoadConfig(Write(kFull));
+    ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+        << std::get<ConfigError>(loaded).Text();
+    const BridgeConfig& c = std::get<BridgeConfig>(loaded);
+    EXPECT_EQ(c.broker.host, "broker.local");
+    EXPECT_EQ(c.broker.port, 8883);
+    EXPECT_EQ(c.broker.clientId, "hall-bridge");
+    EXPECT_EQ(c.broker.username, "kt");
+    EXPECT_EQ(c.broker.passwordEnv, "KT7604_TEST_PASSWORD");
+    EXPECT_EQ(c.broker.tlsCaFile, "/etc/ssl/ca.pem");
+    EXPECT_EQ(c.broker.topicPrefix, "site/kt7604");
+    EXPECT_FALSE(c.broker.discovery);
+    EXPECT_EQ(c.broker.queueLimit, 500U);
+    ASSERT_EQ(c.lines.size(), 2U);
+    const LineConfig& hall = c.lines[0];
+    EXPECT_EQ(hall.name, "hall");
+    EXPECT_EQ(hall.port, "/dev/ttyUSB0");
+    EXPECT_EQ(hall.baud, 19200);
+    EXPECT_EQ(hall.timeout, milliseconds(150));
+    EXPECT_EQ(hall.retries, 2);
+    ASSERT_EQ(hall.stations.size(), 2U);
+    EXPECT_EQ(hall.stations[0].address, 1);
+    EXPECT_EQ(hall.stations[0].name, "North wall");
+    EXPECT_EQ(hall.stations[0].topic, "north_wall");
+    EXPECT_EQ(hall.stations[0].interval, milliseconds(2000));
+    EXPECT_EQ(hall.stations[1].topic, "7") << "a name with no ASCII letters: the address";
+    EXPECT_EQ(hall.stations[1].interval, milliseconds(1000));
+    const LineConfig& lab = c.lines[1];
+    EXPECT_EQ(lab.port, "4");
+    EXPECT_EQ(lab.baud, 9600);
+    EXPECT_EQ(lab.timeout, milliseconds(200));
+    EXPECT_EQ(lab.retries, 1);
+    EXPECT_EQ(lab.stations[0].topic, "bench_3");
+}
+
+TEST_F(ConfigFile, DefaultsWithoutBrokerTableAndQueueForTenMinutes) {
+    std::string text = "[[line]]\nname = \"a\"\nport = \"/dev/ttyS0\"\n";
+    for (int a = 1; a <= 4; ++a) {
+        text += "[[line.station]]\naddress = " + std::to_string(a) + "\ninterval_ms = 250\n";
+    }
+    const auto loaded = LoadConfig(Write(text));
+    ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+        << std::get<ConfigError>(loaded).Text();
+    const BridgeConfig& c = std::get<BridgeConfig>(loaded);
+    EXPECT_EQ(c.broker.host, "127.0.0.1");
+    EXPECT_EQ(c.broker.port, 1883);
+    EXPECT_EQ(c.broker.clientId, "kt7604-bridge");
+    EXPECT_EQ(c.broker.topicPrefix, "kt7604");
+    EXPECT_TRUE(c.broker.discovery);
+    // Four stations at 4 readings a second for 600 s.
+    EXPECT_EQ(c.broker.queueLimit, 4U * 4U * 600U);
+}
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    int line;  // where the error must point
+    std::string key;
+    std::string message;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadConfig : public ::testing::TestWithParam<BadCase> {};
+
+const std::string kLine = "[[line]]\nname = \"hall\"\nport = \"/dev/ttyUSB0\"\n";
+const std::string kStation = "[[line.station]]\naddress = 1\n";
+
+TEST_P(BadConfig, IsRefusedNamingFileLineAndKey) {
+    const BadCase& c = GetParam();
+    testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "site.toml";
+    std::ofstream(file, std::ios::binary) << c.text;
+    const auto loaded = LoadConfig(file);
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+    const ConfigError& e = std::get<ConfigError>(loaded);
+    EXPECT_EQ(e.file, file.string());
+    EXPECT_EQ(e.line, c.line) << e.Text();
+    EXPECT_EQ(e.key, c.key) << e.Text();
+    EXPECT_NE(e.message.find(c.message), std::string::npos) << e.Text();
+    const std::string text = e.Text();
+    EXPECT_EQ(text.rfind(file.string() + ":" + std::to_string(c.line) + ":", 0), 0U) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadConfig,
+    ::testing::Values(
+        BadCase{"Syntax", "[broker]\nhost = \n", 2, "", ""},
+        BadCase{"UnknownKey", "[broker]\nhots = \"x\"\n" + kLine + kStation, 2, "broker.hots",
+                "unknown key"},
+        BadCase{"PortOutOfRange", "[broker]\nport = 70000\n" + kLine + kStation, 2, "broker.port",
+                "1..65535"},
+        BadCase{"PortAsText", "[broker]\nport = \"1883\"\n" + kLine + kStation, 2, "broker.port",
+                "whole number"},
+        BadCase{"PasswordInFile",
+                "[broker]\nusername = \"u\"\npassword = \"s3cret\"\n" + kLine + kStation, 3,
+                "broker.password", "password_file or password_env"},
+        BadCase{"BothPasswordSources",
+                "[broker]\nusername = \"u\"\npassword_file = \"/a\"\npassword_env = \"B\"\n" +
+                    kLine + kStation,
+                4, "broker.password_env", "not both"},
+        BadCase{"NoLines", "[broker]\nhost = \"h\"\n", 1, "line", "at least one"},
+        BadCase{"LineNotTopicSafe", "[[line]]\nname = \"hall/2\"\nport = 1\n" + kStation, 2,
+                "line[0].name", "topic level"},
+        BadCase{"LineWithoutPort", "[[line]]\nname = \"hall\"\n" + kStation, 1, "line[0].port",
+                "required"},
+        BadCase{"OddBaud", kLine + "baud = 9601\n" + kStation, 4, "line[0].baud",
+                "standard line rate"},
+        BadCase{"LineWithoutStations", kLine, 1, "line[0].station", "at least one"},
+        BadCase{"AddressZero", kLine + "[[line.station]]\naddress = 0\n", 5,
+                "line[0].station[0].address", "1..247"},
+        BadCase{"AddressTwice", kLine + kStation + kStation, 7, "line[0].station[1].address",
+                "already line[0].station[0]"},
+        BadCase{"SameTopicTwice",
+                kLine + "[[line.station]]\naddress = 1\nname = \"A b\"\n" +
+                    "[[line.station]]\naddress = 2\nname = \"a-B\"\n",
+                7, "line[0].station[1].name", "set a topic key"},
+        BadCase{"IntervalTooShort", kLine + "[[line.station]]\naddress = 1\ninterval_ms = 5\n", 6,
+                "line[0].station[0].interval_ms", "10.."},
+        BadCase{"SamePortTwice",
+                kLine + kStation + "[[line]]\nname = \"b\"\nport = \"/dev/ttyUSB0\"\n" + kStation,
+                8, "line[1].port", "already the port of line[0]"},
+        BadCase{"StationTypo", kLine + "[[line.station]]\naddress = 1\nintervall_ms = 5\n", 6,
+                "line[0].station[0].intervall_ms", "unknown key"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFile, AMissingFileIsNamed) {
+    const auto loaded = LoadConfig(dir.path() / "absent.toml");
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+    EXPECT_EQ(std::get<ConfigError>(loaded).Text(),
+              (dir.path() / "absent.toml").string() + ": cannot be read");
+}
+
+TEST_F(ConfigFile, PasswordComesFromItsFileOrVariableWithoutTheLineEnd) {
+    BrokerConfig b;
+    std::string error;
+    EXPECT_EQ(ReadPassword(b, error), "") << "neither key: no password";
+
+    b.passwordFile = Write("pa ss\r\n", "secret").string();
+    EXPECT_EQ(ReadPassword(b, error), "pa ss");
+
+    b.passwordFile = (dir.path() / "none").string();
+    EXPECT_FALSE(ReadPassword(b, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+
+    b.passwordFile.clear();
+    b.passwordEnv = "KT7604_BRIDGE_TEST_SECRET";
+    {
+        testing::ScopedEnv env("KT7604_BRIDGE_TEST_SECRET", "from-env");
+        EXPECT_EQ(ReadPassword(b, error), "from-env");
+    }
+    EXPECT_FALSE(ReadPassword(b, error));
+    EXPECT_NE(error.find("KT7604_BRIDGE_TEST_SECRET"), std::string::npos);
+    EXPECT_EQ(error.find("from-env"), std::string::npos);
+}
+
+TEST(TopicLevel, KeepsAsciiLettersAndDigitsAndJoinsTheRest) {
+    EXPECT_EQ(TopicLevel("North wall"), "north_wall");
+    EXPECT_EQ(TopicLevel("  Hall #2 / east "), "hall_2_east");
+    EXPECT_EQ(TopicLevel("温度 Lab3"), "lab3");
+    EXPECT_EQ(TopicLevel("北墙"), "");
+    EXPECT_EQ(TopicLevel("a+b#c"), "a_b_c");
+}
+
+}  // namespace
+}  // namespace kt7604::bridge
+
+namespace kt7604::bridge {
+namespace {
+
+// The example shipped beside the service unit stays a valid file.
+TEST(ExampleConfig, LoadsAsShipped) {
+    const auto loaded = LoadConfig(KT7604_EXAMPLE_CONFIG);
+    ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+        << std::get<ConfigError>(loaded).Text();
+    const BridgeConfig& c = std::get<BridgeConfig>(loaded);
+    EXPECT_EQ(c.lines.size(), 2U);
+    EXPECT_EQ(c.lines[0].stations[0].topic, "north_wall");
+    EXPECT_TRUE(c.broker.passwordFile.empty()) << "no secret source set in the example";
+}
+
+}  // namespace
+}  // namespace kt7604::bridge

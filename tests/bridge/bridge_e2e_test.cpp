@@ -1,0 +1,554 @@
+// The built kt7604-bridge against simulated buses (kt7604-sim on pseudo-terminals) and a real
+// mosquitto, watched by a subscriber on the broker.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "sensor/reading.h"
+#include "tests/support/child_process.h"
+#include "tests/support/mqtt_peers.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+struct StationSpec {
+    int address;
+    std::string name;
+    int intervalMs = 200;
+};
+
+struct LineSpec {
+    std::string name;
+    std::string port;
+    std::vector<StationSpec> stations;
+};
+
+class Sim {
+public:
+    Sim(const std::filesystem::path& link, std::vector<std::string> args) {
+        args.insert(args.begin(), {KT7604_SIM_PATH, "--link", link.string()});
+        process = std::make_unique<ChildProcess>(args);
+        path = process->ReadLine(kArrives).value_or("");
+    }
+    std::unique_ptr<ChildProcess> process;
+    std::string path;
+};
+
+class BridgeEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(broker.Start()) << broker.log(); }
+
+    std::filesystem::path Link(const std::string& name) const { return dir.path() / name; }
+
+    std::filesystem::path WriteConfig(const std::vector<LineSpec>& lines,
+                                      const std::string& brokerExtra = {}) {
+        std::ostringstream out;
+        out << "[broker]\nport = " << broker.port()
+            << "\nreconnect_min_ms = 50\nreconnect_max_ms = 300\nkeepalive_s = 5\n"
+            << brokerExtra << "\n";
+        for (const LineSpec& l : lines) {
+            out << "[[line]]\nname = \"" << l.name << "\"\nport = \"" << l.port
+                << "\"\ntimeout_ms = 60\nretries = 1\nbackoff_max_ms = 1000\n"
+                << "reopen_max_ms = 200\n";
+            for (const StationSpec& s : l.stations) {
+                out << "[[line.station]]\naddress = " << s.address << "\n";
+                if (!s.name.empty()) {
+                    out << "name = \"" << s.name << "\"\n";
+                }
+                out << "interval_ms = " << s.intervalMs << "\n";
+            }
+        }
+        const std::filesystem::path file = dir.path() / "bridge.toml";
+        std::ofstream(file) << out.str();
+        return file;
+    }
+
+    std::unique_ptr<ChildProcess> StartBridge(const std::filesystem::path& config,
+                                              std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {KT7604_BRIDGE_PATH, "--config", config.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto child = std::make_unique<ChildProcess>(argv);
+        bridge = child.get();
+        return child;
+    }
+
+    // Keeps the bridge's stderr pipe drained while the test waits.
+    std::function<void()> Drain() {
+        return [this] {
+            if (bridge) {
+                bridge->CollectAvailable();
+            }
+        };
+    }
+
+    // Waits until `topic` has had `count` messages.
+    bool WaitCount(Subscriber& sub, const std::string& topic, std::size_t count,
+                   milliseconds timeout = kArrives) {
+        return sub.WaitFor(
+            [&](const std::vector<Received>& all) { return Payloads(all, topic).size() >= count; },
+            timeout, Drain());
+    }
+
+    bool WaitLast(Subscriber& sub, const std::string& topic, const std::string& payload,
+                  milliseconds timeout = kArrives) {
+        return sub.WaitFor(
+            [&](const std::vector<Received>& all) {
+                const auto p = Payloads(all, topic);
+                return !p.empty() && p.back() == payload;
+            },
+            timeout, Drain());
+    }
+
+    std::string BridgeLog() {
+        bridge->CollectAvailable();
+        return bridge->err();
+    }
+
+    TempDir dir;
+    Broker broker{dir.path()};
+    ChildProcess* bridge = nullptr;
+};
+
+// The state payload's keys, in kt7604ctl's order, and its time as kt7604ctl writes it.
+void ExpectStatePayload(const std::string& payload) {
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(payload);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) {
+        keys.push_back(k);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"time", "illuminance_lx", "co2_ppm", "temperature_c",
+                                              "humidity_rh", "pressure_hpa"}))
+        << payload;
+    // 2026-12-31T09:15:02.123+01:00
+    const std::string time = j["time"];
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+    ASSERT_EQ(time.size(), shape.size()) << time;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd'   ? std::isdigit(static_cast<unsigned char>(time[i])) != 0
+                        : shape[i] == '+' ? time[i] == '+' || time[i] == '-'
+                                          : time[i] == shape[i];
+        EXPECT_TRUE(ok) << time << " at " << i;
+    }
+    // The simulator's surroundings, whatever their phase.
+    EXPECT_GE(j["illuminance_lx"].get<int>(), 300);
+    EXPECT_LE(j["illuminance_lx"].get<int>(), 700);
+    EXPECT_GE(j["pressure_hpa"].get<int>(), 1008);
+    EXPECT_LE(j["pressure_hpa"].get<int>(), 1018);
+}
+
+TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnderTheirTopics) {
+    Subscriber sub(broker.port(), "watch-readings");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1,2,5"});
+    Sim lab(Link("lab"), {"--address", "3"});
+    ASSERT_FALSE(hall.path.empty());
+    ASSERT_FALSE(lab.path.empty());
+    const auto config =
+        WriteConfig({{"hall", Link("hall").string(), {{1, "North wall"}, {2, ""}, {5, "Door"}}},
+                     {"lab", Link("lab").string(), {{3, "Bench"}}}});
+    auto child = StartBridge(config);
+
+    const std::vector<std::string> stations = {"kt7604/hall/north_wall", "kt7604/hall/2",
+                                               "kt7604/hall/door", "kt7604/lab/bench"};
+    for (const std::string& s : stations) {
+        ASSERT_TRUE(WaitCount(sub, s + "/state", 3)) << s << "\n" << BridgeLog();
+        EXPECT_EQ(sub.Last(s + "/availability"), "online") << s;
+        for (const std::string& p : Payloads(sub.Messages(), s + "/state")) {
+            ExpectStatePayload(p);
+        }
+    }
+    EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "online");
+    // Each station its own values: the simulator puts them at different phases.
+    std::set<std::string> illuminance;
+    for (const std::string s : {"kt7604/hall/north_wall", "kt7604/hall/2", "kt7604/hall/door"}) {
+        illuminance.insert(nlohmann::json::parse(sub.Last(s + "/state"))["illuminance_lx"].dump());
+    }
+    EXPECT_EQ(illuminance.size(), 3U);
+    // Nothing under a topic the configuration does not name.
+    for (const Received& r : sub.Messages()) {
+        if (r.topic.rfind("kt7604/", 0) == 0) {
+            const bool known =
+                r.topic == "kt7604/bridge/availability" ||
+                std::any_of(stations.begin(), stations.end(), [&](const std::string& s) {
+                    return r.topic == s + "/state" || r.topic == s + "/availability";
+                });
+            EXPECT_TRUE(known) << r.topic;
+        }
+    }
+}
+
+TEST_F(BridgeEndToEnd, DiscoveryGivesEachStationOneDeviceOfFiveRetainedSensorsAndIsSentAgain) {
+    Sim hall(Link("hall"), {"--address", "1,2"});
+    const auto config =
+        WriteConfig({{"hall", Link("hall").string(), {{1, "North wall"}, {2, "South"}}}});
+    auto child = StartBridge(config);
+    Subscriber sub(broker.port(), "watch-discovery");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    const auto isConfig = [](const Received& r) {
+        return r.topic.rfind("homeassistant/sensor/", 0) == 0;
+    };
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            return std::count_if(all.begin(), all.end(), isConfig) >= 10;
+        },
+        kArrives, Drain()))
+        << BridgeLog();
+
+    // A subscriber that comes later gets them all from the broker's store.
+    Subscriber late(broker.port(), "watch-discovery-late");
+    ASSERT_TRUE(late.WaitFor(
+        [&](const std::vector<Received>& all) {
+            return std::count_if(all.begin(), all.end(), isConfig) >= 10;
+        },
+        kArrives, Drain()));
+    std::map<std::string, std::set<std::string>> classesByDevice;
+    for (const Received& r : late.Messages()) {
+        if (!isConfig(r)) {
+            continue;
+        }
+        EXPECT_TRUE(r.retained) << r.topic;
+        const nlohmann::json j = nlohmann::json::parse(r.payload);
+        const std::string uid = j.at("unique_id");
+        EXPECT_EQ(r.topic, "homeassistant/sensor/" + uid + "/config");
+        const std::string device = j.at("device").at("identifiers").at(0);
+        classesByDevice[device].insert(j.at("device_class"));
+        EXPECT_EQ(j.at("device").at("model"), "KT7604");
+        EXPECT_EQ(j.at("state_class"), "measurement");
+        EXPECT_TRUE(j.at("origin").contains("name"));
+        // The template reads a key the state payload carries.
+        const std::string state = j.at("state_topic");
+        ASSERT_TRUE(WaitCount(sub, state, 1)) << state;
+        const nlohmann::json reading = nlohmann::json::parse(sub.Last(state));
+        const std::string tmpl = j.at("value_template");
+        const std::string key = tmpl.substr(14, tmpl.size() - 17);
+        EXPECT_EQ(tmpl, "{{ value_json." + key + " }}");
+        EXPECT_TRUE(reading.contains(key)) << key;
+        const std::string availability = j.at("availability").at(0).at("topic");
+        EXPECT_EQ(availability, state.substr(0, state.size() - 5) + "availability");
+    }
+    const std::set<std::string> all = {"illuminance", "carbon_dioxide", "temperature", "humidity",
+                                       "atmospheric_pressure"};
+    EXPECT_EQ(classesByDevice, (std::map<std::string, std::set<std::string>>{
+                                   {"kt7604_hall_1", all}, {"kt7604_hall_2", all}}));
+
+    // Home Assistant restarted: it says online, and gets every config again.
+    const std::vector<Received> seen = sub.Messages();
+    const std::size_t before = std::count_if(seen.begin(), seen.end(), isConfig);
+    ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    EXPECT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), isConfig)) >=
+                   before + 10;
+        },
+        kArrives, Drain()));
+}
+
+TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
+    Subscriber sub(broker.port(), "watch-silent");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1-3", "--silent", "2"});
+    const auto config =
+        WriteConfig({{"hall", Link("hall").string(), {{1, "", 200}, {2, "", 200}, {3, "", 200}}}});
+    auto child = StartBridge(config);
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/2/availability", "offline")) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2));
+    // From here on, 3 s: the live ones at 200 ms should get about 15 readings each; the dead
+    // one backs off (400, 800, 1000 ms pauses) and costs 2 x 60 ms per attempt.
+    const std::size_t one = sub.On("kt7604/hall/1/state").size();
+    const std::size_t three = sub.On("kt7604/hall/3/state").size();
+    const auto start = std::chrono::steady_clock::now();
+    sub.WaitFor([](const auto&) { return false; }, 3000ms, Drain());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double expected = seconds / 0.2;
+    EXPECT_GE(static_cast<double>(sub.On("kt7604/hall/1/state").size() - one), expected * 0.8);
+    EXPECT_GE(static_cast<double>(sub.On("kt7604/hall/3/state").size() - three), expected * 0.8);
+    EXPECT_TRUE(sub.On("kt7604/hall/2/state").empty());
+    EXPECT_EQ(sub.Last("kt7604/hall/1/availability"), "online");
+    EXPECT_EQ(sub.Last("kt7604/hall/3/availability"), "online");
+    const std::string log = BridgeLog();
+    EXPECT_NE(log.find("station hall/2 (2): offline"), std::string::npos) << log;
+}
+
+// The whole number that follows the first `prefix` in `text`.
+std::optional<long> NumberAfter(const std::string& text, const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos || at + prefix.size() >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[at + prefix.size()]))) {
+        return std::nullopt;
+    }
+    return std::stol(text.substr(at + prefix.size()));
+}
+
+// The reading times on `topic`, in order of arrival.
+std::vector<std::string> Times(const std::vector<Received>& all, const std::string& topic) {
+    std::vector<std::string> times;
+    for (const std::string& p : Payloads(all, topic)) {
+        times.push_back(nlohmann::json::parse(p)["time"]);
+    }
+    return times;
+}
+
+// Milliseconds between two times of the state payload, which share date and offset here.
+long long MillisBetween(const std::string& a, const std::string& b) {
+    const auto ms = [](const std::string& t) {
+        return ((std::stoll(t.substr(11, 2)) * 60 + std::stoll(t.substr(14, 2))) * 60 +
+                std::stoll(t.substr(17, 2))) *
+                   1000 +
+               std::stoll(t.substr(20, 3));
+    };
+    return ms(b) - ms(a);
+}
+
+TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBound) {
+    Subscriber sub(broker.port(), "watch-gap");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    const auto config = WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}});
+    auto child = StartBridge(config);
+    const std::string topic = "kt7604/hall/1/state";
+    ASSERT_TRUE(WaitCount(sub, topic, 3)) << BridgeLog();
+
+    ASSERT_TRUE(broker.Stop());
+    sub.WaitFor([](const auto&) { return false; }, 1500ms, Drain());
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto&) { return BridgeLog().find("connected again") != std::string::npos; },
+        kArrives, Drain()))
+        << BridgeLog();
+    // Until readings taken well after the reconnection arrive: the queue is through by then.
+    const std::string reconnected = sensor::FormatTime(std::chrono::system_clock::now());
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            const std::vector<std::string> t = Times(all, topic);
+            return !t.empty() && MillisBetween(reconnected, t.back()) > 500;
+        },
+        kArrives, Drain()));
+
+    // Every 100 ms turn from first to last, in order: no gap wider than a late turn, none
+    // backwards. QoS 1 may bring one twice across the reconnection.
+    std::vector<std::string> times = Times(sub.Messages(), topic);
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    ASSERT_GE(times.size(), 20U) << ::testing::PrintToString(times) << BridgeLog() << broker.log();
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const long long step = MillisBetween(times[i - 1], times[i]);
+        EXPECT_GT(step, 0) << times[i - 1] << " then " << times[i];
+        EXPECT_LT(step, 250) << "a reading is missing between " << times[i - 1] << " and "
+                             << times[i];
+    }
+    EXPECT_EQ(BridgeLog().find("dropped"), std::string::npos) << BridgeLog();
+}
+
+TEST_F(BridgeEndToEnd, BeyondTheBoundTheOldestReadingsAreDroppedAndCounted) {
+    Subscriber sub(broker.port(), "watch-drops");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    const auto config =
+        WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "queue_limit = 5");
+    auto child = StartBridge(config);
+    const std::string topic = "kt7604/hall/1/state";
+    ASSERT_TRUE(WaitCount(sub, topic, 2)) << BridgeLog();
+
+    ASSERT_TRUE(broker.Stop());
+    const std::size_t before = sub.On(topic).size();
+    const std::string lastBefore = Times(sub.Messages(), topic).back();
+    sub.WaitFor([](const auto&) { return false; }, 1500ms, Drain());
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitCount(sub, topic, before + 8)) << BridgeLog();
+
+    std::vector<std::string> times = Times(sub.Messages(), topic);
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    // One gap, where the dropped readings were: at least a second of the 1.5 s outage.
+    std::size_t wide = 0;
+    long long widest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(MillisBetween(times[i - 1], times[i]), 0);
+        wide += MillisBetween(times[i - 1], times[i]) > 250;
+        widest = std::max(widest, MillisBetween(times[i - 1], times[i]));
+    }
+    EXPECT_EQ(wide, 1U);
+    const std::optional<long> firstNote = NumberAfter(BridgeLog(), "the oldest are dropped, ");
+    ASSERT_TRUE(firstNote) << BridgeLog();
+    EXPECT_GE(*firstNote, 1);
+    EXPECT_NE(lastBefore, "");
+
+    // The count at the end is every reading missing from the gap: nothing else was lost.
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 0);
+    const std::optional<long> dropped = NumberAfter(child->err(), "stopping: ");
+    ASSERT_TRUE(dropped) << child->err();
+    const long missing = static_cast<long>(std::lround(widest / 100.0)) - 1;
+    EXPECT_NEAR(*dropped, missing, 1) << "widest gap " << widest << " ms";
+}
+
+TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
+    Subscriber sub(broker.port(), "watch-lines");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    auto hall = std::make_unique<Sim>(Link("hall"), std::vector<std::string>{"--address", "1"});
+    Sim lab(Link("lab"), {"--address", "4"});
+    const auto config = WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}},
+                                     {"lab", Link("lab").string(), {{4, "", 100}}}});
+    auto child = StartBridge(config);
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+
+    // The adapter pulled: the simulator goes, and its link with it.
+    ASSERT_TRUE(hall->process->Signal(SIGTERM));
+    ASSERT_TRUE(hall->process->Wait(kArrives));
+    hall.reset();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline")) << BridgeLog();
+    const std::size_t lab0 = sub.On("kt7604/lab/4/state").size();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/lab/4/state", lab0 + 5)) << "the other line stalled";
+    EXPECT_EQ(sub.Last("kt7604/lab/4/availability"), "online");
+
+    // Plugged in again (a new pseudo-terminal behind the same name).
+    hall = std::make_unique<Sim>(Link("hall"), std::vector<std::string>{"--address", "1"});
+    const std::size_t hall0 = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", hall0 + 3)) << BridgeLog();
+    const std::string log = BridgeLog();
+    EXPECT_NE(log.find("line hall: lost"), std::string::npos) << log;
+    EXPECT_EQ(log.find("line lab: lost"), std::string::npos) << log;
+}
+
+TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {
+    Subscriber sub(broker.port(), "watch-stop");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}));
+        ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
+        ASSERT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "online")) << BridgeLog();
+        ASSERT_TRUE(child->Signal(signal));
+        EXPECT_EQ(child->Wait(kArrives), 0) << child->err();
+        EXPECT_NE(child->err().find("kt7604-bridge stopped"), std::string::npos);
+        EXPECT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline"));
+        EXPECT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "offline"));
+        // Retained: a later subscriber sees the offline too.
+        Subscriber late(broker.port(), "watch-stop-late-" + std::to_string(signal));
+        EXPECT_TRUE(WaitLast(late, "kt7604/bridge/availability", "offline"));
+        EXPECT_TRUE(WaitLast(late, "kt7604/hall/1/availability", "offline"));
+        bridge = nullptr;
+    }
+}
+
+TEST_F(BridgeEndToEnd, ABridgeKilledLeavesItsLastWillOffline) {
+    Subscriber sub(broker.port(), "watch-will");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}));
+    ASSERT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "online")) << BridgeLog();
+    ASSERT_TRUE(child->Signal(SIGKILL));
+    child->Wait(kArrives);
+    EXPECT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "offline"));
+}
+
+TEST_F(BridgeEndToEnd, ABadConfigFileIsRefusedWithFileLineAndKeyAndNothingStarts) {
+    const std::filesystem::path file = dir.path() / "bad.toml";
+    std::ofstream(file) << "[broker]\nport = " << broker.port()
+                        << "\n[[line]]\nname = \"hall\"\nport = \"/dev/null\"\nbaud = 9601\n"
+                           "[[line.station]]\naddress = 1\n";
+    Subscriber sub(broker.port(), "watch-bad");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    const CommandResult r = RunCommand({KT7604_BRIDGE_PATH, "--config", file.string()}, kArrives);
+    EXPECT_EQ(r.exitCode, 78);
+    EXPECT_NE(r.err.find(file.string() + ":6:8: line[0].baud: is not a standard line rate"),
+              std::string::npos)
+        << r.err;
+    const CommandResult check =
+        RunCommand({KT7604_BRIDGE_PATH, "--config", file.string(), "--check"}, kArrives);
+    EXPECT_EQ(check.exitCode, 78);
+    EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "") << "it never reached the broker";
+
+    const CommandResult usage = RunCommand({KT7604_BRIDGE_PATH}, kArrives);
+    EXPECT_EQ(usage.exitCode, 64);
+    const CommandResult unknown = RunCommand({KT7604_BRIDGE_PATH, "--colour"}, kArrives);
+    EXPECT_EQ(unknown.exitCode, 64);
+}
+
+TEST_F(BridgeEndToEnd, CredentialsReachTheBrokerButNeverTheLog) {
+    // A broker that wants a user and password.
+    TempDir authDir;
+    const std::filesystem::path passwords = authDir.path() / "passwd";
+    const std::string secret = "Zx9-very-secret-7Q";
+    ASSERT_EQ(
+        RunCommand({"/usr/bin/mosquitto_passwd", "-b", "-c", passwords.string(), "kt", secret},
+                   kArrives)
+            .exitCode,
+        0);
+    Broker secured(authDir.path(), {"password_file " + passwords.string()});
+    ASSERT_TRUE(secured.Start()) << secured.log();
+    Subscriber sub(secured.port(), "watch-auth", "kt", secret);
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+
+    const std::filesystem::path secretFile = dir.path() / "mqtt.secret";
+    std::ofstream(secretFile) << secret << "\n";
+    for (const std::string& source : {"password_file = \"" + secretFile.string() + "\"",
+                                      std::string("password_env = \"KT7604_TEST_MQTT_SECRET\"")}) {
+        SCOPED_TRACE(source);
+        ScopedEnv env("KT7604_TEST_MQTT_SECRET", secret);
+        std::string text =
+            "[broker]\nport = " + std::to_string(secured.port()) + "\nusername = \"kt\"\n" +
+            source + "\n[[line]]\nname = \"hall\"\nport = \"" + Link("hall").string() +
+            "\"\ntimeout_ms = 60\n[[line.station]]\naddress = 1\ninterval_ms = 100\n";
+        const std::filesystem::path config = dir.path() / "auth.toml";
+        std::ofstream(config) << text;
+        const std::size_t before = sub.On("kt7604/hall/1/state").size();
+        auto child = StartBridge(config, {"--verbose"});
+        ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", before + 3)) << BridgeLog();
+        ASSERT_TRUE(child->Signal(SIGTERM));
+        EXPECT_EQ(child->Wait(kArrives), 0);
+        EXPECT_NE(child->err().find("mqtt"), std::string::npos) << "the traffic was logged";
+        EXPECT_EQ(child->err().find(secret), std::string::npos) << child->err();
+        const CommandResult check =
+            RunCommand({KT7604_BRIDGE_PATH, "--config", config.string(), "--check"}, kArrives);
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_EQ((check.out + check.err).find(secret), std::string::npos);
+    }
+
+    // A wrong password is refused by the broker: said, and still not shown.
+    std::ofstream(secretFile) << "wrong-" << secret << "\n";
+    std::string text = "[broker]\nport = " + std::to_string(secured.port()) +
+                       "\nusername = \"kt\"\npassword_file = \"" + secretFile.string() +
+                       "\"\n[[line]]\nname = \"hall\"\nport = \"" + Link("hall").string() +
+                       "\"\n[[line.station]]\naddress = 1\n";
+    const std::filesystem::path config = dir.path() / "wrong.toml";
+    std::ofstream(config) << text;
+    auto child = StartBridge(config, {"--verbose"});
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto&) { return BridgeLog().find("refused") != std::string::npos; },
+                    kArrives, Drain()))
+        << BridgeLog();
+    EXPECT_EQ(BridgeLog().find(secret), std::string::npos) << BridgeLog();
+}
+
+TEST_F(BridgeEndToEnd, HelpSaysItAllInBriefAndVersionGivesTheVersion) {
+    const CommandResult help = RunCommand({KT7604_BRIDGE_PATH, "--help"}, kArrives);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* what :
+         {"--config", "--check", "--verbose", "--version", "password_file", "password_env",
+          "queue_limit", "[[line.station]]", "interval_ms", "/state", "/availability",
+          "homeassistant/sensor/", "SIGTERM", "Exit status"}) {
+        EXPECT_NE(help.out.find(what), std::string::npos) << what;
+    }
+    const CommandResult version = RunCommand({KT7604_BRIDGE_PATH, "--version"}, kArrives);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("kt7604-bridge ", 0), 0U) << version.out;
+    EXPECT_TRUE(NumberAfter(version.out, "kt7604-bridge ")) << version.out;
+}
+
+}  // namespace
+}  // namespace kt7604::testing
