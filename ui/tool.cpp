@@ -8,7 +8,9 @@
 
 namespace kt7604 {
 
-Tool::Tool(std::filesystem::path settingsFile) {
+Tool::Tool(std::filesystem::path settingsFile)
+    : recordWindows_(std::make_unique<records::RecordsWindows>(window_, records_)) {
+    state_.observer = &records_;
     port_.SetOnComm([this] { OnComm(form_); });
     ConnectHandlers(window_, form_, settingsFile);
 }
