@@ -49,6 +49,8 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "7",
                                   "--stray-every",
                                   "6",
+                                  "--wrong-station-every",
+                                  "8",
                                   "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -63,6 +65,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.faults.splitGap, milliseconds(30));
     EXPECT_EQ(o.faults.delay, milliseconds(7));
     EXPECT_EQ(o.faults.strayEvery, 6U);
+    EXPECT_EQ(o.faults.wrongStationEvery, 8U);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
