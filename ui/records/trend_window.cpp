@@ -80,6 +80,7 @@ TrendWindow::TrendWindow(const RecordsFeed& feed, const RecordDialogs& dialogs)
     bar->addWidget(hover_);
 
     plot_ = new QCustomPlot(this);
+    plot_->setMouseTracking(true);  // the hover needs moves without a button held
     BuildPlot();
 
     auto* column = new QVBoxLayout(this);
