@@ -17,9 +17,8 @@ off_t AfterLastLineEnd(int fd, off_t size) {
     std::vector<char> chunk(4096);
     off_t end = size;
     while (end > 0) {
-        const off_t start = end > static_cast<off_t>(chunk.size())
-                                ? end - static_cast<off_t>(chunk.size())
-                                : 0;
+        const off_t start =
+            end > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : 0;
         const ssize_t n = ::pread(fd, chunk.data(), static_cast<std::size_t>(end - start), start);
         if (n <= 0) {
             return -1;

@@ -104,8 +104,10 @@ void SeriesBuffer::ForEachFrom(double from, Visit&& visit) const {
                                                [from](const Bucket& b) { return b.last < from; });
     const auto visitBucket = [&visit](const Bucket& b) {
         const bool lowFirst = b.lowTime <= b.highTime;
-        const SeriesPoint a = lowFirst ? SeriesPoint{b.lowTime, b.low} : SeriesPoint{b.highTime, b.high};
-        const SeriesPoint c = lowFirst ? SeriesPoint{b.highTime, b.high} : SeriesPoint{b.lowTime, b.low};
+        const SeriesPoint a =
+            lowFirst ? SeriesPoint{b.lowTime, b.low} : SeriesPoint{b.highTime, b.high};
+        const SeriesPoint c =
+            lowFirst ? SeriesPoint{b.highTime, b.high} : SeriesPoint{b.lowTime, b.low};
         if (!visit(a)) {
             return false;
         }
@@ -178,8 +180,8 @@ std::vector<SeriesPoint> SeriesBuffer::Plotted(double from, double to, int colum
             out.push_back(p);
             return false;
         }
-        const long c = std::min<long>(static_cast<long>(std::floor((p.time - from) / step)),
-                                      columns - 1);
+        const long c =
+            std::min<long>(static_cast<long>(std::floor((p.time - from) / step)), columns - 1);
         if (c != column) {
             flush();
             column = c;

@@ -3,9 +3,9 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about two minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about three minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling, the
-#                            device gone
+#                            device gone, the record windows' CPU and memory
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +59,9 @@ fi
 echo
 echo "== cyclic polling at 50 ms, then the device gone (poll_cycle)"
 "$bin/poll_cycle" --idle-seconds 5 --seconds 30 --gone-seconds 10
+echo
+echo "== record windows: polling CPU with chart and log open / closed, memory after an hour of readings (records_cost)"
+"$bin/records_cost" --rounds 3 --seconds 10 --readings 72000
 if ((soak)); then
   echo
   echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --sample-every 30)"

@@ -62,11 +62,10 @@ TEST_F(ObserverTest, RequestsThatReachThePortAreTold) {
     port.ForceOpen(false);
     SendCommand(form, {1, 6, 0x0A, 0x05, 0x27, 0x10}, kAwaitWriteAck, 8, 8);
     SendPoll(form, {1, 3, 0, 0, 0, 5}, kAwaitData);
-    EXPECT_EQ(observer.events,
-              (std::vector<std::string>{"sent 01 03 00 00 00 05 85 C9 expect 15",
-                                        "sent 01 06 0A 05 27 10 " +
-                                            Hex({port.sent[1][6], port.sent[1][7]}) +
-                                            " expect 8"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{
+                                   "sent 01 03 00 00 00 05 85 C9 expect 15",
+                                   "sent 01 06 0A 05 27 10 " +
+                                       Hex({port.sent[1][6], port.sent[1][7]}) + " expect 8"}));
 }
 
 struct DataCase {
@@ -92,19 +91,27 @@ TEST_P(DataObserverTest, DecodedValuesAreToldAndMissingOnesAreNot) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, DataObserverTest,
     ::testing::Values(
-        DataCase{"FiveValues", 15, "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 AA BB",
+        DataCase{"FiveValues",
+                 15,
+                 "01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 AA BB",
                  {"measurement 1 500 600 22 45 1013"}},
-        DataCase{"NoValueIsNone", 15, "02 03 0A FF FF 02 58 FF FF 00 2D 03 F5 AA BB",
+        DataCase{"NoValueIsNone",
+                 15,
+                 "02 03 0A FF FF 02 58 FF FF 00 2D 03 F5 AA BB",
                  {"measurement 2 - 600 - 45 1013"}},
-        DataCase{"CutAfterTwoValues", 15, "01 03 0A 01 F4 02 58 00", {"measurement 1 500 600 - - -"}},
-        DataCase{"ThreeAsked", 11, "01 03 06 01 F4 02 58 00 16 AA BB",
-                 {"measurement 1 500 600 22 - -"}},
-        DataCase{"SevenAskedFiveTold", 19,
+        DataCase{
+            "CutAfterTwoValues", 15, "01 03 0A 01 F4 02 58 00", {"measurement 1 500 600 - - -"}},
+        DataCase{
+            "ThreeAsked", 11, "01 03 06 01 F4 02 58 00 16 AA BB", {"measurement 1 500 600 22 - -"}},
+        DataCase{"SevenAskedFiveTold",
+                 19,
                  "01 03 0E 01 F4 02 58 00 16 00 2D 03 F5 27 10 00 01 AA BB",
                  {"measurement 1 500 600 22 45 1013"}},
         DataCase{"NoPairArrived", 15, "01 03 0A 01", {}},
         // The core does not check replies: what the boxes show is what it tells.
-        DataCase{"ExceptionReplyAsTheBoxesShowIt", 15, "01 83 02 C0 F1",
+        DataCase{"ExceptionReplyAsTheBoxesShowIt",
+                 15,
+                 "01 83 02 C0 F1",
                  {"measurement 1 49393 - - - -"}}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 

@@ -103,13 +103,15 @@ TEST_P(ExistingFileTest, OpeningAppendsToRowsOfOursAndLeavesOtherFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ExistingFileTest,
-    ::testing::Values(
-        ExistingCase{"Empty", "", kHeader + kRow1, true},
-        ExistingCase{"OurRows", kHeader + kRow0, kHeader + kRow0 + kRow1, true},
-        ExistingCase{"TornLastRowCutOff", kHeader + kRow0 + "2026-12-31T10:1", kHeader + kRow0 + kRow1, true},
-        ExistingCase{"OtherColumns", "a,b\n1,2\n", "a,b\n1,2\n", false},
-        ExistingCase{"TornHeader", "time,stat", "time,stat", false}),
-    [](const ::testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ExistingCase{"Empty", "", kHeader + kRow1, true},
+                      ExistingCase{"OurRows", kHeader + kRow0, kHeader + kRow0 + kRow1, true},
+                      ExistingCase{"TornLastRowCutOff", kHeader + kRow0 + "2026-12-31T10:1",
+                                   kHeader + kRow0 + kRow1, true},
+                      ExistingCase{"OtherColumns", "a,b\n1,2\n", "a,b\n1,2\n", false},
+                      ExistingCase{"TornHeader", "time,stat", "time,stat", false}),
+    [](const ::testing::TestParamInfo<ExistingCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(CsvRecorderTest, AFolderOrAMissingFolderIsRefusedInWords) {
     EXPECT_EQ(recorder.Open(dir.path()), "这是一个文件夹");

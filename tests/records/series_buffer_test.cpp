@@ -38,8 +38,10 @@ TEST(SeriesBufferTest, EachColumnKeepsItsLowestAndHighestInTimeOrder) {
     for (int c = 0; c < 10; ++c) {
         const auto first = in.begin() + c * 100;
         const auto last = first + 100;
-        const auto low = std::min_element(first, last, [](auto& a, auto& b) { return a.value < b.value; });
-        const auto high = std::max_element(first, last, [](auto& a, auto& b) { return a.value < b.value; });
+        const auto low =
+            std::min_element(first, last, [](auto& a, auto& b) { return a.value < b.value; });
+        const auto high =
+            std::max_element(first, last, [](auto& a, auto& b) { return a.value < b.value; });
         if (low->time < high->time) {
             expected.push_back(*low);
             expected.push_back(*high);

@@ -2,6 +2,7 @@
 // shortcuts, a minute of 50 ms polling (run as fast as the line answers) in the chart's series
 // and in the CSV file, a recording on a full disk, and the traffic log's verdicts.
 
+#include <qcustomplot.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <qcustomplot.h>
 
 #include <chrono>
 #include <fstream>
@@ -148,8 +148,8 @@ TEST_F(RecordsTest, TheContextMenuOpensOutsideEditBoxesWithItsShortcuts) {
     EXPECT_EQ(MenuOn(Find<QLabel>("lblCounter")), ours);
     EXPECT_EQ(MenuOn(Find<QWidget>("Frame7")), ours);
     EXPECT_EQ(MenuOn(&window()), ours);
-    for (QAction* a : {&windows().trendAction(), &windows().recordAction(),
-                       &windows().logAction()}) {
+    for (QAction* a :
+         {&windows().trendAction(), &windows().recordAction(), &windows().logAction()}) {
         EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
     }
     // An edit box keeps its own menu.

@@ -64,7 +64,7 @@ void RecordingWindow::Update(const QString& failure) {
                             : QString::fromUtf8(texts::kRecordingFailedState) + failure);
     }
     QPalette palette = state_->palette();
-    palette.setColor(QPalette::WindowText, r.IsOpen()                 ? QColor(0, 128, 0)
+    palette.setColor(QPalette::WindowText, r.IsOpen()           ? QColor(0, 128, 0)
                                            : failure_.isEmpty() ? QColor(Qt::black)
                                                                 : QColor(Qt::red));
     state_->setPalette(palette);
@@ -73,8 +73,8 @@ void RecordingWindow::Update(const QString& failure) {
     const auto& last = feed_.lastReading();
     lastRow_->setText(r.IsOpen() && last ? QString::fromStdString(sensor::CsvRow(*last))
                                          : QString());
-    toggle_->setText(QString::fromUtf8(r.IsOpen() ? texts::kStopRecordingEntry
-                                                  : texts::kStartRecordingEntry));
+    toggle_->setText(
+        QString::fromUtf8(r.IsOpen() ? texts::kStopRecordingEntry : texts::kStartRecordingEntry));
 }
 
 QString RecordingWindow::stateText() const {

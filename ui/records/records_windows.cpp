@@ -123,10 +123,10 @@ bool RecordsWindows::StartRecording(const QString& path) {
     failure_.clear();
     const std::optional<std::string> failed = feed_.StartRecording(path.toStdString());
     if (failed) {
-        dialogs_.message(&main_,
-                         QString::fromUtf8(texts::kCannotRecord) + path + "\n" +
-                             QString::fromStdString(*failed),
-                         QMessageBox::Warning);
+        dialogs_.message(
+            &main_,
+            QString::fromUtf8(texts::kCannotRecord) + path + "\n" + QString::fromStdString(*failed),
+            QMessageBox::Warning);
         return false;
     }
     ShowBeside(Recording(), 1);

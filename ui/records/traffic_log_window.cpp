@@ -32,8 +32,7 @@ TrafficLogWindow::TrafficLogWindow(const TrafficLog& log, const RecordDialogs& d
     filter_->setObjectName(QStringLiteral("filter"));
     filter_->addItem(QString::fromUtf8(texts::kFilterAll));
     filter_->addItem(QString::fromUtf8(texts::kFilterErrors));
-    connect(filter_, &QComboBox::activated, this,
-            [this](int index) { SetErrorsOnly(index == 1); });
+    connect(filter_, &QComboBox::activated, this, [this](int index) { SetErrorsOnly(index == 1); });
     bar->addWidget(filter_);
     auto* copy = new QPushButton(QString::fromUtf8(texts::kCopy), this);
     copy->setObjectName(QStringLiteral("copy"));
@@ -77,15 +76,17 @@ void TrafficLogWindow::SetErrorsOnly(bool errorsOnly) {
 }
 
 void TrafficLogWindow::Sync() {
-    if (model_->rowCount() > 0 || log_.endSeq() > 0) {
-        const QScrollBar* bar = view_->verticalScrollBar();
-        const bool atBottom = bar->value() == bar->maximum();
-        model_->Sync();
-        if (atBottom) {
-            view_->scrollToBottom();
-        }
+    const int before = model_->rowCount();
+    const QScrollBar* bar = view_->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    model_->Sync();
+    if (atBottom && model_->rowCount() != before) {
+        view_->scrollToBottom();
     }
-    count_->setText(QString::fromUtf8(texts::kLogLines) + QString::number(model_->rowCount()));
+    const QString count = QString::fromUtf8(texts::kLogLines) + QString::number(model_->rowCount());
+    if (count_->text() != count) {
+        count_->setText(count);
+    }
 }
 
 QStringList TrafficLogWindow::ShownLines() const {

@@ -36,7 +36,7 @@ public:
     TrafficLogModel& model() { return *model_; }
     QListView& view() { return *view_; }
 
-    static constexpr int kRefreshMs = 250;
+    static constexpr int kRefreshMs = 1000;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "ui/records/trend_window.h"
 
+#include <qcustomplot.h>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
-#include <qcustomplot.h>
 
 #include "sensor/measurement.h"
 #include "ui/records/records_texts.h"
@@ -118,7 +118,9 @@ void TrendWindow::BuildPlot() {
         QCPAxis* time = rect->axis(QCPAxis::atBottom);
         time->setTicker(ticker);
         time->setTickLabels(k == sensor::kMeasurementCount - 1);
-        QCPGraph* graph = plot_->addGraph(time, rect->axis(QCPAxis::atLeft));
+        QCPAxis* value = rect->axis(QCPAxis::atLeft);
+        value->ticker()->setTickCount(3);  // a short chart reads better with few labels
+        QCPGraph* graph = plot_->addGraph(time, value);
         graph->setPen(QPen(QColor(kColors.at(static_cast<std::size_t>(k))), 1));
         graph->setAdaptiveSampling(false);  // the series arrive already thinned per column
         rects_.at(static_cast<std::size_t>(k)) = rect;
@@ -233,10 +235,10 @@ void TrendWindow::OnMouseMove(QPoint at) {
             --it;
         }
         const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
-        const QString text =
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(it->key * 1000))
-                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-            "  " + Utf8(q.caption) + " " + QString::number(it->value) + " " + Utf8(q.unit);
+        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(it->key * 1000))
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                             "  " + Utf8(q.caption) + " " + QString::number(it->value) + " " +
+                             Utf8(q.unit);
         hover_->setText(text);
         QToolTip::showText(plot_->mapToGlobal(at), text, plot_);
         return;
