@@ -1,31 +1,49 @@
 // kt7604: the service tool's entry point. Builds the tool, runs its start-up, shows the window
-// and runs the event loop.
-//
-//   kt7604                       the tool
-//   kt7604 --screenshot FILE     starts as usual, writes the shown window to FILE (PNG), quits
-//   kt7604 --exit-when-shown     starts as usual, prints "shown port_open=0|1" once the window
-//                                is on screen, quits (for start-up measurements)
-//   kt7604 --picture-query FILE [--picture-trend FILE2 [--trend-seconds N]]
-//                                starts as usual, makes one query and writes the window to FILE;
-//                                then polls at 50 ms with the trend chart open and after N s
-//                                (default 60) writes the chart to FILE2; quits (the README's
-//                                pictures)
+// and runs the event loop. The options are in help_text.h and the manual page kt7604.1.
 
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
+#include "app/help_text.h"
 #include "app/pictures.h"
+#include "app/query_once.h"
+#include "kt7604_version.h"
 #include "ui/tool.h"
 
+namespace {
+
+// --help and --version need no window, so they are answered before Qt looks for a display.
+bool HasOption(int argc, char* argv[], const char* option) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h")) {
+        std::fputs(kt7604::app::kHelpText, stdout);
+        return 0;
+    }
+    if (HasOption(argc, argv, "--version")) {
+        std::printf("kt7604 %s\n", kt7604::kVersion);
+        return 0;
+    }
     // Qt's own event loop rather than GLib's: each wake-up of the polling timer costs less,
     // and nothing in the tool needs GLib's. A setting in the environment is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KT7604_APP_ID));
     const QStringList args = QApplication::arguments();
     const qsizetype shotAt = args.indexOf(QStringLiteral("--screenshot"));
     if (shotAt >= 0 && shotAt + 1 >= args.size()) {
@@ -33,6 +51,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const bool exitWhenShown = args.contains(QStringLiteral("--exit-when-shown"));
+    const bool queryOnce = args.contains(QStringLiteral("--query-once"));
     const auto value = [&args](const char* option) {
         const qsizetype at = args.indexOf(QString::fromLatin1(option));
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
@@ -50,7 +69,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    kt7604::Tool tool(kt7604::DefaultSettingsFile());
+    kt7604::Tool tool(kt7604::DefaultSettingsFiles());
+    if (queryOnce) {
+        kt7604::app::QueryOnce(tool);
+    }
     tool.Start();
 
     if (shotAt >= 0) {

@@ -157,6 +157,12 @@ std::optional<std::string> ReadCommSetText(const std::filesystem::path& file) {
 
 std::error_code WriteCommSet(const std::filesystem::path& file, const CommSet& settings) {
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    // The user's settings folder does not exist before the first save.
+    std::error_code made;
+    std::filesystem::create_directories(directory, made);
+    if (made) {
+        return made;
+    }
     std::string temporary = (directory / (file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kt7604_version.h"
 #include "sim/device_link.h"
 #include "sim/serial_line.h"
 #include "sim/serve_loop.h"
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options->help) {
         std::cout << kt7604::sim::HelpText();
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::cout << "kt7604-sim " << kt7604::kVersion << std::endl;
         return 0;
     }
     return kt7604::sim::Main(*parsed.options);

@@ -52,6 +52,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.help = true;
             continue;
         }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
         if (arg == "--log") {
             o.log = true;
             continue;
@@ -123,6 +127,7 @@ Faults (each K counts replies from 1; upload pushes are not affected):
 Other:
   --log              print each request and reply as hex with a timestamp on stderr
   --help             this text
+  --version          the version
 
 Registers (function 3 reads, function 6 writes one):
   0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC)

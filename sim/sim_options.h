@@ -19,6 +19,7 @@ struct SimOptions {
     FaultOptions faults;
     bool log = false;
     bool help = false;
+    bool version = false;
 };
 
 struct OptionsParse {

@@ -14,7 +14,7 @@ packages=(
   qt6-serialbus-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libmosquitto-dev mosquitto mosquitto-clients libqcustomplot-dev
   stress-ng util-linux
-  dpkg-dev lintian desktop-file-utils appstream help2man
+  dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )
 
 missing=()

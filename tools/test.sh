@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, then builds and tests twice, a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then runs each fuzz target briefly.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, checks the Debian package once (between
+# the two), then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
@@ -11,6 +12,9 @@ jobs=$(nproc)
 echo "== normal build"
 bash tools/build.sh build -DKT7604_TESTS=ON -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
+
+echo "== Debian package: built, checked by lintian, unpacked and run"
+bash tests/packaging/package_test.sh build-package
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

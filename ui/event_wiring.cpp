@@ -8,13 +8,13 @@
 
 namespace kt7604 {
 
-void ConnectHandlers(frmMain& window, Form& form, const std::filesystem::path& settingsFile) {
+void ConnectHandlers(frmMain& window, Form& form, const SettingsFiles& settings) {
     Form* f = &form;
     QObject::connect(&window, &frmMain::FormLoad, &window,
-                     [f, settingsFile] { StartUp(*f, settingsFile); });
+                     [f, file = settings.read] { StartUp(*f, file); });
     QObject::connect(&window, &frmMain::Combo1Click, &window, [f] { SelectPort(*f); });
     QObject::connect(&window, &frmMain::cmdComClick, &window,
-                     [f, settingsFile] { SaveSettings(*f, settingsFile); });
+                     [f, file = settings.save] { SaveSettings(*f, file); });
 
     QObject::connect(&window, &frmMain::comDoOnceClick, &window, [f] { SingleQuery(*f); });
     QObject::connect(&window, &frmMain::cmdOneMClick, &window, [f] { StartCyclicPolling(*f); });

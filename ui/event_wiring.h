@@ -4,13 +4,15 @@
 
 #include <filesystem>
 
+#include "port_setup/settings_location.h"
 #include "protocol/form.h"
 
 namespace kt7604 {
 
 class frmMain;
 
-// settingsFile is comm.set beside the executable. `form` must outlive the window's events.
-void ConnectHandlers(frmMain& window, Form& form, const std::filesystem::path& settingsFile);
+// The start-up reads settings.read, the save writes settings.save. `form` must outlive the
+// window's events.
+void ConnectHandlers(frmMain& window, Form& form, const SettingsFiles& settings);
 
 }  // namespace kt7604

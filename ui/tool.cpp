@@ -1,18 +1,25 @@
 #include "ui/tool.h"
 
-#include <QCoreApplication>
+#include <cstdio>
+#include <optional>
 
 #include "protocol/reply_handler.h"
-#include "port_setup/comm_set.h"
+#include "serial/device_names.h"
+#include "serial/open_failure_hint.h"
 #include "ui/event_wiring.h"
 
 namespace kt7604 {
 
-Tool::Tool(std::filesystem::path settingsFile)
+Tool::Tool(const SettingsFiles& settings)
     : recordWindows_(std::make_unique<records::RecordsWindows>(window_, records_)) {
     state_.observer = &records_;
     port_.SetOnComm([this] { OnComm(form_); });
-    ConnectHandlers(window_, form_, settingsFile);
+    ConnectHandlers(window_, form_, settings);
+    // Connected after the handlers, so these run once the open has been tried.
+    QObject::connect(&window_, &frmMain::Combo1Click, &window_,
+                     [this] { HintIfPermissionDenied(); });
+    QObject::connect(&window_, &frmMain::cmdComClick, &window_,
+                     [this] { HintIfPermissionDenied(); });
 }
 
 void Tool::Start() {
@@ -20,9 +27,23 @@ void Tool::Start() {
     window_.show();
 }
 
-std::filesystem::path DefaultSettingsFile() {
-    const QByteArray dir = QCoreApplication::applicationDirPath().toLocal8Bit();
-    return std::filesystem::path(dir.toStdString()) / kCommSetFileName;
+void Tool::HintIfPermissionDenied() {
+    if (port_.PortOpen()) {
+        hintedDevice_.clear();
+        return;
+    }
+    const std::optional<std::string> device = DeviceNameForPort(port_.CommPort());
+    if (!device || *device == hintedDevice_) {
+        return;
+    }
+    if (const std::optional<std::string> hint = OpenFailureHint(*device)) {
+        std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
+        hintedDevice_ = *device;
+    }
+}
+
+SettingsFiles DefaultSettingsFiles() {
+    return SettingsFilesOfProgram(RunningProgramDirectory());
 }
 
 }  // namespace kt7604

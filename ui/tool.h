@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "port_setup/settings_location.h"
 #include "protocol/exchange_state.h"
 #include "protocol/form.h"
 #include "records/records_feed.h"
@@ -17,8 +19,11 @@ namespace kt7604 {
 
 class Tool {
 public:
-    // settingsFile is the comm.set that the start-up reads and the settings save writes.
-    explicit Tool(std::filesystem::path settingsFile);
+    // The start-up reads settings.read and the settings save writes settings.save.
+    explicit Tool(const SettingsFiles& settings);
+    // Both read and written: comm.set in a directory of one's own.
+    explicit Tool(const std::filesystem::path& settingsFile)
+        : Tool(SettingsFiles{settingsFile, settingsFile}) {}
 
     // Runs the window's Load event (the start-up sequence) and shows the window.
     void Start();
@@ -32,15 +37,21 @@ public:
     records::RecordsWindows& recordWindows() { return *recordWindows_; }
 
 private:
+    // After a port selection or a save: a port left closed for want of permission gets a
+    // hint on stderr besides the window's own message, once until a port opens again.
+    void HintIfPermissionDenied();
+
     records::RecordsFeed records_;  // first in, last out: the port may report until it goes
     ExchangeState state_;
     QtSerialPort port_;
     frmMain window_;
     Form form_{window_, port_, state_};
+    std::string hintedDevice_;
     std::unique_ptr<records::RecordsWindows> recordWindows_;
 };
 
-// comm.set in the directory of the running executable.
-std::filesystem::path DefaultSettingsFile();
+// The comm.set files of the running executable (settings_location.h): beside it when its
+// directory is writable, else the user's, with the installation's system default.
+SettingsFiles DefaultSettingsFiles();
 
 }  // namespace kt7604

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "protocol/messages.h"
-#include "tests/e2e/tmpfs_mount.h"
 #include "tests/e2e/tool_fixture.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace kt7604::testing {
 namespace {

@@ -55,7 +55,11 @@ void ToolFixture::StartTool() {
 }
 
 void ToolFixture::StartTool(const std::filesystem::path& settingsFile) {
-    tool_ = std::make_unique<Tool>(settingsFile);
+    StartTool(SettingsFiles{settingsFile, settingsFile});
+}
+
+void ToolFixture::StartTool(const SettingsFiles& settings) {
+    tool_ = std::make_unique<Tool>(settings);
     tool_->window().SetMessagePresenter(
         [this](QWidget*, const QString& text, QMessageBox::Icon icon, const QString& title) {
             messages.push_back({ToStd(text), icon, ToStd(title)});

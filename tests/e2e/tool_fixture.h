@@ -46,6 +46,8 @@ protected:
     // otherwise), runs its Load event and shows the window.
     void StartTool();
     void StartTool(const std::filesystem::path& settingsFile);
+    // The same with the files an installed tool would read and save (settings_location.h).
+    void StartTool(const SettingsFiles& settings);
     // Closes the window as the operator would end the program: nothing is saved.
     void StopTool();
 

@@ -121,6 +121,14 @@ TEST_F(CommSetFileTest, WriteCreatesAMissingFileReadableByAll) {
               std::filesystem::perms(0644));
 }
 
+// The user's settings folder (~/.config/kt7604) does not exist before the first save.
+TEST_F(CommSetFileTest, WriteMakesTheMissingFoldersOnTheWay) {
+    const std::filesystem::path file = dir.path() / ".config" / "kt7604" / kCommSetFileName;
+    ASSERT_FALSE(WriteCommSet(file, {3, 4800}));
+    EXPECT_EQ(FileContent(file), "3,4800\r\n");
+    EXPECT_THAT(DirectoryEntries(), ElementsAre(".config"));
+}
+
 TEST_F(CommSetFileTest, WriteKeepsThePermissionsOfTheFileItReplaces) {
     WriteSettings("1,9600\r\n");
     std::filesystem::permissions(settingsFile, std::filesystem::perms(0640));

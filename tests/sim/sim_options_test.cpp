@@ -72,6 +72,8 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     ASSERT_TRUE(device.options.has_value()) << device.error;
     EXPECT_EQ(device.options->device, "/dev/ttyUSB0");
     EXPECT_TRUE(Parse({"--help"}).options->help);
+    EXPECT_TRUE(Parse({"--version"}).options->version);
+    EXPECT_FALSE(Parse({"--log"}).options->version);
 }
 
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
@@ -104,7 +106,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--log", "--help"}) {
+          "--log", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: builds it with tools/package.sh, checks it with
+# lintian (no errors; overrides, each with its reason, are in packaging/lintian-overrides),
+# unpacks it with dpkg-deb -x into a temporary root and runs the programs from there:
+# --version of each, the manual page of each, the desktop entry and the AppStream metainfo
+# through their validators, the icon sizes, then the simulator and one measurement query
+# through the window (offscreen) as an unprivileged user, who finds the system default
+# settings, then the user's own, and gets the dialout hint for a device that is not his;
+# a read through kt7604ctl as well when the package has it.
+#   tests/packaging/package_test.sh [BUILD_DIR]     (default build-package)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-package}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+deb=$(bash tools/package.sh "$build" | tail -n1)
+[[ -f $deb ]] || { echo "FAIL: tools/package.sh made no package"; exit 1; }
+echo "package: $deb"
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [[ -n $sim_pid ]]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+# lintian: errors fail, everything else is shown.
+if lintian --fail-on error "$deb" \
+    >"$work/lintian.txt" 2>&1; then
+  pass "lintian: no errors"
+else
+  fail "lintian found errors"
+fi
+grep -v '^running with root privileges' "$work/lintian.txt" || true
+
+root=$work/root
+mkdir -p "$root"
+dpkg-deb -x "$deb" "$root"
+
+# The version: the top CMakeLists.txt's, which the package and every program must carry.
+version=$(sed -n 's/^project(kt7604 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version is not $version"
+grep -q 'fonts-noto-cjk' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "no dependency on fonts-noto-cjk"
+
+programs=()
+for program in "$root"/usr/bin/*; do
+  programs+=("$(basename "$program")")
+done
+for expected in kt7604 kt7604-sim; do
+  [[ -x $root/usr/bin/$expected ]] || fail "$expected is not installed in /usr/bin"
+done
+for name in "${programs[@]}"; do
+  # No display and no platform chosen: --version must not need a window.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 \
+    "$root/usr/bin/$name" --version 2>&1) || fail "$name --version failed: $out"
+  [[ $out == "$name $version" ]] && pass "$name --version: $out" ||
+    fail "$name --version printed '$out', not '$name $version'"
+  page=$(ls "$root"/usr/share/man/man[18]/"$name".[18].gz 2>/dev/null | head -n1)
+  if [[ -z $page ]]; then
+    fail "$name has no manual page"
+  else
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+      "$page" 2>&1 >/dev/null)
+    [[ -z $warnings ]] && pass "manual page of $name" || fail "man warns on $page: $warnings"
+  fi
+done
+
+# Desktop entry, metainfo and icon.
+desktop=$(ls "$root"/usr/share/applications/*.desktop)
+id=$(basename "$desktop" .desktop)
+desktop-file-validate "$desktop" && pass "desktop-file-validate $id.desktop" ||
+  fail "desktop-file-validate $desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" &&
+  pass "appstreamcli validate --no-net" || fail "appstreamcli validate $id.metainfo.xml"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ -x $root/usr/bin/${exec_line%% *} ]] || fail "the desktop entry runs '$exec_line', not installed"
+grep -qx 'Terminal=false' "$desktop" || fail "the desktop entry is not Terminal=false"
+grep -q '^Name\[zh_CN\]=' "$desktop" || fail "the desktop entry has no Chinese name"
+[[ $(sed -n 's/^Icon=//p' "$desktop") == "$id" ]] || fail "the desktop entry's icon is not $id"
+[[ -f $root/usr/share/icons/hicolor/scalable/apps/$id.svg ]] || fail "no scalable icon"
+for png in "$root"/usr/share/icons/hicolor/*x*/apps/"$id".png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  drawn=$(python3 -c 'import struct,sys
+d=open(sys.argv[1],"rb").read(24)
+assert d[:8]==b"\x89PNG\r\n\x1a\n"
+print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png") || drawn=none
+  [[ $drawn == "$size" ]] || fail "icon $png is $drawn, not $size"
+done
+pass "icons: $(ls -d "$root"/usr/share/icons/hicolor/*/apps | wc -l) sizes"
+[[ -f $root/usr/share/doc/kt7604/copyright ]] || fail "no copyright file"
+grep -q '^License: GPL-3+' "$root/usr/share/doc/kt7604/copyright" || fail "copyright names no GPL-3+"
+[[ -f $root/etc/kt7604/comm.set ]] || fail "no system default /etc/kt7604/comm.set"
+
+# The programs at work, run as a user without privileges, whose configuration directory is
+# empty at first and who cannot write the program directory.
+home=$work/home
+mkdir -p "$home"
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown 65534:65534 "$home"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+user_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config"
+  XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen)
+
+"${as_user[@]}" "${user_env[@]}" "$root/usr/bin/kt7604-sim" --link "$home/tty" >"$home/sim.out" &
+sim_pid=$!
+for _ in $(seq 200); do
+  [[ -s $home/sim.out ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[[ -s $home/sim.out ]] || { fail "the unpacked kt7604-sim did not start"; exit 1; }
+
+query() {  # query PORT: the window's one query with port PORT on the simulator
+  "${as_user[@]}" "${user_env[@]}" "KT7604_COM$1=$home/tty" timeout 30 \
+    "$root/usr/bin/kt7604" --query-once 2>"$work/query.err"
+}
+values='^values( -?[0-9]+(\.[0-9]+)?){5}$'
+default_port=$(tr -d '\r' <"$root/etc/kt7604/comm.set" | cut -d, -f1)
+if out=$(query "$default_port") && [[ $out =~ $values ]]; then
+  pass "query through the window on COM$default_port, the system default: $out"
+else
+  fail "query on the system default's COM$default_port: '$out' $(cat "$work/query.err")"
+fi
+# The user's own file comes first.
+"${as_user[@]}" mkdir -p "$home/.config/kt7604"
+printf '7,9600\r\n' | "${as_user[@]}" tee "$home/.config/kt7604/comm.set" >/dev/null
+if out=$(query 7) && [[ $out =~ $values ]]; then
+  pass "query through the window on COM7, the user's settings: $out"
+else
+  fail "query on the user's COM7: '$out' $(cat "$work/query.err")"
+fi
+[[ ! -e $root/usr/bin/comm.set ]] || fail "the window wrote comm.set beside the program"
+if [[ -x $root/usr/bin/kt7604ctl ]]; then
+  if out=$("${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
+      --port "$home/tty" read 2>"$work/ctl.err") && [[ -n $out ]]; then
+    pass "kt7604ctl read on the simulator: $(tr '\n' ' ' <<<"$out")"
+  else
+    fail "kt7604ctl read on the simulator: '$out' $(cat "$work/ctl.err")"
+  fi
+fi
+
+# A device of the group dialout that the user is not in: the window's message and the hint.
+if [[ $(id -u) -eq 0 ]] && getent group dialout >/dev/null; then
+  touch "$work/ttyUSB0"
+  chgrp dialout "$work/ttyUSB0"
+  chmod 660 "$work/ttyUSB0"
+  "${as_user[@]}" "${user_env[@]}" KT7604_COM7="$work/ttyUSB0" timeout 30 \
+    "$root/usr/bin/kt7604" --query-once >/dev/null 2>"$work/hint.err" || true
+  if grep -q "^kt7604: no permission to open $work/ttyUSB0: .*sudo usermod -aG dialout" \
+      "$work/hint.err"; then
+    pass "dialout hint: $(grep '^kt7604: no permission' "$work/hint.err")"
+  else
+    fail "no dialout hint for a device of dialout: $(cat "$work/hint.err")"
+  fi
+else
+  echo "skipped: the dialout hint needs root to act as another user"
+fi
+
+if ((failures)); then
+  echo "package: $failures FAILED"
+  exit 1
+fi
+echo "package: all checks passed"

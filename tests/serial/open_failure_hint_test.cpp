@@ -1,0 +1,139 @@
+// The dialout hint: given when the device exists and this user may not read and write it,
+// never for a missing or a permitted device. Root may open anything, so the checks run in a
+// child process that has become the unprivileged user nobody, with the groups of the row.
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serial/open_failure_hint.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::testing {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+std::optional<gid_t> GroupId(const char* name) {
+    const group* entry = ::getgrnam(name);
+    return entry == nullptr ? std::nullopt : std::optional<gid_t>(entry->gr_gid);
+}
+
+// What CheckDeviceAccess says of `device` for the user nobody in `groups`. Needs root.
+DeviceAccess AccessAsNobody(const std::filesystem::path& device, const std::vector<gid_t>& groups) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 ||
+            ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(static_cast<int>(CheckDeviceAccess(device.string())));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+        ADD_FAILURE() << "the child could not become nobody";
+        return DeviceAccess::Allowed;
+    }
+    return static_cast<DeviceAccess>(WEXITSTATUS(status));
+}
+
+struct AccessRow {
+    const char* name;
+    bool exists;
+    mode_t mode;
+    bool inDialout;  // the user is a member of dialout, which owns the device
+    DeviceAccess expected;
+};
+
+void PrintTo(const AccessRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DeviceAccessTest : public ::testing::TestWithParam<AccessRow> {
+protected:
+    TempDir dir;
+    std::filesystem::path device = dir.path() / "ttyUSB0";
+};
+
+TEST_P(DeviceAccessTest, TellsPermissionFromAbsence) {
+    const AccessRow& row = GetParam();
+    const std::optional<gid_t> dialout = GroupId("dialout");
+    if (!dialout) {
+        GTEST_SKIP() << "no group dialout on this system";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    // The child must reach the file.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    if (row.exists) {
+        std::ofstream(device).put('x');
+        ASSERT_EQ(::chown(device.c_str(), 0, *dialout), 0);
+        ASSERT_EQ(::chmod(device.c_str(), row.mode), 0);
+    }
+    std::vector<gid_t> groups;
+    if (row.inDialout) {
+        groups.push_back(*dialout);
+    }
+    EXPECT_EQ(AccessAsNobody(device, groups), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceAccessTest,
+    ::testing::Values(
+        AccessRow{"OwnerOnlyDevice", true, 0000, false, DeviceAccess::Denied},
+        AccessRow{"GroupDeviceOutsideTheGroup", true, 0660, false, DeviceAccess::Denied},
+        AccessRow{"GroupDeviceInsideTheGroup", true, 0660, true, DeviceAccess::Allowed},
+        AccessRow{"ReadOnlyForTheGroup", true, 0640, true, DeviceAccess::Denied},
+        AccessRow{"OpenToAll", true, 0666, false, DeviceAccess::Allowed},
+        AccessRow{"Missing", false, 0, false, DeviceAccess::Missing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PermissionHintTest, NamesTheDialoutGroupAndTheCommand) {
+    TempDir dir;
+    const std::filesystem::path device = dir.path() / "ttyUSB0";
+    std::ofstream(device).put('x');
+    const std::optional<gid_t> dialout = GroupId("dialout");
+    if (!dialout || ::chown(device.c_str(), ::geteuid(), *dialout) != 0) {
+        GTEST_SKIP() << "cannot give the device to dialout here";
+    }
+    EXPECT_EQ(PermissionHint(device.string()),
+              "no permission to open " + device.string() +
+                  ": add yourself to the group dialout with `sudo usermod -aG dialout $USER`, "
+                  "then log in again");
+}
+
+TEST(PermissionHintTest, NamesTheGroupThatOwnsAnotherDevice) {
+    TempDir dir;
+    const std::filesystem::path device = dir.path() / "ttyACM0";
+    std::ofstream(device).put('x');
+    const std::optional<gid_t> tty = GroupId("tty");
+    if (!tty || ::chown(device.c_str(), ::geteuid(), *tty) != 0) {
+        GTEST_SKIP() << "cannot give the device to tty here";
+    }
+    EXPECT_NE(PermissionHint(device.string()).find("`sudo usermod -aG tty $USER`"),
+              std::string::npos);
+}
+
+TEST(OpenFailureHintTest, GivenOnlyWhenPermissionIsTheReason) {
+    TempDir dir;
+    EXPECT_EQ(OpenFailureHint((dir.path() / "gone").string()), std::nullopt);
+    const std::filesystem::path device = dir.path() / "ttyS0";
+    std::ofstream(device).put('x');
+    EXPECT_EQ(OpenFailureHint(device.string()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kt7604::testing
