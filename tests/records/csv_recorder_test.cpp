@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/tmpfs_mount.h"
+#include "tests/support/tmpfs_mount.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "tests/e2e/sim_tool_fixture.h"
-#include "tests/e2e/tmpfs_mount.h"
+#include "tests/support/tmpfs_mount.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
 #include "ui/records/recording_window.h"
