@@ -19,9 +19,9 @@
 #include <sstream>
 
 #include "tests/e2e/sim_tool_fixture.h"
-#include "tests/support/tmpfs_mount.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
+#include "tests/support/tmpfs_mount.h"
 #include "ui/records/recording_window.h"
 #include "ui/records/records_texts.h"
 #include "ui/records/traffic_log_model.h"
@@ -109,6 +109,18 @@ protected:
 
     records::RecordsWindows& windows() { return tool().recordWindows(); }
 
+    // Whether `w` is the active window by now: a window shown takes the focus a little later,
+    // and a key meant for another window must not go out before.
+    static bool BecomesActive(QWidget* w) {
+        return WaitUntil([w] { return QApplication::activeWindow() == w; });
+    }
+    // Ctrl+key in window `w`, once it is the active one.
+    static void PressOn(QWidget* w, Qt::Key key) {
+        w->activateWindow();
+        ASSERT_TRUE(BecomesActive(w)) << w->objectName().toStdString();
+        QTest::keyClick(w, key, Qt::ControlModifier);
+    }
+
     // Right click at the middle of `target`; the entries of the menu that opens ("text
     // shortcut"), closed again; empty when none opens.
     QStringList MenuOn(QWidget* target) {
@@ -161,21 +173,17 @@ TEST_F(RecordsTest, TheContextMenuOpensOutsideEditBoxesWithItsShortcuts) {
 
 TEST_F(RecordsTest, ShortcutsOpenTheWindowsBesideTheMainWindow) {
     Start();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QTest::keyClick(&window(), Qt::Key_T, Qt::ControlModifier);
+    PressOn(&window(), Qt::Key_T);
     ASSERT_NE(windows().trend(), nullptr);
     EXPECT_TRUE(windows().trend()->isVisible());
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QTest::keyClick(&window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(BecomesActive(windows().trend()));
+    PressOn(&window(), Qt::Key_L);
     ASSERT_NE(windows().log(), nullptr);
     EXPECT_TRUE(windows().log()->isVisible());
+    ASSERT_TRUE(BecomesActive(windows().log()));
 
     chosenFile = QString::fromStdString((dir.path() / "ctrl-r.csv").string());
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    QTest::keyClick(&window(), Qt::Key_R, Qt::ControlModifier);
+    PressOn(&window(), Qt::Key_R);
     ASSERT_EQ(suggestedFiles.size(), 1U);
     EXPECT_TRUE(suggestedFiles[0].endsWith(".csv"));
     EXPECT_TRUE(suggestedFiles[0].contains("kt7604-"));
@@ -185,7 +193,8 @@ TEST_F(RecordsTest, ShortcutsOpenTheWindowsBesideTheMainWindow) {
     EXPECT_EQ(windows().recording()->stateText(), Q(records::texts::kRecordingOn));
     EXPECT_EQ(MenuOn(&window())[1], Q("停止记录 Ctrl+R"));
     EXPECT_TRUE(windows().recordAction().isChecked());
-    QTest::keyClick(windows().recording(), Qt::Key_R, Qt::ControlModifier);
+    // The shortcut works from the record windows too.
+    PressOn(windows().recording(), Qt::Key_R);
     EXPECT_FALSE(tool().records().recording());
     EXPECT_EQ(windows().recording()->stateText(), Q(records::texts::kRecordingOff));
     EXPECT_EQ(MenuOn(&window())[1], Q("开始记录… Ctrl+R"));
