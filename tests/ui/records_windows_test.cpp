@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -286,6 +287,33 @@ TEST_F(RecordsTest, TheHoverShowsTimeAndValueOfThePointUnderTheMouse) {
     const std::filesystem::path png = dir.path() / "trend.png";
     ASSERT_TRUE(trend.SavePng(QString::fromStdString(png.string())));
     EXPECT_EQ(ReadText(png).substr(1, 3), "PNG");
+}
+
+TEST_F(RecordsTest, DraggingOneChartMovesAllFiveAndPausesAndFollowComesBack) {
+    Start();
+    StartPolling();
+    ASSERT_TRUE(PollTicks(40));
+    windows().OpenTrend();
+    TrendWindow& trend = *windows().trend();
+    trend.SetSpan(TrendWindow::Span::Minute);
+    ASSERT_TRUE(trend.following());
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    // What a drag does to the chart it is on.
+    trend.graph(3).keyAxis()->setRange(t0 + 0.5, t0 + 1.5);
+    EXPECT_FALSE(trend.following());
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(trend.graph(k).keyAxis()->range().lower, t0 + 0.5, 1e-9) << k;
+        EXPECT_NEAR(trend.graph(k).keyAxis()->range().upper, t0 + 1.5, 1e-9) << k;
+        // Drawn again for the new range: the readings in it and one on either side.
+        EXPECT_EQ(trend.graph(k).data()->size(), 23) << k;
+    }
+    // Paused, the chart stays where it was put while readings come.
+    ASSERT_TRUE(PollTicks(20));
+    EXPECT_NEAR(trend.graph(0).keyAxis()->range().upper, t0 + 1.5, 1e-9);
+    QTest::mouseClick(trend.findChild<QPushButton*>("follow"), Qt::LeftButton);
+    EXPECT_TRUE(trend.following());
+    EXPECT_NEAR(trend.graph(0).keyAxis()->range().upper, t0 + 3.0, 1e-9);
+    EXPECT_NEAR(trend.graph(0).keyAxis()->range().lower, t0 - 57.0, 1e-9);
 }
 
 TEST_F(RecordsTest, AFullDiskStopsTheRecordingWithAMessageAndPollingGoesOn) {
