@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 
 #include "tests/e2e/sim_tool_fixture.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/tmpfs_mount.h"
 #include "ui/records/recording_window.h"
@@ -149,6 +151,8 @@ protected:
         return entries;
     }
 
+    // The documents folder, where a recording goes unless the operator says otherwise.
+    ScopedEnv home{"HOME", (dir.path() / "home").string()};
     sensor::Clock::time_point now;
     QString chosenFile;
     std::vector<QString> suggestedFiles;
@@ -186,8 +190,14 @@ TEST_F(RecordsTest, ShortcutsOpenTheWindowsBesideTheMainWindow) {
     chosenFile = QString::fromStdString((dir.path() / "ctrl-r.csv").string());
     PressOn(&window(), Qt::Key_R);
     ASSERT_EQ(suggestedFiles.size(), 1U);
-    EXPECT_TRUE(suggestedFiles[0].endsWith(".csv"));
-    EXPECT_TRUE(suggestedFiles[0].contains("kt7604-"));
+    // kt7604-<date>-<time>.csv in the documents folder, which is made when it is missing.
+    const QString documents = QString::fromStdString((dir.path() / "home" / "Documents").string());
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(documents) +
+                                   "/kt7604-\\d{8}-\\d{6}\\.csv$")
+                    .match(suggestedFiles[0])
+                    .hasMatch())
+        << suggestedFiles[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "home" / "Documents"));
     EXPECT_TRUE(tool().records().recording());
     // The recording's state shows in its window and in the menu.
     ASSERT_NE(windows().recording(), nullptr);

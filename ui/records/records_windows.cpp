@@ -1,6 +1,7 @@
 #include "ui/records/records_windows.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -98,7 +99,10 @@ RecordingWindow& RecordsWindows::Recording() {
 }
 
 QString RecordsWindows::DefaultRecordingFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/kt7604-" +
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A fresh account may have no documents folder yet; the suggestion should still work.
+    QDir().mkpath(documents);
+    return documents + "/kt7604-" +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + ".csv";
 }
 
