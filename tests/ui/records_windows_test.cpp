@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -267,6 +268,45 @@ TEST_F(RecordsTest, AMinuteOfPollingLandsInTheChartAndTheFileInOrder) {
     }
     EXPECT_FALSE(std::getline(rows, line)) << line;
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecodes) {
+    // The sensor pushes every 100 ms from the start; the window decodes the three values its
+    // opening reply length covers.
+    const std::filesystem::path state = UploadingSimState();
+    Start({"--state", state.string()});
+    tool().records().SetClock([this] { return now += 100ms; });  // as the frames come
+    windows().OpenLog();
+    Click("Command1");
+    const std::uint64_t from = tool().records().log().endSeq();
+    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() >= 5; }));
+
+    std::vector<std::string> received;
+    for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
+        const records::LogEntry& e = tool().records().log().At(seq);
+        ASSERT_EQ(e.direction, records::LogEntry::Direction::Received);
+        EXPECT_EQ(records::Verdict(e), "正常（主动上传）");
+        received.push_back(Hex(e.bytes));
+    }
+    const std::vector<std::string> pushed = sim->Logged("push");
+    ASSERT_GE(received.size(), 5U);
+    for (const std::string& frame : received) {
+        EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), frame) != pushed.end()) << frame;
+    }
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<records::SeriesPoint> points =
+            tool().records().series(k).Plotted(t0, t0 + 3600, 100000);
+        if (k >= 3) {
+            EXPECT_TRUE(points.empty()) << "quantity " << k << " was not decoded";
+            continue;
+        }
+        ASSERT_EQ(points.size(), tool().records().readings()) << k;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].value, ValuesOf(received.at(i)).at(k)) << k << " " << i;
+        }
+    }
+    EXPECT_TRUE(sim->Logged("rx").empty()) << "upload mode sends nothing";
 }
 
 TEST_F(RecordsTest, TheHoverShowsTimeAndValueOfThePointUnderTheMouse) {
