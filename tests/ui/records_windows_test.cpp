@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -364,6 +365,31 @@ TEST_F(RecordsTest, DraggingOneChartMovesAllFiveAndPausesAndFollowComesBack) {
     EXPECT_TRUE(trend.following());
     EXPECT_NEAR(trend.graph(0).keyAxis()->range().upper, t0 + 3.0, 1e-9);
     EXPECT_NEAR(trend.graph(0).keyAxis()->range().lower, t0 - 57.0, 1e-9);
+}
+
+TEST_F(RecordsTest, AStopInPollingLeavesAGapInTheLine) {
+    Start();
+    StartPolling();
+    ASSERT_TRUE(PollTicks(10));
+    now += 120s;  // polling stopped for two minutes
+    ASSERT_TRUE(PollTicks(10));
+    windows().OpenTrend();
+    TrendWindow& trend = *windows().trend();
+    trend.SetSpan(TrendWindow::Span::All);
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    for (int k = 0; k < 5; ++k) {
+        // One break, between the last reading before the stop and the first after it.
+        std::vector<double> breaks;
+        for (const QCPGraphData& d : *trend.graph(k).data()) {
+            if (std::isnan(d.value)) {
+                breaks.push_back(d.key);
+            }
+        }
+        ASSERT_EQ(breaks.size(), 1U) << "quantity " << k;
+        // Halfway between a drawn point of the first half second and one after the stop.
+        EXPECT_GT(breaks[0], t0 + 60);
+        EXPECT_LT(breaks[0], t0 + 61);
+    }
 }
 
 TEST_F(RecordsTest, AFullDiskStopsTheRecordingWithAMessageAndPollingGoesOn) {

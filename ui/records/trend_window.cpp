@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "sensor/measurement.h"
@@ -41,6 +42,10 @@ double SpanSeconds(TrendWindow::Span span) {
     }
     return 0;
 }
+
+// Readings further apart than the slowest polling (60 s) leave a gap in the line rather than
+// a straight stretch across the time nothing was read.
+constexpr double kGapSeconds = 65;
 
 QString ChartTitle(int k) {
     const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
@@ -182,6 +187,9 @@ void TrendWindow::Replot(double from, double to) {
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
         for (const SeriesPoint& p : points) {
+            if (!data.isEmpty() && p.time - data.last().key > kGapSeconds) {
+                data.append(QCPGraphData((p.time + data.last().key) / 2, qQNaN()));
+            }
             data.append(QCPGraphData(p.time, p.value));
             if (p.time >= from && p.time <= to) {
                 low = std::min(low, p.value);
@@ -232,6 +240,9 @@ void TrendWindow::OnMouseMove(QPoint at) {
         auto it = data->findBegin(key, false);
         if (it == data->constEnd() ||
             (it != data->constBegin() && key - (it - 1)->key < it->key - key)) {
+            --it;
+        }
+        if (std::isnan(it->value)) {  // the middle of a gap: the reading before it
             --it;
         }
         const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
