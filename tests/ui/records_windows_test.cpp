@@ -251,6 +251,10 @@ TEST_F(RecordsTest, AMinuteOfPollingLandsInTheChartAndTheFileInOrder) {
         EXPECT_NEAR(shown.upper, t0 + 60, 1e-6);
         EXPECT_NEAR(shown.lower, t0, 1e-6);
         ASSERT_FALSE(trend.graph(k).data()->isEmpty());
+        EXPECT_TRUE(std::none_of(trend.graph(k).data()->constBegin(),
+                                 trend.graph(k).data()->constEnd(),
+                                 [](const QCPGraphData& d) { return std::isnan(d.value); }))
+            << "a gap in steady polling";
         EXPECT_EQ((trend.graph(k).data()->constEnd() - 1)->value, ValuesOf(replies.back()).at(k));
     }
 

@@ -44,8 +44,10 @@ double SpanSeconds(TrendWindow::Span span) {
 }
 
 // Readings further apart than the slowest polling (60 s) leave a gap in the line rather than
-// a straight stretch across the time nothing was read.
+// a straight stretch across the time nothing was read; on a long span, only gaps wider than a
+// few pixel columns, since thinned points lie up to two columns apart.
 constexpr double kGapSeconds = 65;
+constexpr double kGapColumns = 3;
 
 QString ChartTitle(int k) {
     const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
@@ -180,14 +182,15 @@ void TrendWindow::Refresh() {
 void TrendWindow::Replot(double from, double to) {
     for (int k = 0; k < sensor::kMeasurementCount; ++k) {
         QCPAxisRect* rect = rects_.at(static_cast<std::size_t>(k));
-        const std::vector<SeriesPoint> points =
-            feed_.series(k).Plotted(from, to, std::max(rect->width(), 1));
+        const int columns = std::max(rect->width(), 1);
+        const std::vector<SeriesPoint> points = feed_.series(k).Plotted(from, to, columns);
+        const double gap = std::max(kGapSeconds, kGapColumns * (to - from) / columns);
         QVector<QCPGraphData> data;
         data.reserve(static_cast<qsizetype>(points.size()));
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
         for (const SeriesPoint& p : points) {
-            if (!data.isEmpty() && p.time - data.last().key > kGapSeconds) {
+            if (!data.isEmpty() && p.time - data.last().key > gap) {
                 data.append(QCPGraphData((p.time + data.last().key) / 2, qQNaN()));
             }
             data.append(QCPGraphData(p.time, p.value));
