@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/help_text.h"
+#include "app/pictures.h"
 #include "app/query_once.h"
 #include "kt7604_version.h"
 #include "ui/program_environment.h"
@@ -48,6 +49,22 @@ int main(int argc, char* argv[]) {
     }
     const bool exitWhenShown = args.contains(QStringLiteral("--exit-when-shown"));
     const bool queryOnce = args.contains(QStringLiteral("--query-once"));
+    const auto value = [&args](const char* option) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(option));
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
+    const QString queryPicture = value("--picture-query");
+    const QString trendPicture = value("--picture-trend");
+    const int trendSeconds =
+        value("--trend-seconds").isEmpty() ? 60 : value("--trend-seconds").toInt();
+    if ((args.contains(QStringLiteral("--picture-query")) && queryPicture.isEmpty()) ||
+        (args.contains(QStringLiteral("--picture-trend")) && trendPicture.isEmpty()) ||
+        trendSeconds < 1) {
+        std::fprintf(stderr,
+                     "kt7604: --picture-query and --picture-trend need a file name, "
+                     "--trend-seconds a number of seconds\n");
+        return 2;
+    }
 
     kt7604::Tool tool(kt7604::DefaultSettingsFiles());
     if (queryOnce) {
@@ -63,6 +80,39 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "kt7604: cannot write %s\n", qPrintable(file));
             }
             QApplication::exit(saved ? 0 : 1);
+        });
+    } else if (!queryPicture.isEmpty() || !trendPicture.isEmpty()) {
+        const auto written = [](const QString& file) {
+            return [file](bool ok) {
+                if (!ok) {
+                    std::fprintf(stderr, "kt7604: cannot write %s\n", qPrintable(file));
+                    QApplication::exit(1);
+                }
+            };
+        };
+        QTimer::singleShot(0, &app, [&tool, queryPicture, trendPicture, trendSeconds, written] {
+            const auto trend = [&tool, trendPicture, trendSeconds, written] {
+                if (trendPicture.isEmpty()) {
+                    QApplication::exit(0);
+                    return;
+                }
+                PictureOfTrend(tool, trendPicture, trendSeconds, [=](bool ok) {
+                    written(trendPicture)(ok);
+                    if (ok) {
+                        QApplication::exit(0);
+                    }
+                });
+            };
+            if (queryPicture.isEmpty()) {
+                trend();
+                return;
+            }
+            PictureAfterQuery(tool, queryPicture, [=](bool ok) {
+                written(queryPicture)(ok);
+                if (ok) {
+                    trend();
+                }
+            });
         });
     } else if (exitWhenShown) {
         QTimer::singleShot(0, &app, [&tool] {

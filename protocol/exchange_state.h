@@ -9,6 +9,8 @@
 
 namespace kt7604 {
 
+class ExchangeObserver;
+
 // Kind of reply awaited (pendingOp); which operation sets which is tabled in transmit.h. Any
 // 16-bit value is representable, so a value outside the codes decodes nothing.
 enum PendingOp : std::int16_t {
@@ -29,6 +31,8 @@ struct ExchangeState {
     std::int16_t expectedReplyLength = 0;
     std::int32_t rxEventCount = 0;  // shown in lblErrCounter; saturates, never wraps
     std::int16_t paramRow = 0;      // parameter row last read
+    // Told of every request sent and every reply taken and decoded; none by default.
+    ExchangeObserver* observer = nullptr;
 };
 
 // The 8-byte request: station, function, register high/low, count or value high/low, CRC

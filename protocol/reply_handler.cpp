@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/exchange_observer.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
 
@@ -16,12 +17,18 @@ namespace {
 // first pair that is not complete, since every later pair lies further out.
 void DecodeData(Form& form, std::span<const std::uint8_t> bytes) {
     const int values = (form.state.expectedReplyLength - 4) / 2;
+    sensor::Measurement decoded;
+    bool anyArrived = false;
     for (int k = 0; k < values; ++k) {
         const std::optional<std::uint16_t> arrived = sensor::ReplyRegister(bytes, k);
         if (!arrived) {
             break;
         }
         const unsigned value = *arrived;
+        anyArrived = true;
+        if (k < sensor::kMeasurementCount && value != sensor::kNoValue) {
+            decoded.values[static_cast<std::size_t>(k)] = *arrived;
+        }
         const bool hasBox = k < WindowControls::kValueBoxes;
         if (k == 0) {
             form.controls.txtValue(0).SetText(std::to_string(value));
@@ -40,6 +47,9 @@ void DecodeData(Form& form, std::span<const std::uint8_t> bytes) {
     form.MSComm1.SetInBufferCount(0);
     form.MSComm1.SetInputLen(0);
     form.MSComm1.SetInputMode(SerialPort::kInputModeBinary);
+    if (anyArrived && form.state.observer != nullptr) {
+        form.state.observer->MeasurementDecoded(bytes[0], decoded);
+    }
 }
 
 // A reply without both value bytes leaves the row's box as it was.
@@ -50,6 +60,9 @@ void DecodeParameter(Form& form, std::span<const std::uint8_t> bytes) {
     }
     const std::optional<std::uint16_t> value = sensor::ReplyRegister(bytes, 0);
     form.controls.txtsetValue(row).SetText(sensor::FormatParameter(row, *value));
+    if (form.state.observer != nullptr) {
+        form.state.observer->ParameterDecoded(row, *value);
+    }
 }
 
 // A reply without byte 3 leaves both address boxes as they were.
@@ -60,6 +73,9 @@ void DecodeAddress(Form& form, std::span<const std::uint8_t> bytes) {
     const std::string address = std::to_string(bytes[3]);
     form.controls.txtSetID(0).SetText(address);
     form.controls.txtStationID().SetText(address);
+    if (form.state.observer != nullptr) {
+        form.state.observer->AddressDecoded(bytes[3]);
+    }
 }
 
 }  // namespace
@@ -97,6 +113,9 @@ void OnComm(Form& form) {
     }
     const std::vector<std::uint8_t> bytes = form.MSComm1.Input();
     form.MSComm1.SetInBufferCount(0);
+    if (form.state.observer != nullptr) {
+        form.state.observer->BytesReceived(bytes);
+    }
     DecodeReply(form, bytes);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "protocol/exchange_observer.h"
+
 namespace kt7604 {
 
 namespace {
@@ -14,6 +16,12 @@ std::uint8_t PayloadByte(const PayloadValue& value) {
         return 0;
     }
     return static_cast<std::uint8_t>(*value);
+}
+
+void TellSent(const ExchangeState& state, const RequestFrame& frame) {
+    if (state.observer != nullptr) {
+        state.observer->RequestSent(frame, state.expectedReplyLength);
+    }
 }
 
 void AddCrc(ExchangeState& state, RequestFrame& frame) {
@@ -52,6 +60,7 @@ void SendPoll(Form& form, const PollPayload& payload, PendingOp kind) {
     form.MSComm1.SetRThreshold(state.expectedReplyLength);
     state.pendingOp = kind;
     form.MSComm1.Output(frame);
+    TellSent(state, frame);
     state.commandText += CommandText(frame);
     form.controls.txtCommand().SetText(state.commandText);
 }
@@ -76,6 +85,7 @@ void SendCommand(Form& form, const CommandPayload& payload, PendingOp kind,
     if (form.MSComm1.PortOpen()) {
         form.controls.ShowLamp(Lamp::imgConnected);
         form.MSComm1.Output(frame);
+        TellSent(state, frame);
     } else {
         form.controls.ShowLamp(Lamp::imgNotConnected);
     }

@@ -17,6 +17,9 @@ struct FaultOptions {
     std::chrono::milliseconds splitGap{10};
     std::chrono::milliseconds delay{0};  // every reply starts this late
     unsigned strayEvery = 0;             // kStrayBytes go out before the reply
+    // The reply comes from the next station up (247 wraps to 1), with its check code made
+    // right, as if another station on the bus had answered.
+    unsigned wrongStationEvery = 0;
 
     bool operator==(const FaultOptions&) const = default;
 };

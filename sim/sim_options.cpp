@@ -81,6 +81,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         {"--short-every", {1, 1'000'000, [&](long v) { o.faults.shortEvery = v; }}},
         {"--split-every", {1, 1'000'000, [&](long v) { o.faults.splitEvery = v; }}},
         {"--stray-every", {1, 1'000'000, [&](long v) { o.faults.strayEvery = v; }}},
+        {"--wrong-station-every",
+         {1, 1'000'000, [&](long v) { o.faults.wrongStationEvery = v; }}},
         {"--split-gap-ms",
          {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
         {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
@@ -201,6 +203,8 @@ Faults (each K counts replies from 1; upload pushes are not affected):
   --split-every K    send every K-th reply in two writes ...
   --split-gap-ms N   ... N ms apart (default 10)
   --stray-every K    send the bytes 00 FF 5A before every K-th reply
+  --wrong-station-every K
+                     answer every K-th request as the next station up (CRC right)
   --delay-ms N       start every reply N ms after the request
 
 Other:

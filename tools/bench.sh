@@ -7,7 +7,8 @@
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling in five
 #                            rounds beside an empty 50 ms timer, the device gone; kt7604ctl's
 #                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
-#                            of polling once a second; the bridge with 8 to 64 stations
+#                            of polling once a second; the bridge with 8 to 64 stations; the record windows'
+#                            CPU and memory
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,6 +84,9 @@ if [[ -x $bin/bridge_load ]]; then
 else
   echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"
 fi
+echo
+echo "== record windows: polling CPU with chart and log open / closed, memory after an hour of readings (records_cost)"
+"$bin/records_cost" --rounds 3 --seconds 10 --readings 72000
 if ((soak)); then
   echo
   echo "== soak: 10 minutes of 50 ms polling (poll_cycle --seconds 600 --rounds 1 --sample-every 30)"

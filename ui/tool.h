@@ -4,13 +4,16 @@
 // and benchmarks make their own.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "port_setup/settings_location.h"
 #include "protocol/exchange_state.h"
 #include "protocol/form.h"
+#include "records/records_feed.h"
 #include "serial/qt_serial_port.h"
 #include "ui/frm_main.h"
+#include "ui/records/records_windows.h"
 
 namespace kt7604 {
 
@@ -35,17 +38,22 @@ public:
     QtSerialPort& port() { return port_; }
     ExchangeState& state() { return state_; }
     Form& form() { return form_; }
+    // The trend series, traffic log and recording, and the windows that show them.
+    records::RecordsFeed& records() { return records_; }
+    records::RecordsWindows& recordWindows() { return *recordWindows_; }
 
 private:
     // After a port selection or a save: a port left closed for want of permission gets a
     // hint on stderr besides the window's own message, once until a port opens again.
     void HintIfPermissionDenied();
 
+    records::RecordsFeed records_;  // first in, last out: the port may report until it goes
     ExchangeState state_;
     QtSerialPort port_;
     frmMain window_;
     Form form_{window_, port_, state_};
     std::string hintedDevice_;
+    std::unique_ptr<records::RecordsWindows> recordWindows_;
 };
 
 // The comm.set files of the running executable (settings_location.h): beside it when its

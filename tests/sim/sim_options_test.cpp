@@ -35,6 +35,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                "--short-every",  "4",       "--split-every",   "5",
                "--split-gap-ms", "30",      "--delay-ms",      "7",
                "--stray-every",  "6",       "--measurements",  "0,600,22,45,65535",
+               "--wrong-station-every", "8",
                "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -50,6 +51,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.faults.delay, milliseconds(7));
     EXPECT_EQ(o.faults.strayEvery, 6U);
     EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
+    EXPECT_EQ(o.faults.wrongStationEvery, 8U);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
