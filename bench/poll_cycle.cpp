@@ -220,8 +220,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf("  resident at end: %ld KiB (growth %+ld KiB", rssAtEnd, rssAtEnd - rssAtStart);
     if (rssFirstSample >= 0) {
-        // The first seconds fill the caches of the window's painting; growth after the first
-        // sample is what polling keeps adding.
+        // The first seconds fill Qt's own caches (glyphs, laid-out text, style pixmaps); growth
+        // after the first sample is what polling keeps adding.
         std::printf("; samples from %ld to %ld KiB; %+ld KiB since the first sample", rssMin,
                     std::max(rssMax, rssAtEnd), rssAtEnd - rssFirstSample);
     }
