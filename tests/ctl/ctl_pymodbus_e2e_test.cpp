@@ -42,6 +42,16 @@ TEST(CtlPymodbus, AStationAtAnotherAddressIsFoundByScan) {
     EXPECT_EQ(r.out, "站号 7\n");
 }
 
+TEST(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-a", "2", "-r", "1", "-t", "100", "read"});
+    EXPECT_EQ(r.exitCode, 75);
+    EXPECT_NE(r.err.find("站号 2 无应答（共发送 2 次）"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 TEST(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     // Registers 0..12 only: the write to 0x0A05 is an illegal data address.
     PymodbusStation station;
