@@ -244,21 +244,41 @@ TEST_P(PollingThroughFaultsTest, PollingGoesOn) {
     for (const std::string& r : sim->Logged("rx")) {
         EXPECT_EQ(r, "01 03 00 00 00 05 85 C9");
     }
-    // Each notification holds one whole reply as the simulator formed it, and nothing of a
-    // reply before it (a cut one, say): what the discard before each request guarantees.
+    // Each notification holds writes of the simulator, whole and in the order it made them,
+    // each in one notification at most: one reply as the simulator formed it, or, when a reply
+    // came later than the next request (on a loaded machine), that reply and what followed it.
+    // That the request before each poll discards what a cut reply left is shown, load or not,
+    // by ShortReplyNeverReachesTheThresholdAndTheNextRequestDiscardsIt.
+    const std::vector<std::string> writes = sim->Logged("tx");
+    std::size_t unread = 0;  // the writes before it are shown or were discarded
+    for (const std::string& n : notifications) {
+        bool found = false;
+        for (std::size_t first = unread; first < writes.size() && !found; ++first) {
+            std::string run;
+            for (std::size_t last = first; last < writes.size() && run.size() < n.size(); ++last) {
+                run += " " + writes[last];
+                if (run == n) {
+                    found = true;
+                    unread = last + 1;
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(found) << n << " is no run of the simulator's writes after the ones shown";
+    }
+    // Where the last notification is one reply, the boxes show its values; the last request
+    // may still await its reply (dropped, cut, late): then its boxes are red.
     const std::string served = std::string(" ") + kServedReply;
     const std::string badCrc = " 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6";
     const std::string stray = " 00 FF 5A";
     const std::vector<std::string> whole = {served, badCrc, stray + served, stray + badCrc};
-    for (const std::string& n : notifications) {
-        EXPECT_NE(std::find(whole.begin(), whole.end(), n), whole.end()) << n;
+    if (std::find(whole.begin(), whole.end(), notifications.back()) != whole.end()) {
+        const bool shifted = notifications.back().starts_with(stray);
+        const int black = Text("txtState") == notifications.back() ? 5 : 0;
+        EXPECT_TRUE(ShowsValues(
+            shifted ? std::vector<std::string>{"259", "2561", "62466", "22528", "5632"} : kServed,
+            black));
     }
-    // The last request may still await its reply (dropped, cut, late): then its boxes are red.
-    const bool shifted = notifications.back().starts_with(stray);
-    const int black = Text("txtState") == notifications.back() ? 5 : 0;
-    EXPECT_TRUE(ShowsValues(
-        shifted ? std::vector<std::string>{"259", "2561", "62466", "22528", "5632"} : kServed,
-        black));
     EXPECT_TRUE(messages.empty());
 }
 

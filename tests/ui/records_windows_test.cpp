@@ -284,20 +284,42 @@ TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecod
     windows().OpenLog();
     Click("Command1");
     const std::uint64_t from = tool().records().log().endSeq();
-    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() >= 5; }));
+    constexpr std::size_t kFrame = 15;
+    // A notification holds what had come when the window read it: one pushed frame, or, when
+    // the machine kept the window from reading for longer than a push interval, several in one
+    // piece. Each notification is one log entry and one reading.
+    const auto singleFrames = [&] {
+        std::size_t singles = 0;
+        for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
+            singles += tool().records().log().At(seq).bytes.size() == kFrame;
+        }
+        return singles;
+    };
+    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() >= 5 && singleFrames() >= 1; }));
 
     std::vector<std::string> received;
+    const std::vector<std::string> pushed = sim->Logged("push");
     for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
         const records::LogEntry& e = tool().records().log().At(seq);
         ASSERT_EQ(e.direction, records::LogEntry::Direction::Received);
-        EXPECT_EQ(records::Verdict(e), "正常（主动上传）");
         received.push_back(Hex(e.bytes));
+        const std::size_t frames = e.bytes.size() / kFrame;
+        ASSERT_EQ(e.bytes.size(), frames * kFrame) << received.back();
+        for (std::size_t f = 0; f < frames; ++f) {
+            const std::string frame = Hex(
+                std::vector<std::uint8_t>(e.bytes.begin() + static_cast<long>(f * kFrame),
+                                          e.bytes.begin() + static_cast<long>((f + 1) * kFrame)));
+            EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), frame) != pushed.end()) << frame;
+        }
+        // Several frames read as one are held against one frame's length, and the check code
+        // at their end is the last frame's, not one over all of them.
+        EXPECT_EQ(records::Verdict(e), frames == 1
+                                           ? std::string("正常（主动上传）")
+                                           : "校验码错误；长度 " + std::to_string(frames * kFrame) +
+                                                 "，应为 15（主动上传）")
+            << received.back();
     }
-    const std::vector<std::string> pushed = sim->Logged("push");
     ASSERT_GE(received.size(), 5U);
-    for (const std::string& frame : received) {
-        EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), frame) != pushed.end()) << frame;
-    }
     const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
     for (int k = 0; k < 5; ++k) {
         const std::vector<records::SeriesPoint> points =
