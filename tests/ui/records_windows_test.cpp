@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -164,17 +166,26 @@ protected:
 TEST_F(RecordsTest, TheContextMenuOpensOutsideEditBoxesWithItsShortcuts) {
     Start();
     const QStringList ours = {Q("趋势图 Ctrl+T"), Q("开始记录… Ctrl+R"), Q("通讯日志 Ctrl+L")};
+    // Labels, frames, buttons and lamps have no menu of their own.
     EXPECT_EQ(MenuOn(Find<QLabel>("lblCounter")), ours);
     EXPECT_EQ(MenuOn(Find<QWidget>("Frame7")), ours);
+    EXPECT_EQ(MenuOn(Find<QPushButton>("comDoOnce")), ours);
+    EXPECT_EQ(MenuOn(Find<QLabel>("imgConnected")), ours);
     EXPECT_EQ(MenuOn(&window()), ours);
     for (QAction* a :
          {&windows().trendAction(), &windows().recordAction(), &windows().logAction()}) {
         EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
     }
-    // An edit box keeps its own menu.
-    const QStringList edit = MenuOn(Find<QLineEdit>("txtStationID"));
-    EXPECT_FALSE(edit.isEmpty());
-    EXPECT_FALSE(edit.contains(ours[0]));
+    // An edit box keeps its own menu: the one-line boxes, a value box, the port list's text
+    // and the reply text (a right click lands on its viewport).
+    for (QWidget* box : {static_cast<QWidget*>(Find<QLineEdit>("txtStationID")),
+                         static_cast<QWidget*>(Find<QLineEdit>("txtValue(0)")),
+                         static_cast<QWidget*>(Find<QComboBox>("Combo1")->lineEdit()),
+                         Find<QPlainTextEdit>("txtState")->viewport()}) {
+        const QStringList edit = MenuOn(box);
+        EXPECT_FALSE(edit.isEmpty()) << box->objectName().toStdString();
+        EXPECT_FALSE(edit.contains(ours[0])) << box->objectName().toStdString();
+    }
     EXPECT_TRUE(messages.empty());
 }
 
@@ -338,6 +349,18 @@ TEST_F(RecordsTest, TheHoverShowsTimeAndValueOfThePointUnderTheMouse) {
                       .toString("yyyy-MM-dd HH:mm:ss.zzz")
                       .toStdString() +
                   "  温度 " + std::to_string(value) + " ℃");
+
+    // Each chart is titled with the caption and unit the window shows beside its value box.
+    const QStringList titles = {Q("光照度 (LX)"), Q("二氧化碳 (ppm)"), Q("温度 (℃)"),
+                                Q("湿度 (%RH)"), Q("大气气压 (hPa)")};
+    for (int k = 0; k < 5; ++k) {
+        auto* title = qobject_cast<QCPTextElement*>(trend.plot().plotLayout()->element(2 * k, 0));
+        ASSERT_NE(title, nullptr) << k;
+        EXPECT_EQ(title->text(), titles[k]);
+        EXPECT_EQ(trend.plot().plotLayout()->element(2 * k + 1, 0),
+                  trend.graph(k).keyAxis()->axisRect())
+            << k;
+    }
 
     const std::filesystem::path png = dir.path() / "trend.png";
     ASSERT_TRUE(trend.SavePng(QString::fromStdString(png.string())));
