@@ -3,6 +3,7 @@
 // and in the CSV file, a recording on a full disk, and the traffic log's verdicts.
 
 #include <qcustomplot.h>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -471,6 +472,7 @@ TEST_F(RecordsTest, TheTrafficLogMarksBadCheckCodesAndOtherStationsAndGoodReplie
     records::TrafficLogWindow& log = *windows().log();
     for (int i = 1; i <= 15; ++i) {
         const std::uint64_t lines = tool().records().log().endSeq();
+        now += 1s;
         Click("comDoOnce");
         ASSERT_TRUE(WaitFor([&] { return tool().records().log().endSeq() >= lines + 2; }))
             << "exchange " << i;
@@ -513,13 +515,89 @@ TEST_F(RecordsTest, TheTrafficLogMarksBadCheckCodesAndOtherStationsAndGoodReplie
     ASSERT_TRUE(log.SaveText(QString::fromStdString(text.string())));
     EXPECT_EQ(QString::fromStdString(ReadText(text)), errors.join('\n') + '\n');
 
-    // Closed and opened again, the log still holds every line; the window's boxes show the
-    // last reply as they always did.
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    // The verdict is the log's alone: the window decoded every reply as it always did, the
+    // last (a bad check code from another station) included, and each single query fed the
+    // chart with what the window decoded.
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(Find<QLineEdit>(QString("txtValue(%1)").arg(k))->text(),
+                  QString::number(ValuesOf(replies.back()).at(k)))
+            << k;
+        const std::vector<records::SeriesPoint> points =
+            tool().records().series(k).Plotted(t0, t0 + 16, 1600);
+        ASSERT_EQ(points.size(), 15U) << k;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].value, ValuesOf(replies[i]).at(k)) << k << " " << i;
+        }
+    }
+    EXPECT_EQ(tool().records().lastReading()->station, 2);
+
+    // Closed and opened again, the log still holds every line.
     log.SetErrorsOnly(false);
     log.close();
     windows().OpenLog();
     EXPECT_EQ(log.ShownLines(), lines);
     EXPECT_TRUE(messages.empty());
+}
+
+// The log's view over more than the log keeps: the newest 10 000 lines, the filter applied to
+// what is still held, and the view's model consistent at every step (Qt's model tester).
+TEST(TrafficLogViewTest, KeepsTheNewestTenThousandLinesAsTheLogMovesOn) {
+    const std::vector<std::uint8_t> request = Bytes("01 03 00 00 00 05 85 C9");
+    const std::vector<std::uint8_t> good = Bytes("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6");
+    const std::vector<std::uint8_t> badCrc = Bytes("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6");
+    records::TrafficLog log;
+    records::TrafficLogModel model(log);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Entry n: a request when n is even, else a reply, every third reply with a bad check code.
+    const auto isError = [](std::uint64_t n) { return n % 2 == 1 && (n / 2) % 3 == 0; };
+    std::uint64_t added = 0;
+    const auto add = [&](std::uint64_t count) {
+        for (const std::uint64_t end = added + count; added < end; ++added) {
+            records::LogEntry e;
+            e.time = sensor::Clock::time_point{} + std::chrono::milliseconds(added);
+            if (added % 2 == 0) {
+                e.bytes = request;
+            } else {
+                e.direction = records::LogEntry::Direction::Received;
+                e.bytes = isError(added) ? badCrc : good;
+                e.check = CheckReply(request, e.bytes);
+            }
+            log.Add(std::move(e));
+        }
+    };
+    const auto expectHeld = [&](const char* when) {
+        const std::uint64_t first = added > 10000 ? added - 10000 : 0;
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t n = first; n < added; ++n) {
+            if (!model.errorsOnly() || isError(n)) {
+                expected.push_back(n);
+            }
+        }
+        ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size())) << when;
+        for (std::size_t row : {std::size_t{0}, expected.size() / 2, expected.size() - 1}) {
+            const records::LogEntry& e = model.Entry(static_cast<int>(row));
+            EXPECT_EQ(e.time,
+                      sensor::Clock::time_point{} + std::chrono::milliseconds(expected[row]))
+                << when << " row " << row;
+            EXPECT_EQ(e.IsError(), isError(expected[row])) << when << " row " << row;
+        }
+    };
+    add(4000);
+    model.Sync();
+    expectHeld("4000 entries");
+    add(9000);  // past the capacity between two looks
+    model.Sync();
+    expectHeld("13 000 entries");
+    model.SetErrorsOnly(true);
+    expectHeld("errors of 13 000");
+    add(25000);  // more than the whole capacity between two looks
+    model.Sync();
+    expectHeld("errors of 38 000");
+    model.SetErrorsOnly(false);
+    add(1);
+    model.Sync();
+    expectHeld("38 001 entries");
 }
 
 }  // namespace
