@@ -295,21 +295,47 @@ TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecod
     tool().records().SetClock([this] { return now += 100ms; });  // as the frames come
     windows().OpenLog();
     Click("Command1");
-    const std::uint64_t from = tool().records().log().endSeq();
-    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() >= 5; }));
+    const records::TrafficLog& log = tool().records().log();
+    const std::uint64_t from = log.endSeq();
+    // Notifications that hold one frame each; a late event loop may find two frames waiting
+    // and take them in one notification, which the log then holds against one frame's length.
+    const auto single = [&] {
+        std::size_t n = 0;
+        for (std::uint64_t seq = from; seq < log.endSeq(); ++seq) {
+            n += log.At(seq).bytes.size() == 15 ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return single() >= 5; }));
 
     std::vector<std::string> received;
-    for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
-        const records::LogEntry& e = tool().records().log().At(seq);
+    std::string all;
+    for (std::uint64_t seq = from; seq < log.endSeq(); ++seq) {
+        const records::LogEntry& e = log.At(seq);
         ASSERT_EQ(e.direction, records::LogEntry::Direction::Received);
-        EXPECT_EQ(records::Verdict(e), "正常（主动上传）");
         received.push_back(Hex(e.bytes));
+        all += (all.empty() ? "" : " ") + received.back();
+        if (e.bytes.size() == 15) {
+            EXPECT_EQ(records::Verdict(e), "正常（主动上传）") << received.back();
+        } else {
+            EXPECT_TRUE(e.IsError()) << received.back();
+            EXPECT_NE(
+                records::Verdict(e).find("长度 " + std::to_string(e.bytes.size()) + "，应为 15"),
+                std::string::npos)
+                << records::Verdict(e);
+        }
     }
-    const std::vector<std::string> pushed = sim->Logged("push");
-    ASSERT_GE(received.size(), 5U);
-    for (const std::string& frame : received) {
-        EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), frame) != pushed.end()) << frame;
-    }
+    // What came is what the simulator pushed, frame after frame.
+    std::string pushed;
+    ASSERT_TRUE(WaitFor([&] {
+        pushed.clear();
+        for (const std::string& frame : sim->Logged("push")) {
+            pushed += (pushed.empty() ? "" : " ") + frame;
+        }
+        return pushed.find(all) != std::string::npos;
+    })) << all;
+    EXPECT_EQ(received.front().rfind(kServedReply, 0), 0U) << received.front();
+
     const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
     for (int k = 0; k < 5; ++k) {
         const std::vector<records::SeriesPoint> points =
@@ -319,8 +345,9 @@ TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecod
             continue;
         }
         ASSERT_EQ(points.size(), tool().records().readings()) << k;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            EXPECT_EQ(points[i].value, ValuesOf(received.at(i)).at(k)) << k << " " << i;
+        ASSERT_GE(points.size(), received.size()) << k;
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            EXPECT_EQ(points[i].value, ValuesOf(received[i]).at(k)) << k << " " << i;
         }
     }
     EXPECT_TRUE(sim->Logged("rx").empty()) << "upload mode sends nothing";
