@@ -447,10 +447,26 @@ TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBo
         return LogLines(log, *lost, kAnswered) >= 15;
     })) << BridgeLog();
     ASSERT_TRUE(broker.Start());
-    ASSERT_TRUE(sub.WaitFor(
-        [&](const auto&) { return BridgeLog().find("connected again") != std::string::npos; },
-        kArrives, Drain()))
-        << BridgeLog();
+    const std::optional<std::size_t> again = WaitLogLine(sub, BrokerEvent("connected again"));
+    ASSERT_TRUE(again) << BridgeLog();
+
+    // Meanwhile it tried again and again, the pauses doubling from 50 ms to the 300 ms limit
+    // (on a coarse timer, which keeps within 5 % either side: each pause is at least 95 %).
+    const std::string log = BridgeLog();
+    std::vector<std::string> attempts;  // log times: the loss, then each attempt
+    const std::size_t lostLine = log.rfind('\n', *lost) + 1;  // npos + 1: the first line
+    std::istringstream lines(log.substr(lostLine, *again - lostLine));
+    for (std::string line; std::getline(lines, line);) {
+        if (attempts.empty() || line.find("mqtt: connecting to") != std::string::npos) {
+            attempts.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    ASSERT_GE(attempts.size(), 5U) << log;
+    long long pause = 50;
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        EXPECT_GE(MillisBetween(attempts[i - 1], attempts[i]), pause * 95 / 100 - 1) << attempts[i];
+        pause = std::min(pause * 2, 300LL);
+    }
     // Until readings taken well after the reconnection arrive: the queue is through by then.
     const std::string reconnected = sensor::FormatTime(std::chrono::system_clock::now());
     ASSERT_TRUE(sub.WaitFor(
