@@ -359,7 +359,7 @@ TEST_F(BridgeEndToEnd, WithDiscoveryOffNoConfigIsSentNotEvenWhenHomeAssistantAsk
 TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     Subscriber sub(broker.port(), "watch-silent");
     ASSERT_TRUE(sub.Connected(kArrives));
-    Sim hall(Link("hall"), {"--address", "1-3", "--silent", "2"});
+    Sim hall(Link("hall"), {"--address", "1-3", "--silent", "2", "--log"});
     const auto config =
         WriteConfig({{"hall", Link("hall").string(), {{1, "", 200}, {2, "", 200}, {3, "", 200}}}});
     auto child = StartBridge(config, {"--verbose"});
@@ -403,6 +403,41 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     const std::string log = BridgeLog();
     EXPECT_NE(log.find("station hall/2 (2): offline"), std::string::npos) << log;
     EXPECT_EQ(LogLines(log, 0, {"station hall/2 (2): offline"}), 1U) << "said once";
+
+    // One request in flight on the line, as the simulator saw it: each request answered
+    // before the next comes, or, to the dead station, given up on after the bridge's wait
+    // (60 ms; at least 20 here, whatever the simulator's own delays), and never two requests
+    // run together into a frame that fails its check code.
+    hall.process->CollectAvailable();
+    std::istringstream traffic(hall.process->err());
+    long long pendingSince = -1;  // a request without its reply yet, from then on
+    std::size_t requests = 0;
+    std::size_t toTheDead = 0;
+    for (std::string line; std::getline(traffic, line);) {
+        if (line.size() < 16 || line[12] != ' ') {
+            continue;
+        }
+        const long long ms =
+            ((std::stoll(line.substr(0, 2)) * 60 + std::stoll(line.substr(3, 2))) * 60 +
+             std::stoll(line.substr(6, 2))) *
+                1000 +
+            std::stoll(line.substr(9, 3));
+        const std::string what = line.substr(13);
+        EXPECT_EQ(what.find("wrong check code"), std::string::npos) << line;
+        if (what.rfind("rx ", 0) == 0) {
+            if (pendingSince >= 0) {
+                EXPECT_GE(ms - pendingSince, 20) << line;
+            }
+            pendingSince = ms;
+            ++requests;
+            toTheDead += what.rfind("rx 02 ", 0) == 0;
+        } else if (what.rfind("tx ", 0) == 0) {
+            EXPECT_GE(pendingSince, 0) << "a reply without a request: " << line;
+            pendingSince = -1;
+        }
+    }
+    EXPECT_GE(requests, 30U);
+    EXPECT_GE(toTheDead, 10U) << "five attempts of two requests each";
 }
 
 TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) {
