@@ -8,7 +8,6 @@
 #include "serial/device_names.h"
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,18 +50,19 @@ QSerialPort::StopBits ToQt(StopBits stopBits) {
     return QSerialPort::OneStop;
 }
 
-// QSerialPort reports a device held elsewhere (its lock file taken, or opened exclusively) and
-// a device this user may not open alike, as PermissionError; whether this user could open the
-// file at all tells them apart.
-OpenFailure ClassifyPermissionError(const std::string& device) {
-#ifdef Q_OS_UNIX
-    return ::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0
-               ? OpenFailure::Busy
-               : OpenFailure::Permission;
-#else
-    Q_UNUSED(device);
-    return OpenFailure::Busy;  // Windows grants a port to one program at a time
-#endif
+// QSerialPort's open errors in the terms the classification takes. It reports a device held
+// elsewhere (its lock file taken, or opened exclusively) and a device this user may not open
+// alike, as PermissionError.
+DriverRefusal Reported(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return DriverRefusal::NotFound;
+        case QSerialPort::PermissionError:
+            return DriverRefusal::Refused;
+        default:
+            break;
+    }
+    return DriverRefusal::Other;
 }
 
 }  // namespace
@@ -305,18 +305,8 @@ bool QtSerialPort::Open() {
 }
 
 void QtSerialPort::KeepOpenError(const std::string& device) {
-    OpenFailure reason = OpenFailure::Other;
-    switch (port_.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            reason = OpenFailure::Missing;
-            break;
-        case QSerialPort::PermissionError:
-            reason = ClassifyPermissionError(device);
-            break;
-        default:
-            break;
-    }
-    openError_ = {reason, device, port_.errorString().toStdString()};
+    openError_ =
+        ClassifyOpenFailure(device, Reported(port_.error()), port_.errorString().toStdString());
 }
 
 void QtSerialPort::Close() {

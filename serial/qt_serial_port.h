@@ -19,7 +19,8 @@
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
 //   PortOpen reads false from then on and nothing keeps polling the dead device.
 // - Why the last open failed is kept (LastOpenError) for callers that tell the operator more
-//   than SerialPort's false: the device missing, held by another program, or not permitted.
+//   than SerialPort's false: the device missing, held by another program, or not permitted,
+//   classified by open_failure.h from what QSerialPort reported.
 
 #include <QObject>
 #include <QSerialPort>
@@ -29,24 +30,10 @@
 #include <vector>
 
 #include "serial/line_settings.h"
+#include "serial/open_failure.h"
 #include "serial/serial_port.h"
 
 namespace kt7604 {
-
-// Why an open failed.
-enum class OpenFailure : std::uint8_t {
-    None,        // the last open succeeded, or none was tried
-    Missing,     // no such device file, or the port number names none
-    Busy,        // another program (or another port of this one) holds the device
-    Permission,  // this user may not open the device (on Linux: not in the group dialout)
-    Other,       // anything else, for example a file that is not a serial device
-};
-
-struct OpenError {
-    OpenFailure reason = OpenFailure::None;
-    std::string device;   // the path tried; empty when the port number names none
-    std::string message;  // the system's own words, empty when the open succeeded
-};
 
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #pragma once
 // Faults put on the station's replies for testing the tool: each kind hits every k-th reply
-// (counted from 1 over all replies; 0 switches it off). Pushed upload frames are left alone.
+// (counted from 1 over all replies; 0 switches it off). Pushed upload frames are left alone
+// unless `pushes` is set; then they are shaped too and counted with the replies.
 
 #include <chrono>
 #include <vector>
@@ -20,6 +21,7 @@ struct FaultOptions {
     // The reply comes from the next station up (247 wraps to 1), with its check code made
     // right, as if another station on the bus had answered.
     unsigned wrongStationEvery = 0;
+    bool pushes = false;  // pushed upload frames get the faults too
 
     bool operator==(const FaultOptions&) const = default;
 };

@@ -86,6 +86,18 @@ void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
     }
 }
 
+void ServeLoop::Push(Frame frame, SteadyClock::time_point now) {
+    const std::vector<TimedWrite> writes = faults_.Shape(std::move(frame));
+    if (writes.empty()) {
+        log_.Note("push dropped (fault injection)");
+    }
+    SteadyClock::time_point due = now;
+    for (const TimedWrite& write : writes) {
+        due += write.after;
+        output_.push_back(PendingWrite{due, write.bytes, "push"});
+    }
+}
+
 void ServeLoop::Persist() {
     if (setup_.statePath.empty()) {
         return;
@@ -188,7 +200,10 @@ int ServeLoop::Run() {
             UploadSchedule& upload = uploads_[i];
             upload.Follow(!s.silent && s.station.UploadActive(), s.station.UploadInterval(), now);
             if (!pushed && Idle() && upload.Due() && *upload.Due() <= now) {
-                if (!WriteOut(PendingWrite{now, s.station.UploadFrame(SinceStart(now)), "push"})) {
+                Frame frame = s.station.UploadFrame(SinceStart(now));
+                if (setup_.faults.pushes) {
+                    Push(std::move(frame), now);
+                } else if (!WriteOut(PendingWrite{now, std::move(frame), "push"})) {
                     return 1;
                 }
                 upload.Pushed(now);

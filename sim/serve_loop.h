@@ -41,6 +41,8 @@ private:
     bool Idle() const { return !framer_.Receiving() && output_.empty(); }
     std::chrono::milliseconds SinceStart(SteadyClock::time_point now) const;
     void Answer(const Frame& request, SteadyClock::time_point now);
+    // A pushed upload frame shaped by the faults (--fault-pushes), queued like a reply.
+    void Push(Frame frame, SteadyClock::time_point now);
     void Persist();
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);

@@ -106,6 +106,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.log = true;
             continue;
         }
+        if (arg == "--fault-pushes") {
+            o.faults.pushes = true;
+            continue;
+        }
         const auto number = numbers.find(arg);
         const auto text = texts.find(arg);
         if (arg == "--measurements") {
@@ -196,7 +200,8 @@ Stations:
   --state FILE       keep the first station's address and parameters in FILE across
                      restarts; when FILE exists its address wins over --address
 
-Faults (each K counts replies from 1; upload pushes are not affected):
+Faults (each K counts replies from 1; upload pushes are not affected unless
+--fault-pushes is given):
   --drop-every K     send no reply to every K-th request
   --bad-crc-every K  invert the low check-code byte of every K-th reply
   --short-every K    send only the first half of every K-th reply
@@ -206,6 +211,8 @@ Faults (each K counts replies from 1; upload pushes are not affected):
   --wrong-station-every K
                      answer every K-th request as the next station up (CRC right)
   --delay-ms N       start every reply N ms after the request
+  --fault-pushes     shape pushed upload frames with the faults too, counted with
+                     the replies
 
 Other:
   --log              print each request and reply as hex with a timestamp on stderr

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "transport/line_timing.h"
-#include "transport/port_open_failure.h"
 
 namespace kt7604::transport {
 
@@ -174,11 +173,10 @@ void QtLineClient::EndAttempt(Verdict verdict) {
 
 void QtLineClient::FailLost() {
     timer_.Cancel();
-    const PortFailure lost = LostPort(device_);
     Result r;
     r.outcome = Outcome::PortError;
-    r.portProblem = lost.problem;
-    r.reason = lost.reason;
+    r.portProblem = PortProblem::Lost;
+    r.reason = "串口 " + device_ + " 已断开";
     r.attempts = jobs_.front().attempts;
     Finish(std::move(r));
 }

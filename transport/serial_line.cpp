@@ -1,8 +1,26 @@
 #include "transport/serial_line.h"
 
-#include "transport/port_open_failure.h"
+#include "serial/open_failure.h"
 
 namespace kt7604::transport {
+namespace {
+
+PortProblem ProblemOf(OpenFailure reason) {
+    switch (reason) {
+        case OpenFailure::Missing:
+            return PortProblem::Missing;
+        case OpenFailure::Busy:
+            return PortProblem::Busy;
+        case OpenFailure::Permission:
+            return PortProblem::Permission;
+        case OpenFailure::None:
+        case OpenFailure::Other:
+            break;
+    }
+    return PortProblem::Other;
+}
+
+}  // namespace
 
 std::variant<std::unique_ptr<SerialLine>, PortFailure> SerialLine::Open(const std::string& device,
                                                                         int baud,
@@ -14,7 +32,8 @@ std::variant<std::unique_ptr<SerialLine>, PortFailure> SerialLine::Open(const st
                            "串口 " + device + " 不支持波特率 " + std::to_string(baud)};
     }
     if (!line->port_.SetPortOpen(true)) {
-        return ClassifyOpenFailure(device);
+        const OpenError& error = line->port_.LastOpenError();
+        return PortFailure{ProblemOf(error.reason), OpenFailureText(error)};
     }
     line->client_ = std::make_unique<QtLineClient>(line->port_, device, baud, defaults);
     return line;

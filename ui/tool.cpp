@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "protocol/reply_handler.h"
-#include "serial/device_names.h"
-#include "serial/open_failure_hint.h"
+#include "serial/open_failure.h"
 #include "ui/event_wiring.h"
 #include "ui/repaint_batch.h"
 
@@ -38,13 +37,13 @@ void Tool::HintIfPermissionDenied() {
         hintedDevice_.clear();
         return;
     }
-    const std::optional<std::string> device = DeviceNameForPort(port_.CommPort());
-    if (!device || *device == hintedDevice_) {
+    const OpenError& error = port_.LastOpenError();
+    if (error.device.empty() || error.device == hintedDevice_) {
         return;
     }
-    if (const std::optional<std::string> hint = OpenFailureHint(*device)) {
+    if (const std::optional<std::string> hint = OpenFailureHint(error)) {
         std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
-        hintedDevice_ = *device;
+        hintedDevice_ = error.device;
     }
 }
 

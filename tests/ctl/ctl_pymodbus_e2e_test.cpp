@@ -1,6 +1,7 @@
 // kt7604ctl against a station that no one here wrote: pymodbus's serial server.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -42,6 +43,16 @@ TEST(CtlPymodbus, AStationAtAnotherAddressIsFoundByScan) {
     EXPECT_EQ(r.out, "站号 7\n");
 }
 
+TEST(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-a", "2", "-r", "1", "-t", "100", "read"});
+    EXPECT_EQ(r.exitCode, 75);
+    EXPECT_NE(r.err.find("站号 2 无应答（共发送 2 次）"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 TEST(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     // Registers 0..12 only: the write to 0x0A05 is an illegal data address.
     PymodbusStation station;
@@ -81,6 +92,26 @@ TEST(CtlPymodbus, PollAgainstTheServer) {
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_TRUE(rows[i].ends_with(",1,1234,456,25,61,1013")) << rows[i];
     }
+}
+
+TEST(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
+    PymodbusStation station;
+    ASSERT_TRUE(station.ok());
+    ChildProcess poll(CtlArgv({"-p", station.path(), "-f", "json", "poll", "-i", "20"}));
+    ASSERT_TRUE(poll.started());
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<std::string> line = poll.ReadLine(kCtlEnds);
+        ASSERT_TRUE(line.has_value()) << poll.err();
+        EXPECT_EQ(nlohmann::json::parse(*line)["illuminance_lx"], 1234);
+    }
+    ASSERT_TRUE(poll.Signal(SIGINT));
+    EXPECT_EQ(poll.Wait(kCtlEnds), 0);
+    const std::string err = poll.err();
+    const auto s = nlohmann::json::parse(err.substr(err.rfind("{\"statistics\"")))["statistics"];
+    EXPECT_GE(s["answered"].get<int>(), 2);
+    EXPECT_EQ(s["timeouts"], 0);
+    EXPECT_EQ(s["bad_replies"], 0);
+    EXPECT_EQ(s["exceptions"], 0);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <nlohmann/json.hpp>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "tests/ctl/ctl_process.h"
 #include "tests/e2e/sim_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
 namespace {
@@ -74,6 +76,22 @@ const std::vector<CtlCase> kCases = {
      "",
      "应答错误",
      1},
+    {"ReplyFromAnotherStation",
+     {"--wrong-station-every", "1"},
+     0,
+     {"-r", "0", "read"},
+     76,
+     "",
+     "站号不符",
+     1},
+    {"ReplyFromAnotherStationRetried",
+     {"--wrong-station-every", "2"},
+     1,
+     {"-r", "1", "read"},
+     0,
+     "光照度",
+     "",
+     2},
     {"SilentStation", {"--address", "9"}, 0, {"-r", "0", "-t", "100", "read"}, 75, "", "无应答", 1},
     {"LateReplyWithinTimeout", {"--delay-ms", "150"}, 0, {"-t", "400", "read"}, 0, "光照度", "", 1},
     {"ParamGetAll", {}, 0, {"param", "get"}, 0, " 7  湿度误差校正", "", 8},
@@ -128,6 +146,14 @@ const std::vector<CtlCase> kCases = {
      "",
      1},
     {"AddressSetConfirmed", {}, 0, {"address", "set", "200"}, 0, "站号 200\n", "", 2},
+    {"AddressSetNotConfirmedAtTheNewAddress",
+     {"--drop-every", "2"},
+     0,
+     {"-r", "0", "-t", "100", "address", "set", "9"},
+     65,
+     "",
+     "新地址无应答",
+     2},
     {"AddressSetOutOfRangeSendsNothing", {}, 0, {"address", "set", "248"}, 64, "", "NEW", 0},
     {"ScanFindsTheOneStation",
      {"--address", "5"},
@@ -162,6 +188,47 @@ const std::vector<CtlCase> kCases = {
      "大于",
      0},
     {"PollCount", {}, 0, {"-f", "csv", "poll", "-i", "0", "-n", "3"}, 0, "", "已发送 3，应答 3", 3},
+    {"PollText",
+     {},
+     0,
+     {"poll", "-i", "0", "-n", "2"},
+     0,
+     "大气气压(hPa)\n",
+     "已发送 2，应答 2",
+     2},
+    {"ParamGetAllJson",
+     {},
+     0,
+     {"-f", "json", "param", "get"},
+     0,
+     "{\"row\":0,\"value\":1.0}\n{\"row\":1,\"value\":1}\n{\"row\":2,\"value\":10}\n",
+     "",
+     8},
+    {"AddressGetText", {"--address", "9"}, 0, {"address", "get"}, 0, "站号 9\n", "", 1},
+    {"AddressGetCsv",
+     {"--address", "9"},
+     0,
+     {"-f", "csv", "address", "get"},
+     0,
+     "station\n9\n",
+     "",
+     1},
+    {"AddressSetJson",
+     {},
+     0,
+     {"-f", "json", "address", "set", "200"},
+     0,
+     "{\"station\":200}\n",
+     "",
+     2},
+    {"ScanCsv",
+     {"--address", "5"},
+     0,
+     {"-f", "csv", "scan", "--first", "4", "--last", "6"},
+     0,
+     "station\n5\n",
+     "",
+     3},
 };
 
 // Whether `t` has the form 2026-12-31T09:15:02.123+01:00 (d a digit, s the offset's sign).
@@ -335,6 +402,124 @@ TEST(CtlSim, ScanShowsProgressOnlyWhenStderrIsATerminal) {
     ASSERT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.out, "站号 3\n");
     EXPECT_TRUE(piped.err.empty()) << piped.err;
+}
+
+// The simulator in active-upload mode (row 1 = 2) pushing every 100 ms (row 2 = 1), from the
+// start: its state file holds the rows.
+std::vector<std::string> PushingSim(const TempDir& dir) {
+    const std::filesystem::path state = dir.path() / "sim.state";
+    std::ofstream(state) << "address=4\nrow0=10000\nrow1=2\nrow2=1\n"
+                            "row3=500\nrow4=500\nrow5=500\nrow6=500\nrow7=500\n";
+    return {"--state", state.string(), "--measurements", "321,654,21,43,1002"};
+}
+
+// Register k of a pushed frame as the simulator logged it ("04 03 0A 01 41 ...").
+int LoggedRegister(const std::string& frame, int k) {
+    const auto byte = [&frame](int i) { return std::stoi(frame.substr(3 * i, 2), nullptr, 16); };
+    return byte(3 + 2 * k) * 256 + byte(4 + 2 * k);
+}
+
+TEST(CtlSim, MonitorDecodesTheFramesTheSensorPushes) {
+    TempDir dir;
+    SimProcess sim(PushingSim(dir));
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "monitor", "-n", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("正在监听"), std::string::npos) << r.err;
+
+    const std::vector<std::string> pushed = sim.Logged("push");
+    ASSERT_GE(pushed.size(), 3U);
+    const char* keys[] = {"illuminance_lx", "co2_ppm", "temperature_c", "humidity_rh",
+                          "pressure_hpa"};
+    std::istringstream out(r.out);
+    std::string line;
+    int readings = 0;
+    while (std::getline(out, line)) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_TRUE(IsIsoTimeWithMillis(j["time"].get<std::string>())) << j["time"];
+        EXPECT_EQ(j["station"], 4);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(j[keys[k]], LoggedRegister(pushed.back(), k)) << keys[k];
+        }
+        ++readings;
+    }
+    EXPECT_EQ(readings, 3);
+    const auto s =
+        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    EXPECT_EQ(s["frames"], 3);
+    EXPECT_EQ(s["skipped_bytes"], 0);
+    EXPECT_EQ(s["corrupt_frames"], 0);
+    // Listening sends nothing.
+    EXPECT_TRUE(sim.Logged("rx").empty());
+}
+
+TEST(CtlSim, MonitorSkipsStrayBytesAndCorruptPushesAndKeepsSync) {
+    // Every second push comes with the stray bytes 00 FF 5A before it and its check code
+    // broken: the monitor sees clean and damaged frames in turn, from wherever it starts.
+    TempDir dir;
+    std::vector<std::string> options = PushingSim(dir);
+    options.insert(options.end(), {"--fault-pushes", "--stray-every", "2", "--bad-crc-every", "2"});
+    SimProcess sim(options);
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "monitor", "-n", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int readings = 0;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j["station"], 4);
+        EXPECT_EQ(j["illuminance_lx"], 321);
+        EXPECT_EQ(j["pressure_hpa"], 1002);
+        ++readings;
+    }
+    EXPECT_EQ(readings, 3);
+    // The simulator's log has the damaged pushes as they went out.
+    int damaged = 0;
+    for (const std::string& push : sim.Logged("push")) {
+        damaged += push.starts_with("00 FF 5A ") ? 1 : 0;
+    }
+    ASSERT_GE(damaged, 2);
+    const auto s =
+        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    const std::size_t corrupt = s["corrupt_frames"];
+    // Three clean frames with two or three damaged ones between and before them.
+    EXPECT_EQ(s["frames"], 3);
+    EXPECT_GE(corrupt, 2U);
+    EXPECT_LE(corrupt, 3U);
+    // Each damaged push: three stray bytes and the fifteen of the frame, all skipped.
+    EXPECT_EQ(s["skipped_bytes"], 18 * corrupt);
+}
+
+TEST(CtlSim, MonitorInTextAndCsvAndCtrlC) {
+    TempDir dir;
+    SimProcess sim(PushingSim(dir));
+    ASSERT_TRUE(sim.ok());
+    const CommandResult csv = RunCtl({"-p", sim.path(), "-f", "csv", "monitor", "-n", "2"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    std::istringstream rows(csv.out);
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row, "time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,pressure_hpa");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(std::getline(rows, row));
+        EXPECT_TRUE(row.ends_with(",4,321,654,21,43,1002")) << row;
+    }
+    EXPECT_FALSE(std::getline(rows, row)) << row;
+
+    ChildProcess text(CtlArgv({"-p", sim.path(), "monitor"}));
+    ASSERT_TRUE(text.started());
+    ASSERT_EQ(text.ReadLine(kCtlEnds),
+              "时间                           站号  光照度(lux)  CO2(ppm)  温度(℃)  湿度(%RH)  "
+              "大气气压(hPa)");
+    const std::optional<std::string> reading = text.ReadLine(kCtlEnds);
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_TRUE(
+        reading->ends_with("     4          321       654       21         43           1002"))
+        << *reading;
+    ASSERT_TRUE(text.Signal(SIGINT));
+    EXPECT_EQ(text.Wait(kCtlEnds), 0);
+    EXPECT_NE(text.err().find("跳过字节 0，损坏帧 0"), std::string::npos) << text.err();
 }
 
 TEST(CtlSim, APortHeldByAnotherProgramIsBusy) {

@@ -6,7 +6,7 @@
 # through their validators, the icon sizes, then the simulator and one measurement query
 # through the window (offscreen) as an unprivileged user, who finds the system default
 # settings, then the user's own, and gets the dialout hint for a device that is not his;
-# a read through kt7604ctl as well when the package has it.
+# kt7604ctl's read the same way, by comm.set and by path, and its port status with the hint.
 #   tests/packaging/package_test.sh [BUILD_DIR]     (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -57,7 +57,7 @@ programs=()
 for program in "$root"/usr/bin/*; do
   programs+=("$(basename "$program")")
 done
-for expected in kt7604 kt7604-sim; do
+for expected in kt7604 kt7604-sim kt7604ctl kt7604-bridge; do
   [[ -x $root/usr/bin/$expected ]] || fail "$expected is not installed in /usr/bin"
 done
 for name in "${programs[@]}"; do
@@ -127,12 +127,23 @@ query() {  # query PORT: the window's one query with port PORT on the simulator
   "${as_user[@]}" "${user_env[@]}" "KT7604_COM$1=$home/tty" timeout 30 \
     "$root/usr/bin/kt7604" --query-once 2>"$work/query.err"
 }
+ctl_read() {  # ctl_read PORT: kt7604ctl read without --port, port PORT on the simulator
+  "${as_user[@]}" "${user_env[@]}" "KT7604_COM$1=$home/tty" timeout 30 \
+    "$root/usr/bin/kt7604ctl" -f csv read 2>"$work/ctl.err"
+}
 values='^values( -?[0-9]+(\.[0-9]+)?){5}$'
+reading='^time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,pressure_hpa
+[-0-9T:.+]+,1(,[0-9]+){5}$'
 default_port=$(tr -d '\r' <"$root/etc/kt7604/comm.set" | cut -d, -f1)
 if out=$(query "$default_port") && [[ $out =~ $values ]]; then
   pass "query through the window on COM$default_port, the system default: $out"
 else
   fail "query on the system default's COM$default_port: '$out' $(cat "$work/query.err")"
+fi
+if out=$(ctl_read "$default_port") && [[ $out =~ $reading ]]; then
+  pass "kt7604ctl read on COM$default_port, the system default: $(tail -n1 <<<"$out")"
+else
+  fail "kt7604ctl read on the system default's COM$default_port: '$out' $(cat "$work/ctl.err")"
 fi
 # The user's own file comes first.
 "${as_user[@]}" mkdir -p "$home/.config/kt7604"
@@ -142,14 +153,17 @@ if out=$(query 7) && [[ $out =~ $values ]]; then
 else
   fail "query on the user's COM7: '$out' $(cat "$work/query.err")"
 fi
+if out=$(ctl_read 7) && [[ $out =~ $reading ]]; then
+  pass "kt7604ctl read on COM7, the user's settings: $(tail -n1 <<<"$out")"
+else
+  fail "kt7604ctl read on the user's COM7: '$out' $(cat "$work/ctl.err")"
+fi
 [[ ! -e $root/usr/bin/comm.set ]] || fail "the window wrote comm.set beside the program"
-if [[ -x $root/usr/bin/kt7604ctl ]]; then
-  if out=$("${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
-      --port "$home/tty" read 2>"$work/ctl.err") && [[ -n $out ]]; then
-    pass "kt7604ctl read on the simulator: $(tr '\n' ' ' <<<"$out")"
-  else
-    fail "kt7604ctl read on the simulator: '$out' $(cat "$work/ctl.err")"
-  fi
+if out=$("${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
+    --port "$home/tty" read 2>"$work/ctl.err") && [[ -n $out ]]; then
+  pass "kt7604ctl read on the simulator by path: $(tr '\n' ' ' <<<"$out")"
+else
+  fail "kt7604ctl read on the simulator by path: '$out' $(cat "$work/ctl.err")"
 fi
 
 # A device of the group dialout that the user is not in: the window's message and the hint.
@@ -164,6 +178,17 @@ if [[ $(id -u) -eq 0 ]] && getent group dialout >/dev/null; then
     pass "dialout hint: $(grep '^kt7604: no permission' "$work/hint.err")"
   else
     fail "no dialout hint for a device of dialout: $(cat "$work/hint.err")"
+  fi
+  # kt7604ctl: the port status and the same hint in its message.
+  status=0
+  "${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
+    --port "$work/ttyUSB0" read >/dev/null 2>"$work/ctl-hint.err" || status=$?
+  if [[ $status -eq 74 ]] &&
+      grep -q "没有读写权限；no permission to open $work/ttyUSB0: .*sudo usermod -aG dialout" \
+        "$work/ctl-hint.err"; then
+    pass "kt7604ctl: exit 74 with the dialout hint"
+  else
+    fail "kt7604ctl on a device of dialout: exit $status, $(cat "$work/ctl-hint.err")"
   fi
 else
   echo "skipped: the dialout hint needs root to act as another user"

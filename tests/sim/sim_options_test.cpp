@@ -36,6 +36,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                "--split-gap-ms", "30",      "--delay-ms",      "7",
                "--stray-every",  "6",       "--measurements",  "0,600,22,45,65535",
                "--wrong-station-every", "8",
+               "--fault-pushes",
                "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -52,6 +53,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.faults.strayEvery, 6U);
     EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
     EXPECT_EQ(o.faults.wrongStationEvery, 8U);
+    EXPECT_TRUE(o.faults.pushes);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
@@ -159,7 +161,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--measurements", "--log", "--help", "--version", "--silent"}) {
+          "--measurements", "--log", "--help", "--version", "--silent",
+          "--fault-pushes"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
