@@ -21,16 +21,18 @@ std::string LoadReport(const LineConfig& line, double load, double stretch) {
         std::chrono::duration<double, std::milli>(ExchangeTime(line.baud)).count();
     if (stretch > 1.0) {
         std::snprintf(text, sizeof text,
-                      "line %s: %zu station%s need %.0f %% of the line at %d baud (%.1f ms per "
+                      "line %s: %zu %s %.0f %% of the line at %d baud (%.1f ms per "
                       "exchange); it cannot carry that, so every interval is stretched %.2f times",
-                      line.name.c_str(), line.stations.size(), line.stations.size() == 1 ? "" : "s",
-                      load * 100.0, line.baud, exchangeMs, stretch);
+                      line.name.c_str(), line.stations.size(),
+                      line.stations.size() == 1 ? "station needs" : "stations need", load * 100.0,
+                      line.baud, exchangeMs, stretch);
     } else {
         std::snprintf(text, sizeof text,
-                      "line %s: %zu station%s use %.0f %% of the line at %d baud (%.1f ms per "
+                      "line %s: %zu %s %.0f %% of the line at %d baud (%.1f ms per "
                       "exchange)",
-                      line.name.c_str(), line.stations.size(), line.stations.size() == 1 ? "" : "s",
-                      load * 100.0, line.baud, exchangeMs);
+                      line.name.c_str(), line.stations.size(),
+                      line.stations.size() == 1 ? "station uses" : "stations use", load * 100.0,
+                      line.baud, exchangeMs);
     }
     return text;
 }

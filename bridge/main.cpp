@@ -72,7 +72,8 @@ Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad con
 or password source; 69 the MQTT client cannot be set up; 71 a system call failed.)";
 
 int CheckReport(const BridgeConfig& config) {
-    std::cout << config.file.string() << ": valid, " << config.lines.size() << " lines\n";
+    std::cout << config.file.string() << ": valid, " << config.lines.size()
+              << (config.lines.size() == 1 ? " line\n" : " lines\n");
     for (const LineConfig& line : config.lines) {
         std::vector<std::chrono::milliseconds> intervals;
         for (const StationConfig& s : line.stations) {

@@ -118,6 +118,10 @@ void MqttClient::Connect() {
         }
     }
     used_ = true;
+    if (events_.trace) {
+        events_.trace("mqtt: connecting to " + settings_.host + ":" +
+                      std::to_string(settings_.port));
+    }
     const int rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
                                            settings_.keepaliveS);
     if (rc != MOSQ_ERR_SUCCESS) {

@@ -13,7 +13,7 @@ packages=(
   xvfb xauth
   qt6-serialbus-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libmosquitto-dev mosquitto mosquitto-clients libqcustomplot-dev openssl
-  stress-ng util-linux
+  stress-ng util-linux systemd
   dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kt7604_version.h"
 #include "sensor/reading.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
@@ -33,7 +34,24 @@ struct LineSpec {
     std::string name;
     std::string port;
     std::vector<StationSpec> stations;
+    int retries = 1;
 };
+
+// The lines of `log` from offset `from` on that hold every one of `parts`.
+std::size_t LogLines(const std::string& log, std::size_t from,
+                     const std::vector<std::string>& parts) {
+    std::size_t count = 0;
+    std::istringstream in(log.substr(std::min(from, log.size())));
+    for (std::string line; std::getline(in, line);) {
+        count += std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
+            return line.find(p) != std::string::npos;
+        });
+    }
+    return count;
+}
+
+// Exchanges the bridge logged (--verbose) as answered.
+const std::vector<std::string> kAnswered = {"(reply, "};
 
 class Sim {
 public:
@@ -60,7 +78,7 @@ protected:
             << brokerExtra << "\n";
         for (const LineSpec& l : lines) {
             out << "[[line]]\nname = \"" << l.name << "\"\nport = \"" << l.port
-                << "\"\ntimeout_ms = 60\nretries = 1\nbackoff_max_ms = 1000\n"
+                << "\"\ntimeout_ms = 60\nretries = " << l.retries << "\nbackoff_max_ms = 1000\n"
                 << "reopen_max_ms = 200\n";
             for (const StationSpec& s : l.stations) {
                 out << "[[line.station]]\naddress = " << s.address << "\n";
@@ -116,6 +134,28 @@ protected:
         return bridge->err();
     }
 
+    // Waits until the bridge's log satisfies `done`; `sub` only lends its wait.
+    bool WaitLog(Subscriber& sub, const std::function<bool(const std::string&)>& done,
+                 milliseconds timeout = kArrives) {
+        return sub.WaitFor([&](const auto&) { return done(BridgeLog()); }, timeout, Drain());
+    }
+
+    // Waits for the bridge's first log line holding `text`; its offset, or nothing.
+    std::optional<std::size_t> WaitLogLine(Subscriber& sub, const std::string& text) {
+        std::size_t at = std::string::npos;
+        if (!WaitLog(sub, [&](const std::string& log) {
+                at = log.find(text);
+                return at != std::string::npos;
+            })) {
+            return std::nullopt;
+        }
+        return at;
+    }
+
+    std::string BrokerEvent(const std::string& what) const {
+        return "broker 127.0.0.1:" + std::to_string(broker.port()) + ": " + what;
+    }
+
     TempDir dir;
     Broker broker{dir.path()};
     ChildProcess* bridge = nullptr;
@@ -148,6 +188,36 @@ void ExpectStatePayload(const std::string& payload) {
     EXPECT_LE(j["pressure_hpa"].get<int>(), 1018);
 }
 
+// The whole number that follows the first `prefix` in `text`.
+std::optional<long> NumberAfter(const std::string& text, const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos || at + prefix.size() >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[at + prefix.size()]))) {
+        return std::nullopt;
+    }
+    return std::stol(text.substr(at + prefix.size()));
+}
+
+// The reading times on `topic`, in order of arrival.
+std::vector<std::string> Times(const std::vector<Received>& all, const std::string& topic) {
+    std::vector<std::string> times;
+    for (const std::string& p : Payloads(all, topic)) {
+        times.push_back(nlohmann::json::parse(p)["time"]);
+    }
+    return times;
+}
+
+// Milliseconds between two times of the state payload, which share date and offset here.
+long long MillisBetween(const std::string& a, const std::string& b) {
+    const auto ms = [](const std::string& t) {
+        return ((std::stoll(t.substr(11, 2)) * 60 + std::stoll(t.substr(14, 2))) * 60 +
+                std::stoll(t.substr(17, 2))) *
+                   1000 +
+               std::stoll(t.substr(20, 3));
+    };
+    return ms(b) - ms(a);
+}
+
 TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnderTheirTopics) {
     Subscriber sub(broker.port(), "watch-readings");
     ASSERT_TRUE(sub.Connected(kArrives));
@@ -170,6 +240,19 @@ TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnd
         }
     }
     EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "online");
+    // Readings at QoS 1: the subscription asks 1, so a reading published at 0 would come at 0.
+    for (const Received& r : sub.Messages()) {
+        if (r.topic.ends_with("/state")) {
+            EXPECT_EQ(r.qos, 1) << r.topic;
+        }
+    }
+    // The start says what each line carries: 3 x 32 ms of the line's 200 ms, 1 x 32 of 200.
+    const std::string log = BridgeLog();
+    EXPECT_NE(log.find("line hall: 3 stations use 48 % of the line at 9600 baud (32.0 ms per "
+                       "exchange)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("line lab: 1 station uses 16 %"), std::string::npos) << log;
     // Each station its own values: the simulator puts them at different phases.
     std::set<std::string> illuminance;
     for (const std::string s : {"kt7604/hall/north_wall", "kt7604/hall/2", "kt7604/hall/door"}) {
@@ -255,61 +338,131 @@ TEST_F(BridgeEndToEnd, DiscoveryGivesEachStationOneDeviceOfFiveRetainedSensorsAn
         kArrives, Drain()));
 }
 
+TEST_F(BridgeEndToEnd, WithDiscoveryOffNoConfigIsSentNotEvenWhenHomeAssistantAsks) {
+    Subscriber sub(broker.port(), "watch-no-discovery");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child = StartBridge(
+        WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "discovery = false"));
+    // Discovery would go out on connecting, before the first reading.
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+    ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    const std::size_t readings = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(WaitCount(sub, "homeassistant/status", 1));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", readings + 3)) << BridgeLog();
+    for (const Received& r : sub.Messages()) {
+        EXPECT_FALSE(r.topic.starts_with("homeassistant/sensor/")) << r.topic;
+    }
+    EXPECT_EQ(BridgeLog().find("Home Assistant"), std::string::npos) << BridgeLog();
+}
+
 TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     Subscriber sub(broker.port(), "watch-silent");
     ASSERT_TRUE(sub.Connected(kArrives));
-    Sim hall(Link("hall"), {"--address", "1-3", "--silent", "2"});
+    Sim hall(Link("hall"), {"--address", "1-3", "--silent", "2", "--log"});
     const auto config =
         WriteConfig({{"hall", Link("hall").string(), {{1, "", 200}, {2, "", 200}, {3, "", 200}}}});
-    auto child = StartBridge(config);
+    auto child = StartBridge(config, {"--verbose"});
+    // Its first attempt failed (until then it is offline only as not yet heard).
+    const std::optional<std::size_t> offline = WaitLogLine(sub, "station hall/2 (2): offline");
+    ASSERT_TRUE(offline) << BridgeLog();
+    const std::string windowStart = sensor::FormatTime(std::chrono::system_clock::now());
     ASSERT_TRUE(WaitLast(sub, "kt7604/hall/2/availability", "offline")) << BridgeLog();
-    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2));
-    // From here on, 3 s: the live ones at 200 ms should get about 15 readings each; the dead
-    // one backs off (400, 800, 1000 ms pauses) and costs 2 x 60 ms per attempt.
-    const std::size_t one = sub.On("kt7604/hall/1/state").size();
-    const std::size_t three = sub.On("kt7604/hall/3/state").size();
-    const auto start = std::chrono::steady_clock::now();
-    sub.WaitFor([](const auto&) { return false; }, 3000ms, Drain());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double expected = seconds / 0.2;
-    EXPECT_GE(static_cast<double>(sub.On("kt7604/hall/1/state").size() - one), expected * 0.8);
-    EXPECT_GE(static_cast<double>(sub.On("kt7604/hall/3/state").size() - three), expected * 0.8);
+
+    // Watched over four more attempts at the dead station, each its timeout twice (60 ms,
+    // one retry), after pauses that grow to the 1 s limit: 400, 800, 1000, 1000 ms.
+    const std::size_t from = *offline;
+    const std::vector<std::string> deadAttempt = {"line hall/2: ", "no reply after 2 attempt(s)"};
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, from, deadAttempt) >= 4;
+    })) << BridgeLog();
+    const std::string windowEnd = sensor::FormatTime(std::chrono::system_clock::now());
+    const long long window = MillisBetween(windowStart, windowEnd);
+    ASSERT_GE(window, 3000) << "the pauses did not grow";
+
+    // The live ones kept their 200 ms: their readings taken in that window, once everything
+    // taken in it has arrived.
+    for (const std::string station : {"kt7604/hall/1/state", "kt7604/hall/3/state"}) {
+        SCOPED_TRACE(station);
+        ASSERT_TRUE(sub.WaitFor(
+            [&](const std::vector<Received>& all) {
+                const std::vector<std::string> t = Times(all, station);
+                return !t.empty() && MillisBetween(windowEnd, t.back()) > 0;
+            },
+            kArrives, Drain()));
+        const std::vector<std::string> times = Times(sub.Messages(), station);
+        const auto inWindow = std::count_if(times.begin(), times.end(), [&](const std::string& t) {
+            return MillisBetween(windowStart, t) >= 0 && MillisBetween(t, windowEnd) >= 0;
+        });
+        EXPECT_GE(static_cast<double>(inWindow), 0.8 * static_cast<double>(window) / 200.0)
+            << inWindow << " readings in " << window << " ms";
+    }
     EXPECT_TRUE(sub.On("kt7604/hall/2/state").empty());
     EXPECT_EQ(sub.Last("kt7604/hall/1/availability"), "online");
     EXPECT_EQ(sub.Last("kt7604/hall/3/availability"), "online");
     const std::string log = BridgeLog();
     EXPECT_NE(log.find("station hall/2 (2): offline"), std::string::npos) << log;
-}
+    EXPECT_EQ(LogLines(log, 0, {"station hall/2 (2): offline"}), 1U) << "said once";
 
-// The whole number that follows the first `prefix` in `text`.
-std::optional<long> NumberAfter(const std::string& text, const std::string& prefix) {
-    const std::size_t at = text.find(prefix);
-    if (at == std::string::npos || at + prefix.size() >= text.size() ||
-        !std::isdigit(static_cast<unsigned char>(text[at + prefix.size()]))) {
-        return std::nullopt;
+    // One request in flight on the line, as the simulator saw it: each request answered
+    // before the next comes, or, to the dead station, given up on after the bridge's wait
+    // (60 ms; at least 20 here, whatever the simulator's own delays), and never two requests
+    // run together into a frame that fails its check code.
+    hall.process->CollectAvailable();
+    std::istringstream traffic(hall.process->err());
+    long long pendingSince = -1;  // a request without its reply yet, from then on
+    std::size_t requests = 0;
+    std::size_t toTheDead = 0;
+    for (std::string line; std::getline(traffic, line);) {
+        if (line.size() < 16 || line[12] != ' ') {
+            continue;
+        }
+        const long long ms =
+            ((std::stoll(line.substr(0, 2)) * 60 + std::stoll(line.substr(3, 2))) * 60 +
+             std::stoll(line.substr(6, 2))) *
+                1000 +
+            std::stoll(line.substr(9, 3));
+        const std::string what = line.substr(13);
+        EXPECT_EQ(what.find("wrong check code"), std::string::npos) << line;
+        if (what.rfind("rx ", 0) == 0) {
+            if (pendingSince >= 0) {
+                EXPECT_GE(ms - pendingSince, 20) << line;
+            }
+            pendingSince = ms;
+            ++requests;
+            toTheDead += what.rfind("rx 02 ", 0) == 0;
+        } else if (what.rfind("tx ", 0) == 0) {
+            EXPECT_GE(pendingSince, 0) << "a reply without a request: " << line;
+            pendingSince = -1;
+        }
     }
-    return std::stol(text.substr(at + prefix.size()));
+    EXPECT_GE(requests, 30U);
+    EXPECT_GE(toTheDead, 10U) << "five attempts of two requests each";
 }
 
-// The reading times on `topic`, in order of arrival.
-std::vector<std::string> Times(const std::vector<Received>& all, const std::string& topic) {
-    std::vector<std::string> times;
-    for (const std::string& p : Payloads(all, topic)) {
-        times.push_back(nlohmann::json::parse(p)["time"]);
-    }
-    return times;
-}
-
-// Milliseconds between two times of the state payload, which share date and offset here.
-long long MillisBetween(const std::string& a, const std::string& b) {
-    const auto ms = [](const std::string& t) {
-        return ((std::stoll(t.substr(11, 2)) * 60 + std::stoll(t.substr(14, 2))) * 60 +
-                std::stoll(t.substr(17, 2))) *
-                   1000 +
-               std::stoll(t.substr(20, 3));
+TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) {
+    Subscriber sub(broker.port(), "watch-return");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    // Every fourth request unanswered; without retries each such one is a missed turn.
+    Sim hall(Link("hall"), {"--address", "1", "--drop-every", "4"});
+    LineSpec line{"hall", Link("hall").string(), {{1, "", 100}}};
+    line.retries = 0;
+    auto child = StartBridge(WriteConfig({line}));
+    const std::string availability = "kt7604/hall/1/availability";
+    const auto returned = [&](const std::vector<Received>& all) {
+        // online, later offline, later online again
+        const std::vector<std::string> p = Payloads(all, availability);
+        auto it = std::find(p.begin(), p.end(), "online");
+        it = std::find(it, p.end(), "offline");
+        return std::find(it, p.end(), "online") != p.end();
     };
-    return ms(b) - ms(a);
+    ASSERT_TRUE(sub.WaitFor(returned, kArrives, Drain())) << BridgeLog();
+    const std::size_t readings = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", readings + 2)) << BridgeLog();
+    const std::string log = BridgeLog();
+    EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): offline, no reply after 1 attempt(s)"}), 1U)
+        << log;
+    EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): online"}), 2U) << log;
 }
 
 TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBound) {
@@ -317,17 +470,38 @@ TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBo
     ASSERT_TRUE(sub.Connected(kArrives));
     Sim hall(Link("hall"), {"--address", "1"});
     const auto config = WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}});
-    auto child = StartBridge(config);
+    auto child = StartBridge(config, {"--verbose"});
     const std::string topic = "kt7604/hall/1/state";
     ASSERT_TRUE(WaitCount(sub, topic, 3)) << BridgeLog();
 
+    // The broker away while the bridge takes 15 readings, all of which it must keep.
     ASSERT_TRUE(broker.Stop());
-    sub.WaitFor([](const auto&) { return false; }, 1500ms, Drain());
+    const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
+    ASSERT_TRUE(lost) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *lost, kAnswered) >= 15;
+    })) << BridgeLog();
     ASSERT_TRUE(broker.Start());
-    ASSERT_TRUE(sub.WaitFor(
-        [&](const auto&) { return BridgeLog().find("connected again") != std::string::npos; },
-        kArrives, Drain()))
-        << BridgeLog();
+    const std::optional<std::size_t> again = WaitLogLine(sub, BrokerEvent("connected again"));
+    ASSERT_TRUE(again) << BridgeLog();
+
+    // Meanwhile it tried again and again, the pauses doubling from 50 ms to the 300 ms limit
+    // (on a coarse timer, which keeps within 5 % either side: each pause is at least 95 %).
+    const std::string log = BridgeLog();
+    std::vector<std::string> attempts;  // log times: the loss, then each attempt
+    const std::size_t lostLine = log.rfind('\n', *lost) + 1;  // npos + 1: the first line
+    std::istringstream lines(log.substr(lostLine, *again - lostLine));
+    for (std::string line; std::getline(lines, line);) {
+        if (attempts.empty() || line.find("mqtt: connecting to") != std::string::npos) {
+            attempts.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    ASSERT_GE(attempts.size(), 5U) << log;
+    long long pause = 50;
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        EXPECT_GE(MillisBetween(attempts[i - 1], attempts[i]), pause * 95 / 100 - 1) << attempts[i];
+        pause = std::min(pause * 2, 300LL);
+    }
     // Until readings taken well after the reconnection arrive: the queue is through by then.
     const std::string reconnected = sensor::FormatTime(std::chrono::system_clock::now());
     ASSERT_TRUE(sub.WaitFor(
@@ -357,20 +531,26 @@ TEST_F(BridgeEndToEnd, BeyondTheBoundTheOldestReadingsAreDroppedAndCounted) {
     Sim hall(Link("hall"), {"--address", "1"});
     const auto config =
         WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "queue_limit = 5");
-    auto child = StartBridge(config);
+    auto child = StartBridge(config, {"--verbose"});
     const std::string topic = "kt7604/hall/1/state";
     ASSERT_TRUE(WaitCount(sub, topic, 2)) << BridgeLog();
 
+    // The broker away until the queue of 5 is full and 10 more readings have pushed the
+    // oldest out.
     ASSERT_TRUE(broker.Stop());
     const std::size_t before = sub.On(topic).size();
     const std::string lastBefore = Times(sub.Messages(), topic).back();
-    sub.WaitFor([](const auto&) { return false; }, 1500ms, Drain());
+    const std::optional<std::size_t> full = WaitLogLine(sub, "the oldest are dropped, ");
+    ASSERT_TRUE(full) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *full, kAnswered) >= 10;
+    })) << BridgeLog();
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(WaitCount(sub, topic, before + 8)) << BridgeLog();
 
     std::vector<std::string> times = Times(sub.Messages(), topic);
     times.erase(std::unique(times.begin(), times.end()), times.end());
-    // One gap, where the dropped readings were: at least a second of the 1.5 s outage.
+    // One gap, where the dropped readings were: at least the ten turns after the bound was hit.
     std::size_t wide = 0;
     long long widest = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
@@ -379,6 +559,7 @@ TEST_F(BridgeEndToEnd, BeyondTheBoundTheOldestReadingsAreDroppedAndCounted) {
         widest = std::max(widest, MillisBetween(times[i - 1], times[i]));
     }
     EXPECT_EQ(wide, 1U);
+    EXPECT_GE(widest, 1000);
     const std::optional<long> firstNote = NumberAfter(BridgeLog(), "the oldest are dropped, ");
     ASSERT_TRUE(firstNote) << BridgeLog();
     EXPECT_GE(*firstNote, 1);
@@ -535,6 +716,59 @@ TEST_F(BridgeEndToEnd, CredentialsReachTheBrokerButNeverTheLog) {
     EXPECT_EQ(BridgeLog().find(secret), std::string::npos) << BridgeLog();
 }
 
+// --check: each line's load at its baud rate, worked out by hand from 8N1 characters
+// (10 bits) and the 3.5-character silence before request and reply. A measurement exchange
+// is 8 + 15 bytes: 23.96 ms at 9600 baud and 2 x 4.01 ms of silence, 32.0 ms; at 19200 half
+// of that. The usable share of a line is 90 %.
+struct LoadCase {
+    const char* label;
+    int stations;
+    int intervalMs;
+    int baud;
+    std::string says;  // the line's report, from the station count on
+};
+
+class BridgeCheck : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(BridgeCheck, ReportsEachLinesLoadAndTheStretchOfAnOverloadedOne) {
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    std::ostringstream text;
+    text << "[[line]]\nname = \"hall\"\nport = \"/dev/ttyUSB0\"\nbaud = " << c.baud << "\n";
+    for (int a = 1; a <= c.stations; ++a) {
+        text << "[[line.station]]\naddress = " << a << "\ninterval_ms = " << c.intervalMs << "\n";
+    }
+    const std::filesystem::path file = dir.path() / "load.toml";
+    std::ofstream(file) << text.str();
+    const CommandResult r =
+        RunCommand({KT7604_BRIDGE_PATH, "--config", file.string(), "--check"}, kArrives);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(file.string() + ": valid, 1 line"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line hall: " + c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("port /dev/ttyUSB0 is /dev/ttyUSB0"), std::string::npos) << r.out;
+    const bool over = c.says.find("stretched") != std::string::npos;
+    EXPECT_EQ(r.out.find("cannot carry") != std::string::npos, over) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BridgeCheck,
+    ::testing::Values(
+        LoadCase{"OneStation", 1, 1000, 9600,
+                 "1 station uses 3 % of the line at 9600 baud (32.0 ms per exchange)"},
+        LoadCase{"EightAtOneSecond", 8, 1000, 9600,
+                 "8 stations use 26 % of the line at 9600 baud (32.0 ms per exchange)"},
+        LoadCase{"TwentyEightFit", 28, 1000, 9600, "28 stations use 90 %"},
+        LoadCase{"SixtyFourStretched", 64, 1000, 9600,
+                 "64 stations need 205 % of the line at 9600 baud (32.0 ms per exchange); it "
+                 "cannot carry that, so every interval is stretched 2.27 times"},
+        LoadCase{"SixtyFourAtTwiceTheRate", 64, 1000, 19200,
+                 "64 stations need 102 % of the line at 19200 baud (16.0 ms per exchange); it "
+                 "cannot carry that, so every interval is stretched 1.14 times"},
+        LoadCase{"FastIntervals", 4, 100, 9600,
+                 "4 stations need 128 % of the line at 9600 baud (32.0 ms per exchange); it "
+                 "cannot carry that, so every interval is stretched 1.42 times"}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
+
 TEST_F(BridgeEndToEnd, HelpSaysItAllInBriefAndVersionGivesTheVersion) {
     const CommandResult help = RunCommand({KT7604_BRIDGE_PATH, "--help"}, kArrives);
     EXPECT_EQ(help.exitCode, 0);
@@ -546,8 +780,7 @@ TEST_F(BridgeEndToEnd, HelpSaysItAllInBriefAndVersionGivesTheVersion) {
     }
     const CommandResult version = RunCommand({KT7604_BRIDGE_PATH, "--version"}, kArrives);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.rfind("kt7604-bridge ", 0), 0U) << version.out;
-    EXPECT_TRUE(NumberAfter(version.out, "kt7604-bridge ")) << version.out;
+    EXPECT_EQ(version.out, "kt7604-bridge " + std::string(kVersion) + "\n");
 }
 
 }  // namespace

@@ -75,15 +75,30 @@ TEST(BridgeTls, ConnectsWithTheBrokersCaAndRefusesABrokerItCannotVerify) {
     }
 
     const std::size_t before = sub.On("kt7604/hall/1/state").size();
-    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", config("other")});
-    EXPECT_TRUE(sub.WaitFor(
-        [&](const auto&) { return bridge.err().find("cannot connect") != std::string::npos; },
+    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", config("other"), "--verbose"});
+    std::size_t refused = std::string::npos;
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto&) {
+            refused = bridge.err().find("cannot connect");
+            return refused != std::string::npos;
+        },
         kArrives, [&] { bridge.CollectAvailable(); }))
         << bridge.err();
-    // Polling goes on into the queue; nothing reaches a broker the bridge cannot verify.
-    sub.WaitFor([](const auto&) { return false; }, std::chrono::milliseconds(500),
-                [&] { bridge.CollectAvailable(); });
+    // Polling goes on into the queue (five readings taken since the refusal); nothing
+    // reaches a broker the bridge cannot verify.
+    const auto readingsSince = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = bridge.err().find("(reply, ", refused); at != std::string::npos;
+             at = bridge.err().find("(reply, ", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    ASSERT_TRUE(sub.WaitFor([&](const auto&) { return readingsSince() >= 5; }, kArrives,
+                            [&] { bridge.CollectAvailable(); }))
+        << bridge.err();
     EXPECT_EQ(sub.On("kt7604/hall/1/state").size(), before);
+    EXPECT_EQ(bridge.err().find(": connected"), std::string::npos) << bridge.err();
 }
 
 }  // namespace

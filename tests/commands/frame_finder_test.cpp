@@ -6,21 +6,14 @@
 
 #include <ostream>
 
-#include "protocol/frame_codec.h"
+#include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::commands {
 namespace {
 
 using testing::Bytes;
-
-std::vector<std::uint8_t> Framed(const std::string& hex) {
-    std::vector<std::uint8_t> f = Bytes(hex);
-    const std::uint16_t crc = Crc16Value(f);
-    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    f.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return f;
-}
+using testing::Framed;
 
 const std::vector<std::uint8_t> kA = Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
 const std::vector<std::uint8_t> kB = Framed("01 03 0A 01 F5 02 59 00 16 00 2D 03 F5");

@@ -9,8 +9,8 @@
 #include "commands/parameters.h"
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
-#include "protocol/frame_codec.h"
 #include "tests/commands/fake_line.h"
+#include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::commands {
@@ -18,15 +18,8 @@ namespace {
 
 using testing::Bytes;
 using testing::FakeLine;
+using testing::Framed;
 using testing::Hex;
-
-std::vector<std::uint8_t> Framed(const std::string& hex) {
-    std::vector<std::uint8_t> f = Bytes(hex);
-    const std::uint16_t crc = Crc16Value(f);
-    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    f.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return f;
-}
 
 struct Refusal_ {
     std::string name;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frame_codec.h"
 #include "tests/ctl/ctl_process.h"
 #include "tests/e2e/sim_process.h"
 #include "tests/support/deadline.h"
+#include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_port.h"
@@ -28,14 +28,6 @@ namespace kt7604::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::uint8_t> Framed(const std::string& hex) {
-    std::vector<std::uint8_t> f = Bytes(hex);
-    const std::uint16_t crc = Crc16Value(f);
-    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    f.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return f;
-}
 
 // Waits until the child's stderr holds `text`.
 bool ErrShows(ChildProcess& child, const std::string& text) {

@@ -150,7 +150,7 @@ void Subscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* m) {
     s->messages_.push_back(Received{
         m->topic,
         std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
-        m->retain, std::chrono::system_clock::now()});
+        m->retain, std::chrono::system_clock::now(), m->qos});
     s->changed_.notify_all();
 }
 

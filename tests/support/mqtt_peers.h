@@ -50,6 +50,7 @@ struct Received {
     std::string payload;
     bool retained = false;
     std::chrono::system_clock::time_point at;
+    int qos = 0;  // as delivered: the lower of the publisher's and the subscription's (1)
 };
 
 // Subscribes to everything (QoS 1) with a session the broker keeps across its restarts, so

@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frame_codec.h"
+#include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::transport {
 namespace {
 
 using testing::Bytes;
-
-// Appends the check code, low-order byte first.
-std::vector<std::uint8_t> Framed(const std::string& hex) {
-    std::vector<std::uint8_t> f = Bytes(hex);
-    const std::uint16_t crc = Crc16Value(f);
-    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    f.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return f;
-}
+using testing::Framed;
 
 struct Case {
     std::string name;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands/frames.h"
-#include "protocol/frame_codec.h"
 #include "tests/e2e/sim_process.h"
+#include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Bytes;
+using testing::Framed;
 using testing::Hex;
 
 constexpr std::chrono::milliseconds kWait{15000};
@@ -248,14 +249,6 @@ protected:
     testing::PtyPair pty_;
     std::unique_ptr<SerialLine> line_;
 };
-
-std::vector<std::uint8_t> Framed(const std::string& hex) {
-    std::vector<std::uint8_t> f = Bytes(hex);
-    const std::uint16_t crc = Crc16Value(f);
-    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    f.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return f;
-}
 
 TEST_F(ScriptedLine, AReplyFromAnotherStationIsBad) {
     const auto r =

@@ -3,14 +3,17 @@
 // and in the CSV file, a recording on a full disk, and the traffic log's verdicts.
 
 #include <qcustomplot.h>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -164,17 +167,26 @@ protected:
 TEST_F(RecordsTest, TheContextMenuOpensOutsideEditBoxesWithItsShortcuts) {
     Start();
     const QStringList ours = {Q("趋势图 Ctrl+T"), Q("开始记录… Ctrl+R"), Q("通讯日志 Ctrl+L")};
+    // Labels, frames, buttons and lamps have no menu of their own.
     EXPECT_EQ(MenuOn(Find<QLabel>("lblCounter")), ours);
     EXPECT_EQ(MenuOn(Find<QWidget>("Frame7")), ours);
+    EXPECT_EQ(MenuOn(Find<QPushButton>("comDoOnce")), ours);
+    EXPECT_EQ(MenuOn(Find<QLabel>("imgConnected")), ours);
     EXPECT_EQ(MenuOn(&window()), ours);
     for (QAction* a :
          {&windows().trendAction(), &windows().recordAction(), &windows().logAction()}) {
         EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
     }
-    // An edit box keeps its own menu.
-    const QStringList edit = MenuOn(Find<QLineEdit>("txtStationID"));
-    EXPECT_FALSE(edit.isEmpty());
-    EXPECT_FALSE(edit.contains(ours[0]));
+    // An edit box keeps its own menu: the one-line boxes, a value box, the port list's text
+    // and the reply text (a right click lands on its viewport).
+    for (QWidget* box : {static_cast<QWidget*>(Find<QLineEdit>("txtStationID")),
+                         static_cast<QWidget*>(Find<QLineEdit>("txtValue(0)")),
+                         static_cast<QWidget*>(Find<QComboBox>("Combo1")->lineEdit()),
+                         Find<QPlainTextEdit>("txtState")->viewport()}) {
+        const QStringList edit = MenuOn(box);
+        EXPECT_FALSE(edit.isEmpty()) << box->objectName().toStdString();
+        EXPECT_FALSE(edit.contains(ours[0])) << box->objectName().toStdString();
+    }
     EXPECT_TRUE(messages.empty());
 }
 
@@ -283,43 +295,47 @@ TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecod
     tool().records().SetClock([this] { return now += 100ms; });  // as the frames come
     windows().OpenLog();
     Click("Command1");
-    const std::uint64_t from = tool().records().log().endSeq();
-    constexpr std::size_t kFrame = 15;
-    // A notification holds what had come when the window read it: one pushed frame, or, when
-    // the machine kept the window from reading for longer than a push interval, several in one
-    // piece. Each notification is one log entry and one reading.
-    const auto singleFrames = [&] {
-        std::size_t singles = 0;
-        for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
-            singles += tool().records().log().At(seq).bytes.size() == kFrame;
+    const records::TrafficLog& log = tool().records().log();
+    const std::uint64_t from = log.endSeq();
+    // Notifications that hold one frame each; a late event loop may find two frames waiting
+    // and take them in one notification, which the log then holds against one frame's length.
+    const auto single = [&] {
+        std::size_t n = 0;
+        for (std::uint64_t seq = from; seq < log.endSeq(); ++seq) {
+            n += log.At(seq).bytes.size() == 15 ? 1 : 0;
         }
-        return singles;
+        return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() >= 5 && singleFrames() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return single() >= 5; }));
 
     std::vector<std::string> received;
-    const std::vector<std::string> pushed = sim->Logged("push");
-    for (std::uint64_t seq = from; seq < tool().records().log().endSeq(); ++seq) {
-        const records::LogEntry& e = tool().records().log().At(seq);
+    std::string all;
+    for (std::uint64_t seq = from; seq < log.endSeq(); ++seq) {
+        const records::LogEntry& e = log.At(seq);
         ASSERT_EQ(e.direction, records::LogEntry::Direction::Received);
         received.push_back(Hex(e.bytes));
-        const std::size_t frames = e.bytes.size() / kFrame;
-        ASSERT_EQ(e.bytes.size(), frames * kFrame) << received.back();
-        for (std::size_t f = 0; f < frames; ++f) {
-            const std::string frame = Hex(
-                std::vector<std::uint8_t>(e.bytes.begin() + static_cast<long>(f * kFrame),
-                                          e.bytes.begin() + static_cast<long>((f + 1) * kFrame)));
-            EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), frame) != pushed.end()) << frame;
+        all += (all.empty() ? "" : " ") + received.back();
+        if (e.bytes.size() == 15) {
+            EXPECT_EQ(records::Verdict(e), "正常（主动上传）") << received.back();
+        } else {
+            EXPECT_TRUE(e.IsError()) << received.back();
+            EXPECT_NE(
+                records::Verdict(e).find("长度 " + std::to_string(e.bytes.size()) + "，应为 15"),
+                std::string::npos)
+                << records::Verdict(e);
         }
-        // Several frames read as one are held against one frame's length, and the check code
-        // at their end is the last frame's, not one over all of them.
-        EXPECT_EQ(records::Verdict(e), frames == 1
-                                           ? std::string("正常（主动上传）")
-                                           : "校验码错误；长度 " + std::to_string(frames * kFrame) +
-                                                 "，应为 15（主动上传）")
-            << received.back();
     }
-    ASSERT_GE(received.size(), 5U);
+    // What came is what the simulator pushed, frame after frame.
+    std::string pushed;
+    ASSERT_TRUE(WaitFor([&] {
+        pushed.clear();
+        for (const std::string& frame : sim->Logged("push")) {
+            pushed += (pushed.empty() ? "" : " ") + frame;
+        }
+        return pushed.find(all) != std::string::npos;
+    })) << all;
+    EXPECT_EQ(received.front().rfind(kServedReply, 0), 0U) << received.front();
+
     const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
     for (int k = 0; k < 5; ++k) {
         const std::vector<records::SeriesPoint> points =
@@ -329,8 +345,9 @@ TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecod
             continue;
         }
         ASSERT_EQ(points.size(), tool().records().readings()) << k;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            EXPECT_EQ(points[i].value, ValuesOf(received.at(i)).at(k)) << k << " " << i;
+        ASSERT_GE(points.size(), received.size()) << k;
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            EXPECT_EQ(points[i].value, ValuesOf(received[i]).at(k)) << k << " " << i;
         }
     }
     EXPECT_TRUE(sim->Logged("rx").empty()) << "upload mode sends nothing";
@@ -360,6 +377,18 @@ TEST_F(RecordsTest, TheHoverShowsTimeAndValueOfThePointUnderTheMouse) {
                       .toString("yyyy-MM-dd HH:mm:ss.zzz")
                       .toStdString() +
                   "  温度 " + std::to_string(value) + " ℃");
+
+    // Each chart is titled with the caption and unit the window shows beside its value box.
+    const QStringList titles = {Q("光照度 (LX)"), Q("二氧化碳 (ppm)"), Q("温度 (℃)"),
+                                Q("湿度 (%RH)"), Q("大气气压 (hPa)")};
+    for (int k = 0; k < 5; ++k) {
+        auto* title = qobject_cast<QCPTextElement*>(trend.plot().plotLayout()->element(2 * k, 0));
+        ASSERT_NE(title, nullptr) << k;
+        EXPECT_EQ(title->text(), titles[k]);
+        EXPECT_EQ(trend.plot().plotLayout()->element(2 * k + 1, 0),
+                  trend.graph(k).keyAxis()->axisRect())
+            << k;
+    }
 
     const std::filesystem::path png = dir.path() / "trend.png";
     ASSERT_TRUE(trend.SavePng(QString::fromStdString(png.string())));
@@ -470,6 +499,7 @@ TEST_F(RecordsTest, TheTrafficLogMarksBadCheckCodesAndOtherStationsAndGoodReplie
     records::TrafficLogWindow& log = *windows().log();
     for (int i = 1; i <= 15; ++i) {
         const std::uint64_t lines = tool().records().log().endSeq();
+        now += 1s;
         Click("comDoOnce");
         ASSERT_TRUE(WaitFor([&] { return tool().records().log().endSeq() >= lines + 2; }))
             << "exchange " << i;
@@ -512,13 +542,89 @@ TEST_F(RecordsTest, TheTrafficLogMarksBadCheckCodesAndOtherStationsAndGoodReplie
     ASSERT_TRUE(log.SaveText(QString::fromStdString(text.string())));
     EXPECT_EQ(QString::fromStdString(ReadText(text)), errors.join('\n') + '\n');
 
-    // Closed and opened again, the log still holds every line; the window's boxes show the
-    // last reply as they always did.
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    // The verdict is the log's alone: the window decoded every reply as it always did, the
+    // last (a bad check code from another station) included, and each single query fed the
+    // chart with what the window decoded.
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(Find<QLineEdit>(QString("txtValue(%1)").arg(k))->text(),
+                  QString::number(ValuesOf(replies.back()).at(k)))
+            << k;
+        const std::vector<records::SeriesPoint> points =
+            tool().records().series(k).Plotted(t0, t0 + 16, 1600);
+        ASSERT_EQ(points.size(), 15U) << k;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].value, ValuesOf(replies[i]).at(k)) << k << " " << i;
+        }
+    }
+    EXPECT_EQ(tool().records().lastReading()->station, 2);
+
+    // Closed and opened again, the log still holds every line.
     log.SetErrorsOnly(false);
     log.close();
     windows().OpenLog();
     EXPECT_EQ(log.ShownLines(), lines);
     EXPECT_TRUE(messages.empty());
+}
+
+// The log's view over more than the log keeps: the newest 10 000 lines, the filter applied to
+// what is still held, and the view's model consistent at every step (Qt's model tester).
+TEST(TrafficLogViewTest, KeepsTheNewestTenThousandLinesAsTheLogMovesOn) {
+    const std::vector<std::uint8_t> request = Bytes("01 03 00 00 00 05 85 C9");
+    const std::vector<std::uint8_t> good = Bytes("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 02 D6");
+    const std::vector<std::uint8_t> badCrc = Bytes("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5 FD D6");
+    records::TrafficLog log;
+    records::TrafficLogModel model(log);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Entry n: a request when n is even, else a reply, every third reply with a bad check code.
+    const auto isError = [](std::uint64_t n) { return n % 2 == 1 && (n / 2) % 3 == 0; };
+    std::uint64_t added = 0;
+    const auto add = [&](std::uint64_t count) {
+        for (const std::uint64_t end = added + count; added < end; ++added) {
+            records::LogEntry e;
+            e.time = sensor::Clock::time_point{} + std::chrono::milliseconds(added);
+            if (added % 2 == 0) {
+                e.bytes = request;
+            } else {
+                e.direction = records::LogEntry::Direction::Received;
+                e.bytes = isError(added) ? badCrc : good;
+                e.check = CheckReply(request, e.bytes);
+            }
+            log.Add(std::move(e));
+        }
+    };
+    const auto expectHeld = [&](const char* when) {
+        const std::uint64_t first = added > 10000 ? added - 10000 : 0;
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t n = first; n < added; ++n) {
+            if (!model.errorsOnly() || isError(n)) {
+                expected.push_back(n);
+            }
+        }
+        ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size())) << when;
+        for (std::size_t row : {std::size_t{0}, expected.size() / 2, expected.size() - 1}) {
+            const records::LogEntry& e = model.Entry(static_cast<int>(row));
+            EXPECT_EQ(e.time,
+                      sensor::Clock::time_point{} + std::chrono::milliseconds(expected[row]))
+                << when << " row " << row;
+            EXPECT_EQ(e.IsError(), isError(expected[row])) << when << " row " << row;
+        }
+    };
+    add(4000);
+    model.Sync();
+    expectHeld("4000 entries");
+    add(9000);  // past the capacity between two looks
+    model.Sync();
+    expectHeld("13 000 entries");
+    model.SetErrorsOnly(true);
+    expectHeld("errors of 13 000");
+    add(25000);  // more than the whole capacity between two looks
+    model.Sync();
+    expectHeld("errors of 38 000");
+    model.SetErrorsOnly(false);
+    add(1);
+    model.Sync();
+    expectHeld("38 001 entries");
 }
 
 }  // namespace

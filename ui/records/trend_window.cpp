@@ -16,6 +16,7 @@
 
 #include "sensor/measurement.h"
 #include "ui/records/records_texts.h"
+#include "ui/window_layout.h"
 
 namespace kt7604::records {
 
@@ -49,9 +50,38 @@ double SpanSeconds(TrendWindow::Span span) {
 constexpr double kGapSeconds = 65;
 constexpr double kGapColumns = 3;
 
+// The caption and unit of quantity k as the main window shows them beside value box k ("光
+// 照 度", "LX"), without the blanks that space the caption out. The window's measurement names
+// and units come in the order of its value boxes.
+struct ShownQuantity {
+    QString caption;
+    QString unit;
+};
+
+std::array<ShownQuantity, sensor::kMeasurementCount> ShownQuantities() {
+    std::array<ShownQuantity, sensor::kMeasurementCount> shown;
+    std::size_t names = 0;
+    std::size_t units = 0;
+    for (const layout::ControlRow& row : layout::Controls()) {
+        if (row.name != "lblDanWei") {
+            continue;
+        }
+        if (row.font == layout::FontRole::Name && names < shown.size()) {
+            shown.at(names++).caption = Utf8(row.caption).remove(QLatin1Char(' '));
+        } else if (row.font == layout::FontRole::Unit && units < shown.size()) {
+            shown.at(units++).unit = Utf8(row.caption);
+        }
+    }
+    return shown;
+}
+
+const ShownQuantity& Shown(int k) {
+    static const std::array<ShownQuantity, sensor::kMeasurementCount> shown = ShownQuantities();
+    return shown.at(static_cast<std::size_t>(k));
+}
+
 QString ChartTitle(int k) {
-    const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
-    return Utf8(q.caption) + " (" + Utf8(q.unit) + ")";
+    return Shown(k).caption + " (" + Shown(k).unit + ")";
 }
 
 }  // namespace
@@ -248,11 +278,10 @@ void TrendWindow::OnMouseMove(QPoint at) {
         if (std::isnan(it->value)) {  // the middle of a gap: the reading before it
             --it;
         }
-        const sensor::Quantity& q = sensor::kQuantities.at(static_cast<std::size_t>(k));
         const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(it->key * 1000))
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                             "  " + Utf8(q.caption) + " " + QString::number(it->value) + " " +
-                             Utf8(q.unit);
+                             "  " + Shown(k).caption + " " + QString::number(it->value) + " " +
+                             Shown(k).unit;
         hover_->setText(text);
         QToolTip::showText(plot_->mapToGlobal(at), text, plot_);
         return;

@@ -47,7 +47,7 @@ public:
     QString hoverText() const;
 
     // How often a shown chart looks for new readings.
-    static constexpr int kRefreshMs = 500;
+    static constexpr int kRefreshMs = 1000;
 
 protected:
     void showEvent(QShowEvent* event) override;
