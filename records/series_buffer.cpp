@@ -29,19 +29,24 @@ void SeriesBuffer::Append(double time, double value) {
     rawHead_ = (rawHead_ + 1) % kRawCapacity;
 }
 
+void SeriesBuffer::TakeExtremes(Bucket& into, const Bucket& from) {
+    if (from.low < into.low) {
+        into.low = from.low;
+        into.lowTime = from.lowTime;
+    }
+    if (from.high > into.high) {
+        into.high = from.high;
+        into.highTime = from.highTime;
+    }
+}
+
 void SeriesBuffer::Fold(const SeriesPoint& p) {
+    const Bucket point{p.time, p.time, p.value, p.value, p.time, p.time, 0};
     if (open_.count == 0) {
-        open_ = Bucket{p.time, p.time, p.value, p.value, p.time, p.time, 0};
+        open_ = point;
     }
     open_.last = p.time;
-    if (p.value < open_.low) {
-        open_.low = p.value;
-        open_.lowTime = p.time;
-    }
-    if (p.value > open_.high) {
-        open_.high = p.value;
-        open_.highTime = p.time;
-    }
+    TakeExtremes(open_, point);
     if (++open_.count < perBucket_) {
         return;
     }
@@ -59,14 +64,7 @@ void SeriesBuffer::MergeBuckets() {
         const Bucket& b = buckets_[i + 1];
         Bucket m = a;
         m.last = b.last;
-        if (b.low < m.low) {
-            m.low = b.low;
-            m.lowTime = b.lowTime;
-        }
-        if (b.high > m.high) {
-            m.high = b.high;
-            m.highTime = b.highTime;
-        }
+        TakeExtremes(m, b);
         m.count = a.count + b.count;
         buckets_[out++] = m;
     }

@@ -55,6 +55,8 @@ private:
     // Visits every stored entry in time order as points (a bucket as its low and high).
     template <class Visit>
     void ForEachFrom(double from, Visit&& visit) const;
+    // `into` keeps the lower of the two lows and the higher of the two highs, each with its time.
+    static void TakeExtremes(Bucket& into, const Bucket& from);
     void Fold(const SeriesPoint& p);
     void MergeBuckets();
     const SeriesPoint& Raw(std::size_t i) const { return raw_[(rawHead_ + i) % kRawCapacity]; }
