@@ -384,6 +384,7 @@ void frmMain::Load() {
 }
 
 bool frmMain::SaveScreenshot(const QString& path) {
+    controls_->repaints->EndFrame();
     return grab().save(path, "PNG");
 }
 
@@ -406,6 +407,8 @@ void frmMain::MsgBox(std::string_view text, MsgIcon icon, std::string_view title
                  static_cast<int>(text.size()), text.data());
         return;
     }
+    // The box shows the window as the writes before it left it.
+    controls_->repaints->EndFrame();
     messageBoxOpen_ = true;
     const auto closed = qScopeGuard([this] { messageBoxOpen_ = false; });
     const QString shownTitle = FromUtf8(title.empty() ? texts::kAppTitle : title);

@@ -46,6 +46,12 @@ void SetTextColorOf(QWidget* widget, Rgb color) {
     widget->setPalette(palette);
 }
 
+// Whether a write goes to the widget at once: nothing is painted while the window is hidden,
+// and the operator is looking at a box with the focus.
+bool WritesAtOnce(const QWidget* widget) {
+    return !widget->isVisible() || widget->hasFocus();
+}
+
 RepaintBatch::Look ScrollBarLook(const QScrollBar* bar) {
     return {bar->minimum(), bar->maximum(), bar->value(), bar->pageStep(), bar->isVisible()};
 }
@@ -62,11 +68,34 @@ void LineEditBox::Write(const std::function<void()>& write) {
                     write);
 }
 
+LineEditBox::LineEditBox(QLineEdit* edit, RepaintBatch& repaints)
+    : edit_(edit), repaints_(repaints) {
+    repaints_.Watch(edit_);
+}
+
 std::string LineEditBox::Text() const {
-    return ToUtf8(edit_->text());
+    return ToUtf8(text_ ? *text_ : edit_->text());
 }
 void LineEditBox::SetText(std::string_view text) {
-    const QString next = FromUtf8(text);
+    if (WritesAtOnce(edit_)) {
+        Apply();
+        Show(FromUtf8(text));
+    } else {
+        text_ = FromUtf8(text);
+        repaints_.Hold(this);
+    }
+}
+void LineEditBox::Apply() {
+    if (text_) {
+        const QString next = *std::exchange(text_, std::nullopt);
+        Show(next);
+    }
+    if (color_) {
+        const Rgb color = *std::exchange(color_, std::nullopt);
+        Write([this, color] { SetTextColorOf(edit_, color); });
+    }
+}
+void LineEditBox::Show(const QString& next) {
     // Setting the text a box shows already only ends an input in progress, moves the cursor to
     // the end and clears the selection and the undo history: where there is none of them to
     // change, it would change nothing but cost a new layout of the text.
@@ -79,10 +108,16 @@ void LineEditBox::SetText(std::string_view text) {
     }
 }
 Rgb LineEditBox::ForeColor() const {
-    return TextColorOf(edit_);
+    return color_ ? *color_ : TextColorOf(edit_);
 }
 void LineEditBox::SetForeColor(Rgb color) {
-    Write([this, color] { SetTextColorOf(edit_, color); });
+    if (WritesAtOnce(edit_)) {
+        Apply();
+        Write([this, color] { SetTextColorOf(edit_, color); });
+    } else {
+        color_ = color;
+        repaints_.Hold(this);
+    }
 }
 
 void TextAreaBox::Write(const std::function<void()>& write) {
@@ -104,11 +139,35 @@ void TextAreaBox::Write(const std::function<void()>& write) {
         write);
 }
 
+TextAreaBox::TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints)
+    : edit_(edit), repaints_(repaints) {
+    repaints_.Watch(edit_);
+    repaints_.Watch(edit_->viewport());
+}
+
 std::string TextAreaBox::Text() const {
-    return ToUtf8(edit_->toPlainText());
+    return ToUtf8(text_ ? *text_ : edit_->toPlainText());
 }
 void TextAreaBox::SetText(std::string_view text) {
-    const QString next = FromUtf8(text);
+    if (WritesAtOnce(edit_)) {
+        Apply();
+        Show(FromUtf8(text));
+    } else {
+        text_ = FromUtf8(text);
+        repaints_.Hold(this);
+    }
+}
+void TextAreaBox::Apply() {
+    if (text_) {
+        const QString next = *std::exchange(text_, std::nullopt);
+        Show(next);
+    }
+    if (color_) {
+        const Rgb color = *std::exchange(color_, std::nullopt);
+        Write([this, color] { SetTextColorOf(edit_, color); });
+    }
+}
+void TextAreaBox::Show(const QString& next) {
     const QTextDocument* document = edit_->document();
     const QTextCursor cursor = edit_->textCursor();
     // As with a single-line box: the same text again changes something only where the
@@ -148,10 +207,16 @@ void TextAreaBox::Replace(const QString& text) {
     edit_->horizontalScrollBar()->setValue(0);
 }
 Rgb TextAreaBox::ForeColor() const {
-    return TextColorOf(edit_);
+    return color_ ? *color_ : TextColorOf(edit_);
 }
 void TextAreaBox::SetForeColor(Rgb color) {
-    Write([this, color] { SetTextColorOf(edit_, color); });
+    if (WritesAtOnce(edit_)) {
+        Apply();
+        Write([this, color] { SetTextColorOf(edit_, color); });
+    } else {
+        color_ = color;
+        repaints_.Hold(this);
+    }
 }
 
 std::string LabelCaption::Caption() const {

@@ -1,8 +1,10 @@
 #pragma once
 // The WindowControls pieces over Qt widgets: text boxes, labels, lists and the polling timer.
 // Each adapter refers to a widget that the window owns and lives no longer than the window.
-// Text boxes and labels change their widget at once and leave the repaint to the window's
-// RepaintBatch.
+// Labels change their widget at once and leave the repaint to the window's RepaintBatch. Text
+// boxes keep what the handlers write and read it back at once, but while their window is shown
+// and they lack the focus they hand it to the widget only when the batch's frame ends, and
+// only where it changes what the widget shows.
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "protocol/window_controls.h"
 #include "ui/repaint_batch.h"
@@ -17,38 +20,54 @@
 namespace kt7604 {
 
 // A single-line text box; its text colour is the palette's Text role.
-class LineEditBox final : public TextBox {
+class LineEditBox final : public TextBox, private RepaintBatch::HeldWrite {
 public:
-    LineEditBox(QLineEdit* edit, RepaintBatch& repaints) : edit_(edit), repaints_(repaints) {}
+    LineEditBox(QLineEdit* edit, RepaintBatch& repaints);
+    ~LineEditBox() { repaints_.Drop(this); }
+    LineEditBox(const LineEditBox&) = delete;
+    LineEditBox& operator=(const LineEditBox&) = delete;
+
     std::string Text() const override;
     void SetText(std::string_view text) override;
     Rgb ForeColor() const override;
     void SetForeColor(Rgb color) override;
 
 private:
+    void Apply() override;
+    void Show(const QString& text);
     void Write(const std::function<void()>& write);
 
     QLineEdit* edit_;
     RepaintBatch& repaints_;
+    std::optional<QString> text_;  // written, not yet shown
+    std::optional<Rgb> color_;
 };
 
 // A text box of several lines. A new text replaces the old one in a single edit of the same
 // document, and leaves the box as setPlainText would: the cursor at the start, nothing
 // selected, no history to undo, scrolled to the top.
-class TextAreaBox final : public TextBox {
+class TextAreaBox final : public TextBox, private RepaintBatch::HeldWrite {
 public:
-    TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints) : edit_(edit), repaints_(repaints) {}
+    TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints);
+    ~TextAreaBox() { repaints_.Drop(this); }
+    TextAreaBox(const TextAreaBox&) = delete;
+    TextAreaBox& operator=(const TextAreaBox&) = delete;
+
     std::string Text() const override;
     void SetText(std::string_view text) override;
     Rgb ForeColor() const override;
     void SetForeColor(Rgb color) override;
 
 private:
+    void Apply() override;
+    void Show(const QString& text);
     void Write(const std::function<void()>& write);
     void Replace(const QString& text);
 
     QPlainTextEdit* edit_;
     RepaintBatch& repaints_;
+    std::optional<QString> text_;  // written, not yet shown
+    std::optional<Rgb> color_;
 };
 
 class LabelCaption final : public Label {

@@ -1,5 +1,6 @@
 #include "ui/repaint_batch.h"
 
+#include <QEvent>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -27,12 +28,34 @@ void RepaintBatch::Write(std::initializer_list<Part> parts, const std::function<
     for (QWidget* widget : held) {
         widget->setAttribute(Qt::WA_UpdatesDisabled, false);
     }
-    if (!held_.empty() && !timer_.isActive()) {
+    if (!held_.empty()) {
+        StartFrame();
+    }
+}
+
+void RepaintBatch::Hold(HeldWrite* write) {
+    if (std::find(writes_.begin(), writes_.end(), write) == writes_.end()) {
+        writes_.push_back(write);
+    }
+    StartFrame();
+}
+
+void RepaintBatch::Drop(HeldWrite* write) {
+    std::erase(writes_, write);
+}
+
+void RepaintBatch::StartFrame() {
+    if (!timer_.isActive()) {
         timer_.start(static_cast<int>(frame_.count()), Qt::PreciseTimer, this);
     }
 }
 
 void RepaintBatch::EndFrame() {
+    std::vector<HeldWrite*> writes;
+    writes.swap(writes_);
+    for (HeldWrite* write : writes) {
+        write->Apply();
+    }
     timer_.stop();
     std::vector<Held> frame;
     frame.swap(held_);
@@ -49,6 +72,24 @@ void RepaintBatch::timerEvent(QTimerEvent* event) {
     } else {
         QObject::timerEvent(event);
     }
+}
+
+bool RepaintBatch::eventFilter(QObject* watched, QEvent* event) {
+    if (!writes_.empty()) {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                EndFrame();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace kt7604

@@ -1,6 +1,7 @@
 // Writes that the text boxes leave out because they would change nothing: the same text again
 // still does everything a new text does when there is something to change, and the same
-// colour again changes no palette.
+// colour again changes no palette. In a shown window a box's widget takes the frame's writes
+// when the frame ends, and only those that change what it shows.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <chrono>
 #include <functional>
 #include <string>
+
+#include "ui/repaint_batch.h"
 
 #include "tests/ui/window_fixture.h"
 
@@ -153,6 +157,82 @@ TEST_F(TextBoxWritesTest, MultiLineTextIsReplacedAsSetPlainTextWould) {
         EXPECT_EQ(area->verticalScrollBar()->value(), peer.verticalScrollBar()->value());
         EXPECT_EQ(area->document()->blockCount(), peer.document()->blockCount());
     }
+}
+
+// A window on the screen: its boxes hold the handlers' writes until the frame ends.
+class HeldWritesTest : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        window.txtValue(2).SetText("21.5");
+        window.txtState().SetText(" 01 03 0A 00 D7");
+        window.SetPictureShowVisible(true);  // the value boxes' panel, shown while polling
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.Repaints().SetFrame(std::chrono::hours(1));  // only EndFrame ends it
+        // A box with the focus takes its writes at once.
+        ASSERT_FALSE(value->hasFocus());
+        ASSERT_FALSE(state->hasFocus());
+    }
+
+    QLineEdit* value = Find<QLineEdit>("txtValue(2)");
+    QPlainTextEdit* state = Find<QPlainTextEdit>("txtState");
+};
+
+// The control reads each write back at once; the widget shows the last one when the frame ends.
+TEST_F(HeldWritesTest, ControlReadsTheWriteAtOnceAndTheWidgetShowsItAtTheFrameEnd) {
+    window.txtValue(2).SetText("22.0");
+    window.txtValue(2).SetForeColor(kRed);
+    window.txtState().SetText("");
+    EXPECT_EQ(window.txtValue(2).Text(), "22.0");
+    EXPECT_EQ(window.txtValue(2).ForeColor(), kRed);
+    EXPECT_EQ(window.txtState().Text(), "");
+    EXPECT_TRUE(window.Repaints().FramePending());
+    EXPECT_EQ(value->text(), QStringLiteral("21.5"));
+    EXPECT_EQ(state->toPlainText(), QStringLiteral(" 01 03 0A 00 D7"));
+
+    window.Repaints().EndFrame();
+    EXPECT_FALSE(window.Repaints().FramePending());
+    EXPECT_EQ(value->text(), QStringLiteral("22.0"));
+    EXPECT_EQ(value->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(state->toPlainText(), QString());
+}
+
+// A poll's red turn and black turn of an unchanged box, and the received text emptied and
+// written again, leave the widgets untouched.
+TEST_F(HeldWritesTest, WritesThatEndTheFrameAsItBeganChangeNoWidget) {
+    PaletteChanges colours(value);
+    int documentChanges = 0;
+    QObject::connect(state->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int) { ++documentChanges; });
+    window.txtState().SetText("");
+    window.txtValue(2).SetForeColor(kRed);
+    window.txtValue(2).SetText("21.5");
+    window.txtState().SetText(" 01 03 0A 00 D7");
+    window.txtValue(2).SetForeColor(kBlack);
+    window.Repaints().EndFrame();
+    EXPECT_EQ(colours.count, 0);
+    EXPECT_EQ(documentChanges, 0);
+
+    window.txtState().SetText("");
+    window.txtState().SetText(" 01 03 0A 00 D8");
+    window.Repaints().EndFrame();
+    EXPECT_EQ(documentChanges, 1);  // one change for the two writes
+    EXPECT_EQ(state->toPlainText(), QStringLiteral(" 01 03 0A 00 D8"));
+}
+
+// The operator's keys reach a box after the writes held for it, never before them.
+TEST_F(HeldWritesTest, KeysTypedIntoABoxWithAHeldWriteFollowTheWrite) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.txtValue(2).SetText("23");
+    ASSERT_TRUE(window.Repaints().FramePending());
+    value->setFocus();
+    QTest::keyClicks(value, "4");
+    EXPECT_EQ(value->text(), QStringLiteral("234"));
+    EXPECT_EQ(window.txtValue(2).Text(), "234");
+    // With the focus, a write goes to the box at once.
+    window.txtValue(2).SetText("5");
+    EXPECT_EQ(value->text(), QStringLiteral("5"));
 }
 
 }  // namespace
