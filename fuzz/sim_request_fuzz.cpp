@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto handle = [&](const Frame& frame) {
         // An exactly sized copy, so a read past the frame is caught.
         const std::vector<std::uint8_t> copy(frame.begin(), frame.end());
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-            now.time_since_epoch());
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
         if (const std::optional<Frame> reply = station.Handle(copy, since)) {
             if (reply->size() < kMinFrameLength || !CrcMatches(*reply)) {
                 std::abort();

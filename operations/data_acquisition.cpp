@@ -4,9 +4,9 @@
 #include <string>
 
 #include "operations/frame_bytes.h"
-#include "sensor/number_input.h"
 #include "protocol/messages.h"
 #include "protocol/transmit.h"
+#include "sensor/number_input.h"
 
 namespace kt7604 {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "sensor/number_input.h"
-#include "protocol/messages.h"
 #include "port_setup/comm_set.h"
+#include "protocol/messages.h"
+#include "sensor/number_input.h"
 
 namespace kt7604 {
 namespace {

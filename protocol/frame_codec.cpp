@@ -40,7 +40,9 @@ void Crc16(std::span<const std::uint8_t> cmdstring, std::int16_t j, CrcBytes& ou
     out.LoByte = static_cast<std::uint8_t>(reg >> 8U);
 }
 
-std::uint16_t Crc16Value(std::span<const std::uint8_t> bytes) { return Crc16Register(bytes); }
+std::uint16_t Crc16Value(std::span<const std::uint8_t> bytes) {
+    return Crc16Register(bytes);
+}
 
 std::string FormatHex(std::uint8_t bb) {
     std::string text;

@@ -67,8 +67,8 @@ enum class MsgIcon { None, Warning };
 
 class WindowControls {
 public:
-    static constexpr int kValueBoxes = 5;      // txtValue(0..4)
-    static constexpr int kParameterRows = 8;   // txtsetValue(0..7)
+    static constexpr int kValueBoxes = 5;     // txtValue(0..4)
+    static constexpr int kParameterRows = 8;  // txtsetValue(0..7)
 
     virtual ~WindowControls() = default;
 

@@ -80,9 +80,8 @@ int Main(const SimOptions& options) {
         own.address = static_cast<std::uint8_t>(options.addresses[i]);
         const bool silent = std::find(options.silent.begin(), options.silent.end(),
                                       options.addresses[i]) != options.silent.end();
-        stations.push_back(BusStation{Station(i == 0 ? settings : own,
-                                              static_cast<int>(i) * kStationPhase),
-                                      silent});
+        stations.push_back(BusStation{
+            Station(i == 0 ? settings : own, static_cast<int>(i) * kStationPhase), silent});
     }
     if (options.measurements) {
         for (BusStation& s : stations) {

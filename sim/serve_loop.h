@@ -1,15 +1,16 @@
 #pragma once
 // The simulator's event loop on one thread: reads the line, frames requests, lets the addressed
-// station of the bus answer, shapes the replies with the configured faults, pushes upload frames while the line
-// is idle, and stops on SIGINT, SIGTERM or SIGHUP. Sleeps in ppoll() with a computed timeout.
+// station of the bus answer, shapes the replies with the configured faults, pushes upload frames
+// while the line is idle, and stops on SIGINT, SIGTERM or SIGHUP. Sleeps in ppoll() with a computed
+// timeout.
 
 #include <deque>
 #include <filesystem>
 #include <vector>
 
+#include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/rtu_framer.h"
-#include "sim/bus.h"
 #include "sim/traffic_log.h"
 #include "sim/upload_schedule.h"
 

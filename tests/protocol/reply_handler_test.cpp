@@ -82,8 +82,8 @@ TEST_F(ReplyHandlerTest, FirstValueIsNeverSpecial) {
 }
 
 TEST_F(ReplyHandlerTest, ExpectedLengthBoundsHowManyValuesAreDecoded) {
-    const std::vector<std::pair<std::int16_t, int>> cases = {
-        {15, 5}, {11, 3}, {7, 1}, {6, 1}, {5, 0}, {0, 0}, {-7, 0}};
+    const std::vector<std::pair<std::int16_t, int>> cases = {{15, 5}, {11, 3}, {7, 1}, {6, 1},
+                                                             {5, 0},  {0, 0},  {-7, 0}};
     for (const auto& [length, decoded] : cases) {
         for (auto& box : window.value) {
             box.text = "x";
@@ -126,8 +126,8 @@ TEST_F(ReplyHandlerTest, ShortReplyDecodesOnlyCompletePairs) {
         std::size_t length;
         int decoded;
     };
-    for (const Cut cut : {Cut{0, 0}, Cut{3, 0}, Cut{4, 0}, Cut{5, 1}, Cut{8, 2}, Cut{12, 4},
-                          Cut{13, 5}}) {
+    for (const Cut cut :
+         {Cut{0, 0}, Cut{3, 0}, Cut{4, 0}, Cut{5, 1}, Cut{8, 2}, Cut{12, 4}, Cut{13, 5}}) {
         for (auto& box : window.value) {
             box.text = "x";
             box.color = kRed;
@@ -157,13 +157,11 @@ TEST_F(ReplyHandlerTest, ParameterReplyGoesToTheRowLastRead) {
         const char* reply;
         const char* shown;
     };
-    for (const Case c : {Case{0, "01 03 02 27 10 00 00", "1.0000"},
-                         Case{0, "01 03 02 07 D0 00 00", "0.2000"},
-                         Case{0, "01 03 02 FF FF 00 00", "6.5535"},
-                         Case{0, "01 03 02 00 00 00 00", "0.0000"},
-                         Case{2, "01 03 02 00 64 00 00", "100"},
-                         Case{2, "01 03 02 27 10 00 00", "10000"},
-                         Case{7, "01 03 02 FF FF 00 00", "65535"}}) {
+    for (const Case c :
+         {Case{0, "01 03 02 27 10 00 00", "1.0000"}, Case{0, "01 03 02 07 D0 00 00", "0.2000"},
+          Case{0, "01 03 02 FF FF 00 00", "6.5535"}, Case{0, "01 03 02 00 00 00 00", "0.0000"},
+          Case{2, "01 03 02 00 64 00 00", "100"}, Case{2, "01 03 02 27 10 00 00", "10000"},
+          Case{7, "01 03 02 FF FF 00 00", "65535"}}) {
         state.paramRow = c.row;
         Await(kAwaitParameter, 7);
         port.Receive(Bytes(c.reply));

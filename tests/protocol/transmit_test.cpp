@@ -12,8 +12,8 @@ namespace kt7604 {
 namespace {
 
 using testing::Bytes;
-using testing::Hex;
 using ::testing::ElementsAre;
+using testing::Hex;
 
 class SendPollTest : public testing::FormFixture {};
 
@@ -31,9 +31,9 @@ TEST_F(SendPollTest, SendsFrameArmsThresholdAndShowsCommandTextInOrder) {
     EXPECT_EQ(state.crc.HiByte, 0x85);
     EXPECT_EQ(state.crc.LoByte, 0xC9);
     // Receiver reset first, then the threshold, then the frame.
-    EXPECT_THAT(port.log, ElementsAre("InBufferCount=0", "InputLen=0", "InputMode=1",
-                                      "RThreshold=0", "RThreshold=15",
-                                      "Output=01 03 00 00 00 05 85 C9"));
+    EXPECT_THAT(port.log,
+                ElementsAre("InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
+                            "RThreshold=15", "Output=01 03 00 00 00 05 85 C9"));
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -107,9 +107,9 @@ TEST_F(SendCommandTest, OpenPortSendsWithGreenLampAfterShowingTheText) {
     EXPECT_EQ(window.command.text, "FA 25 02 00 00 01 99 FE ");
     EXPECT_EQ(window.state.text, "");
     EXPECT_EQ(window.front, Lamp::imgConnected);
-    EXPECT_THAT(port.log, ElementsAre("InBufferCount=0", "InputLen=0", "InputMode=1",
-                                      "RThreshold=0", "RThreshold=6",
-                                      "Output=FA 25 02 00 00 01 99 FE"));
+    EXPECT_THAT(port.log,
+                ElementsAre("InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
+                            "RThreshold=6", "Output=FA 25 02 00 00 01 99 FE"));
 }
 
 TEST_F(SendCommandTest, ClosedPortRecordsAndShowsTheRequestButSendsNothing) {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tmpfs_mount.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace kt7604::records {
 namespace {

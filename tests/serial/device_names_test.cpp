@@ -18,7 +18,9 @@ struct NameRow {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const NameRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DeviceNameMapping : public ::testing::TestWithParam<NameRow> {};
 

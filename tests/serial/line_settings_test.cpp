@@ -13,7 +13,9 @@ struct AcceptedRow {
     LineSettings expected;
 };
 
-void PrintTo(const AcceptedRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const AcceptedRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class AcceptedLineSettings : public ::testing::TestWithParam<AcceptedRow> {};
 
@@ -48,7 +50,9 @@ struct RefusedRow {
     std::string text;
 };
 
-void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RefusedRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RefusedLineSettings : public ::testing::TestWithParam<RefusedRow> {};
 

@@ -328,8 +328,18 @@ TEST_F(SimEndToEnd, ABusAnswersAtEachAddressWhileItsSilentStationStaysDead) {
     ASSERT_FALSE(bus.path.empty()) << bus.process->err();
     const auto at = [&bus](int station, const std::vector<std::string>& options,
                            const std::vector<std::string>& values = {}) {
-        std::vector<std::string> argv = {kMbpoll, "-m", "rtu", "-b", "9600", "-P",
-                                         "none",  "-0", "-1",  "-o", "1", "-a",
+        std::vector<std::string> argv = {kMbpoll,
+                                         "-m",
+                                         "rtu",
+                                         "-b",
+                                         "9600",
+                                         "-P",
+                                         "none",
+                                         "-0",
+                                         "-1",
+                                         "-o",
+                                         "1",
+                                         "-a",
                                          std::to_string(station)};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(bus.path);

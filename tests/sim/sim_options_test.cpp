@@ -28,16 +28,34 @@ TEST(SimOptions, NoArgumentsServeAPseudoTerminalAtStation1WithoutFaults) {
 }
 
 TEST(SimOptions, EveryOptionReachesItsField) {
-    const OptionsParse p =
-        Parse({"--link",         "/tmp/kt", "--state",         "s.state",
-               "--baud",         "19200",   "--address",       "247",
-               "--drop-every",   "2",       "--bad-crc-every", "3",
-               "--short-every",  "4",       "--split-every",   "5",
-               "--split-gap-ms", "30",      "--delay-ms",      "7",
-               "--stray-every",  "6",       "--measurements",  "0,600,22,45,65535",
-               "--wrong-station-every", "8",
-               "--fault-pushes",
-               "--log"});
+    const OptionsParse p = Parse({"--link",
+                                  "/tmp/kt",
+                                  "--state",
+                                  "s.state",
+                                  "--baud",
+                                  "19200",
+                                  "--address",
+                                  "247",
+                                  "--drop-every",
+                                  "2",
+                                  "--bad-crc-every",
+                                  "3",
+                                  "--short-every",
+                                  "4",
+                                  "--split-every",
+                                  "5",
+                                  "--split-gap-ms",
+                                  "30",
+                                  "--delay-ms",
+                                  "7",
+                                  "--stray-every",
+                                  "6",
+                                  "--measurements",
+                                  "0,600,22,45,65535",
+                                  "--wrong-station-every",
+                                  "8",
+                                  "--fault-pushes",
+                                  "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
     EXPECT_EQ(o.link, "/tmp/kt");
@@ -118,19 +136,22 @@ TEST_P(SimAddressOptions, PutTheStationsOnTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, SimAddressOptions,
-    ::testing::Values(AddressCase{"Default", {}, {1}, {}},
-                      AddressCase{"One", {"--address", "9"}, {9}, {}},
-                      AddressCase{"List", {"--address", "1,2,5"}, {1, 2, 5}, {}},
-                      AddressCase{"Range", {"--address", "1-4"}, {1, 2, 3, 4}, {}},
-                      AddressCase{"Mixed", {"--address", "7,1-3,200"}, {7, 1, 2, 3, 200}, {}},
-                      AddressCase{"WholeBus", {"--address", "1-247"}, [] {
-                                      std::vector<int> all;
-                                      for (int a = 1; a <= 247; ++a) all.push_back(a);
-                                      return all;
-                                  }(), {}},
-                      AddressCase{"Silent", {"--address", "1-3", "--silent", "2"}, {1, 2, 3}, {2}},
-                      AddressCase{"SilentList", {"--silent", "1,3", "--address", "1-3"},
-                                  {1, 2, 3}, {1, 3}}),
+    ::testing::Values(
+        AddressCase{"Default", {}, {1}, {}}, AddressCase{"One", {"--address", "9"}, {9}, {}},
+        AddressCase{"List", {"--address", "1,2,5"}, {1, 2, 5}, {}},
+        AddressCase{"Range", {"--address", "1-4"}, {1, 2, 3, 4}, {}},
+        AddressCase{"Mixed", {"--address", "7,1-3,200"}, {7, 1, 2, 3, 200}, {}},
+        AddressCase{"WholeBus",
+                    {"--address", "1-247"},
+                    [] {
+                        std::vector<int> all;
+                        for (int a = 1; a <= 247; ++a)
+                            all.push_back(a);
+                        return all;
+                    }(),
+                    {}},
+        AddressCase{"Silent", {"--address", "1-3", "--silent", "2"}, {1, 2, 3}, {2}},
+        AddressCase{"SilentList", {"--silent", "1,3", "--address", "1-3"}, {1, 2, 3}, {1, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimAddressOptions, BadListsAreRefusedWithTheReason) {
@@ -161,8 +182,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--measurements", "--log", "--help", "--version", "--silent",
-          "--fault-pushes"}) {
+          "--measurements", "--log", "--help", "--version", "--silent", "--fault-pushes"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -24,7 +24,9 @@ struct LampCase {
     QColor outside;  // alpha 0 for a transparent outside
 };
 
-void PrintTo(const LampCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LampCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const QColor kGreyOutside(212, 208, 200);
 

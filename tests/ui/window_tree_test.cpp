@@ -48,7 +48,9 @@ struct Group {
     std::vector<Control> controls;
 };
 
-void PrintTo(const Group& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Group& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const QColor kRed(255, 0, 0);
 const QColor kGrey(224, 224, 224);
