@@ -60,40 +60,21 @@ RepaintBatch::Look ScrollBarLook(const QScrollBar* bar) {
 
 void LineEditBox::Write(const std::function<void()>& write) {
     const QLineEdit* edit = edit_;
-    repaints_.Write({{edit_,
-                      [edit]() -> RepaintBatch::Look {
-                          return {edit->text(), edit->palette(), edit->cursorPosition(),
-                                  edit->selectionStart(), edit->selectionLength()};
-                      }}},
-                    write);
+    Repaints().Write({{edit_,
+                       [edit]() -> RepaintBatch::Look {
+                           return {edit->text(), edit->palette(), edit->cursorPosition(),
+                                   edit->selectionStart(), edit->selectionLength()};
+                       }}},
+                     write);
 }
 
 LineEditBox::LineEditBox(QLineEdit* edit, RepaintBatch& repaints)
-    : edit_(edit), repaints_(repaints) {
-    repaints_.Watch(edit_);
+    : HeldTextBox(edit, repaints), edit_(edit) {
+    Repaints().Watch(edit_);
 }
 
-std::string LineEditBox::Text() const {
-    return ToUtf8(text_ ? *text_ : edit_->text());
-}
-void LineEditBox::SetText(std::string_view text) {
-    if (WritesAtOnce(edit_)) {
-        Apply();
-        Show(FromUtf8(text));
-    } else {
-        text_ = FromUtf8(text);
-        repaints_.Hold(this);
-    }
-}
-void LineEditBox::Apply() {
-    if (text_) {
-        const QString next = *std::exchange(text_, std::nullopt);
-        Show(next);
-    }
-    if (color_) {
-        const Rgb color = *std::exchange(color_, std::nullopt);
-        Write([this, color] { SetTextColorOf(edit_, color); });
-    }
+QString LineEditBox::ShownText() const {
+    return edit_->text();
 }
 void LineEditBox::Show(const QString& next) {
     // Setting the text a box shows already only ends an input in progress, moves the cursor to
@@ -107,24 +88,49 @@ void LineEditBox::Show(const QString& next) {
         Write([this, &next] { edit_->setText(next); });
     }
 }
-Rgb LineEditBox::ForeColor() const {
-    return color_ ? *color_ : TextColorOf(edit_);
+
+std::string HeldTextBox::Text() const {
+    return ToUtf8(text_ ? *text_ : ShownText());
 }
-void LineEditBox::SetForeColor(Rgb color) {
-    if (WritesAtOnce(edit_)) {
+void HeldTextBox::SetText(std::string_view text) {
+    if (WritesAtOnce(widget_)) {
         Apply();
-        Write([this, color] { SetTextColorOf(edit_, color); });
+        Show(FromUtf8(text));
+    } else {
+        text_ = FromUtf8(text);
+        repaints_.Hold(this);
+    }
+}
+Rgb HeldTextBox::ForeColor() const {
+    return color_ ? *color_ : TextColorOf(widget_);
+}
+void HeldTextBox::SetForeColor(Rgb color) {
+    if (WritesAtOnce(widget_)) {
+        Apply();
+        ShowColor(color);
     } else {
         color_ = color;
         repaints_.Hold(this);
     }
+}
+void HeldTextBox::Apply() {
+    if (text_) {
+        const QString next = *std::exchange(text_, std::nullopt);
+        Show(next);
+    }
+    if (color_) {
+        ShowColor(*std::exchange(color_, std::nullopt));
+    }
+}
+void HeldTextBox::ShowColor(Rgb color) {
+    Write([this, color] { SetTextColorOf(widget_, color); });
 }
 
 void TextAreaBox::Write(const std::function<void()>& write) {
     const QPlainTextEdit* edit = edit_;
     const QScrollBar* vertical = edit_->verticalScrollBar();
     const QScrollBar* horizontal = edit_->horizontalScrollBar();
-    repaints_.Write(
+    Repaints().Write(
         {
             {edit_, [edit]() -> RepaintBatch::Look { return {edit->palette()}; }},
             {edit_->viewport(),
@@ -140,32 +146,13 @@ void TextAreaBox::Write(const std::function<void()>& write) {
 }
 
 TextAreaBox::TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints)
-    : edit_(edit), repaints_(repaints) {
-    repaints_.Watch(edit_);
-    repaints_.Watch(edit_->viewport());
+    : HeldTextBox(edit, repaints), edit_(edit) {
+    Repaints().Watch(edit_);
+    Repaints().Watch(edit_->viewport());
 }
 
-std::string TextAreaBox::Text() const {
-    return ToUtf8(text_ ? *text_ : edit_->toPlainText());
-}
-void TextAreaBox::SetText(std::string_view text) {
-    if (WritesAtOnce(edit_)) {
-        Apply();
-        Show(FromUtf8(text));
-    } else {
-        text_ = FromUtf8(text);
-        repaints_.Hold(this);
-    }
-}
-void TextAreaBox::Apply() {
-    if (text_) {
-        const QString next = *std::exchange(text_, std::nullopt);
-        Show(next);
-    }
-    if (color_) {
-        const Rgb color = *std::exchange(color_, std::nullopt);
-        Write([this, color] { SetTextColorOf(edit_, color); });
-    }
+QString TextAreaBox::ShownText() const {
+    return edit_->toPlainText();
 }
 void TextAreaBox::Show(const QString& next) {
     const QTextDocument* document = edit_->document();
@@ -205,18 +192,6 @@ void TextAreaBox::Replace(const QString& text) {
     }
     edit_->verticalScrollBar()->setValue(0);
     edit_->horizontalScrollBar()->setValue(0);
-}
-Rgb TextAreaBox::ForeColor() const {
-    return color_ ? *color_ : TextColorOf(edit_);
-}
-void TextAreaBox::SetForeColor(Rgb color) {
-    if (WritesAtOnce(edit_)) {
-        Apply();
-        Write([this, color] { SetTextColorOf(edit_, color); });
-    } else {
-        color_ = color;
-        repaints_.Hold(this);
-    }
 }
 
 std::string LabelCaption::Caption() const {

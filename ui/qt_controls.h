@@ -19,55 +19,65 @@
 
 namespace kt7604 {
 
-// A single-line text box; its text colour is the palette's Text role.
-class LineEditBox final : public TextBox, private RepaintBatch::HeldWrite {
+// What both text boxes share: the text and colour the handlers wrote, read back at once and
+// held for the widget until the batch's frame ends (or written at once where WritesAtOnce).
+class HeldTextBox : public TextBox, private RepaintBatch::HeldWrite {
 public:
-    LineEditBox(QLineEdit* edit, RepaintBatch& repaints);
-    ~LineEditBox() { repaints_.Drop(this); }
-    LineEditBox(const LineEditBox&) = delete;
-    LineEditBox& operator=(const LineEditBox&) = delete;
+    HeldTextBox(QWidget* widget, RepaintBatch& repaints) : widget_(widget), repaints_(repaints) {}
+    ~HeldTextBox() override { repaints_.Drop(this); }
+    HeldTextBox(const HeldTextBox&) = delete;
+    HeldTextBox& operator=(const HeldTextBox&) = delete;
 
-    std::string Text() const override;
-    void SetText(std::string_view text) override;
-    Rgb ForeColor() const override;
-    void SetForeColor(Rgb color) override;
+    std::string Text() const final;
+    void SetText(std::string_view text) final;
+    Rgb ForeColor() const final;
+    void SetForeColor(Rgb color) final;
+
+protected:
+    RepaintBatch& Repaints() const { return repaints_; }
 
 private:
-    void Apply() override;
-    void Show(const QString& text);
-    void Write(const std::function<void()>& write);
+    void Apply() final;
+    void ShowColor(Rgb color);
+    virtual QString ShownText() const = 0;
+    // Hands `text` to the widget, where it changes what the widget shows.
+    virtual void Show(const QString& text) = 0;
+    // Runs `write` on the widget inside the batch, which repaints what it changed.
+    virtual void Write(const std::function<void()>& write) = 0;
 
-    QLineEdit* edit_;
+    QWidget* widget_;
     RepaintBatch& repaints_;
     std::optional<QString> text_;  // written, not yet shown
     std::optional<Rgb> color_;
 };
 
+// A single-line text box; its text colour is the palette's Text role.
+class LineEditBox final : public HeldTextBox {
+public:
+    LineEditBox(QLineEdit* edit, RepaintBatch& repaints);
+
+private:
+    QString ShownText() const override;
+    void Show(const QString& text) override;
+    void Write(const std::function<void()>& write) override;
+
+    QLineEdit* edit_;
+};
+
 // A text box of several lines. A new text replaces the old one in a single edit of the same
 // document, and leaves the box as setPlainText would: the cursor at the start, nothing
 // selected, no history to undo, scrolled to the top.
-class TextAreaBox final : public TextBox, private RepaintBatch::HeldWrite {
+class TextAreaBox final : public HeldTextBox {
 public:
     TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints);
-    ~TextAreaBox() { repaints_.Drop(this); }
-    TextAreaBox(const TextAreaBox&) = delete;
-    TextAreaBox& operator=(const TextAreaBox&) = delete;
-
-    std::string Text() const override;
-    void SetText(std::string_view text) override;
-    Rgb ForeColor() const override;
-    void SetForeColor(Rgb color) override;
 
 private:
-    void Apply() override;
-    void Show(const QString& text);
-    void Write(const std::function<void()>& write);
+    QString ShownText() const override;
+    void Show(const QString& text) override;
+    void Write(const std::function<void()>& write) override;
     void Replace(const QString& text);
 
     QPlainTextEdit* edit_;
-    RepaintBatch& repaints_;
-    std::optional<QString> text_;  // written, not yet shown
-    std::optional<Rgb> color_;
 };
 
 class LabelCaption final : public Label {
