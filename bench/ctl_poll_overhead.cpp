@@ -9,7 +9,6 @@
 //   ctl_poll_overhead [--exchanges N]   (default 2000, after 50 to warm up)
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_read.h"
 #include "bench/stats.h"
 #include "protocol/frame_codec.h"
 #include "tests/support/child_process.h"
@@ -44,19 +44,7 @@ std::vector<std::uint8_t> Reply() {
 
 // Waits for one whole 8-byte request; false after a second without one.
 bool ReadRequest(int fd) {
-    std::size_t got = 0;
-    while (got < 8) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 1000) <= 0) {
-            return false;
-        }
-        std::uint8_t buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        }
-    }
-    return true;
+    return kt7604::bench::ReadAtLeast(fd, 8, 1000).has_value();
 }
 
 }  // namespace

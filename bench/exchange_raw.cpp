@@ -1,4 +1,3 @@
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -6,6 +5,7 @@
 
 #include "bench/exchange_clients.h"
 #include "bench/process_usage.h"
+#include "bench/raw_read.h"
 #include "tests/support/line_peer.h"
 
 namespace kt7604::bench {
@@ -21,19 +21,7 @@ bool Exchange(int fd) {
     if (::write(fd, kRequest, sizeof kRequest) != static_cast<ssize_t>(sizeof kRequest)) {
         return false;
     }
-    std::size_t got = 0;
-    while (got < kReplyLength) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 1000) <= 0) {
-            return false;
-        }
-        std::uint8_t buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        }
-    }
-    return got == kReplyLength;
+    return ReadAtLeast(fd, kReplyLength, 1000) == kReplyLength;
 }
 
 }  // namespace
