@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,10 +215,23 @@ void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon
     box.exec();
 }
 
+// The controls whose texts polling rewrites: see WithoutShaping.
+bool RewrittenWhilePolling(std::string_view name) {
+    constexpr std::array<std::string_view, 4> kRewritten = {"lblCounter", "lblErrCounter",
+                                                            "txtCommand", "txtState"};
+    return std::ranges::find(kRewritten, name) != kRewritten.end();
+}
+
 }  // namespace
 
 struct frmMain::Controls {
-    std::map<std::string, std::unique_ptr<TextBox>, std::less<>> boxes;  // by object name
+    // By the control's name and, for a member of a control array, its index (slot 0 for a
+    // single control): the handlers reach a box on every write, so the lookup allocates nothing.
+    struct Family {
+        std::vector<std::unique_ptr<TextBox>> members;
+        bool single = true;
+    };
+    std::map<std::string, Family, std::less<>> boxes;
     std::unique_ptr<LabelCaption> counter;
     std::unique_ptr<LabelCaption> errCounter;
     std::unique_ptr<ComboList> combo1;
@@ -228,11 +242,28 @@ struct frmMain::Controls {
     RepaintBatch* repaints = nullptr;
 
     TextBox& Box(std::string_view name, int index = -1) const {
-        std::string key(name);
-        if (index >= 0) {
-            key += '(' + std::to_string(index) + ')';
+        const auto family = boxes.find(name);
+        // A single control is slot 0 of its name and is asked for without an index; a member
+        // of a control array only by an index inside the array.
+        const bool single = family != boxes.end() && family->second.single;
+        if (family == boxes.end() || (index < 0) != single) {
+            throw std::out_of_range("no text box " + std::string(name) + " of that index");
         }
-        return *boxes.at(key);
+        const std::unique_ptr<TextBox>& box =
+            family->second.members.at(static_cast<std::size_t>(std::max(index, 0)));
+        if (!box) {
+            throw std::out_of_range("no text box " + std::string(name) + " of that index");
+        }
+        return *box;
+    }
+    void Add(const layout::ControlRow& row, std::unique_ptr<TextBox> box) {
+        Family& family = boxes[std::string(row.name)];
+        family.single = row.index < 0;
+        const auto slot = static_cast<std::size_t>(std::max(row.index, 0));
+        if (family.members.size() <= slot) {
+            family.members.resize(slot + 1);
+        }
+        family.members[slot] = std::move(box);
     }
 };
 
@@ -298,7 +329,9 @@ void frmMain::Build() {
 }
 
 void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
-    const std::string name = layout::ObjectName(row);
+    if (RewrittenWhilePolling(row.name)) {
+        widget->setFont(WithoutShaping(widget->font()));
+    }
     switch (row.kind) {
         case Kind::Panel:
             if (row.name == "PictureShow") {
@@ -315,14 +348,12 @@ void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
             }
             break;
         case Kind::TextBox:
-            controls_->boxes.emplace(name,
-                                     std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget),
-                                                                   *controls_->repaints));
+            controls_->Add(row, std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget),
+                                                              *controls_->repaints));
             break;
         case Kind::TextArea:
-            controls_->boxes.emplace(
-                name, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget),
-                                                    *controls_->repaints));
+            controls_->Add(row, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget),
+                                                              *controls_->repaints));
             break;
         case Kind::Button:
             ConnectButton(FromUtf8(row.name), row.index, static_cast<QPushButton*>(widget));

@@ -26,4 +26,9 @@ QFont LayoutFont(layout::FontRole role) {
     return font;
 }
 
+QFont WithoutShaping(QFont font) {
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 }  // namespace kt7604

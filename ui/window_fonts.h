@@ -15,4 +15,11 @@ void InstallFontSubstitutes();
 // The font of a layout role, as requested (family, points, weight).
 QFont LayoutFont(layout::FontRole role);
 
+// `font` drawn without the text shaper. The controls that polling rewrites on every poll (the
+// two counters and the hex text of the request and the reply) show digits, A-F and spaces in
+// the window's monospaced face, which draws them glyph for glyph alike without it; their
+// repaints then skip HarfBuzz, about a tenth of a poll's CPU. The value boxes keep shaping: their
+// serif face kerns letters that an operator may type there.
+QFont WithoutShaping(QFont font);
+
 }  // namespace kt7604

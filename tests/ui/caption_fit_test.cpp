@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextLayout>
@@ -193,6 +194,43 @@ TEST_F(CaptionFitTest, WidestValuesFitTheirBoxes) {
                   edit->width() - 2 * (frame + kInnerMargin));
         EXPECT_LE(fm.tightBoundingRect(QStringLiteral("0123456789")).height(),
                   edit->height() - 2 * frame);
+    }
+}
+
+// The controls that polling rewrites are drawn without the text shaper; what they show must
+// look exactly as the shaped text would, kerning and all.
+TEST_F(CaptionFitTest, PolledTextsLookAsShapedTextWould) {
+    const char* const controls[] = {"lblCounter", "lblErrCounter", "txtCommand", "txtState"};
+    const char* const texts[] = {"0123456789", "9876543210",
+                                 "1111",       "65535",
+                                 "-12.5",      "01 03 0A 00 FF ED CB 7A 4F 11 22 9B BC"};
+    for (const char* control : controls) {
+        QWidget* widget = Find(QString::fromUtf8(control));
+        EXPECT_EQ(widget->font().styleStrategy(), QFont::PreferNoShaping) << control;
+        const auto shows = [widget](const QString& text) {
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                label->setText(text);
+            } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                edit->setText(text);
+                edit->setCursorPosition(0);
+            } else {
+                static_cast<QPlainTextEdit*>(widget)->setPlainText(text);
+            }
+            return widget->grab().toImage();
+        };
+        QFont shaped = widget->font();
+        shaped.setStyleStrategy(QFont::PreferDefault);
+        const QFont asBuilt = widget->font();
+        const QImage blank = shows(QString());
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(control) + ": " + text);
+            widget->setFont(asBuilt);
+            const QImage drawn = shows(QString::fromLatin1(text));
+            ASSERT_NE(drawn, blank) << "nothing drawn";
+            widget->setFont(shaped);
+            EXPECT_EQ(drawn, shows(QString::fromLatin1(text)));
+        }
+        widget->setFont(asBuilt);
     }
 }
 

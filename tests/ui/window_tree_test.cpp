@@ -320,7 +320,12 @@ protected:
         };
         const QFont f = w->font();
         if (kind == FontKind::Window) {
-            EXPECT_EQ(f, window.font());
+            // The same face, size and weight; a control may draw it without the shaper.
+            const QFont& own = window.font();
+            EXPECT_EQ(f.family(), own.family());
+            EXPECT_DOUBLE_EQ(f.pointSizeF(), own.pointSizeF());
+            EXPECT_EQ(f.weight(), own.weight());
+            EXPECT_EQ(f.italic(), own.italic());
             return;
         }
         const Requested& r = requested.at(kind);
