@@ -3,9 +3,10 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about six minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about eight minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling in five
-#                            rounds beside an empty 50 ms timer, the device gone; kt7604ctl's
+#                            rounds beside an empty 50 ms timer, the device gone, the least a
+#                            poll can cost in the same window; kt7604ctl's
 #                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
 #                            of polling once a second; the bridge with 8 to 64 stations; the record windows'
 #                            CPU and memory
@@ -62,6 +63,9 @@ fi
 echo
 echo "== cyclic polling at 50 ms beside an empty 50 ms timer, then the device gone (poll_cycle)"
 "$bin/poll_cycle" --idle-seconds 5 --seconds 30 --rounds 5 --gone-seconds 10
+echo
+echo "== the least a 50 ms poll costs in the same window: the line alone, the counters, txtState (poll_floor)"
+"$bin/poll_floor" --seconds 20 --rounds 4
 echo
 echo "== kt7604ctl read, start to exit, against mbpoll -1 (bench/ctl_read_vs_mbpoll.sh)"
 bash bench/ctl_read_vs_mbpoll.sh "$bin"
