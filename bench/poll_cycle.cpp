@@ -91,9 +91,6 @@ struct Stretch {
 
 }  // namespace
 
-#include <QPaintEvent>
-#include <map>
-struct Census : QObject { std::map<std::string,std::pair<long,long>> m; bool eventFilter(QObject* o, QEvent* e) override { if (e->type()==QEvent::Paint && o->isWidgetType()) { auto* w=static_cast<QWidget*>(o); std::string n=w->objectName().toStdString()+"/"+w->metaObject()->className(); if (w->parentWidget()) n += " in " + w->parentWidget()->objectName().toStdString(); auto r=static_cast<QPaintEvent*>(e)->region().boundingRect(); m[n].first++; m[n].second+=r.width()*r.height(); } return false; } ~Census() override { for (auto& [k,v]: m) std::fprintf(stderr,"%6ld %9ld %s\n", v.first, v.second, k.c_str()); } };
 int main(int argc, char* argv[]) {
     Options options;
     if (!Parse(argc, argv, options)) {
@@ -135,7 +132,6 @@ int main(int argc, char* argv[]) {
                     options.idleSeconds, 100 * idle.CpuSeconds() / idle.WallSeconds());
     }
 
-    Census census; if (qEnvironmentVariableIsSet("CENSUS")) app.installEventFilter(&census);
     QTimer sampler;
     long rssFirstSample = -1;
     long rssMin = rssAtStart;
