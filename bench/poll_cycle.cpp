@@ -78,17 +78,6 @@ long Rss() {
     return ResidentKiB().value_or(-1);
 }
 
-// CPU time and wall time over a stretch of the event loop.
-struct Stretch {
-    double cpu = SelfCpuSeconds();
-    Clock::time_point wall = Clock::now();
-
-    double CpuSeconds() const { return SelfCpuSeconds() - cpu; }
-    double WallSeconds() const {
-        return std::chrono::duration<double>(Clock::now() - wall).count();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -162,12 +151,9 @@ int main(int argc, char* argv[]) {
     std::vector<std::size_t> roundEnds;  // poll count at the end of each round
     for (int round = 0; round < options.rounds; ++round) {
         if (timerSeconds > 0) {
-            QTimer bare;
-            bare.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&bare, &QTimer::timeout, &app, [] {});
-            bare.start(options.intervalMs);
             const Stretch ticking;
-            RunEventLoopFor(std::chrono::seconds(timerSeconds));
+            RunEmptyTimerFor(std::chrono::milliseconds(options.intervalMs),
+                             std::chrono::seconds(timerSeconds));
             timerCpu += ticking.CpuSeconds();
             timerWall += ticking.WallSeconds();
         }

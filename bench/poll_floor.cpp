@@ -20,25 +20,11 @@
 #include <cstring>
 
 #include "bench/polled_tool.h"
-#include "bench/process_usage.h"
 #include "bench/sim_process.h"
 #include "protocol/frame_codec.h"
 #include "ui/program_environment.h"
 
-namespace {
-
 using namespace kt7604::bench;
-
-struct Stretch {
-    double cpu = SelfCpuSeconds();
-    Clock::time_point wall = Clock::now();
-    double Share() const {
-        return (SelfCpuSeconds() - cpu) /
-               std::chrono::duration<double>(Clock::now() - wall).count();
-    }
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     int seconds = 30;
@@ -132,12 +118,8 @@ int main(int argc, char* argv[]) {
     const int round = seconds / rounds;
     for (int r = 0; r < rounds; ++r) {
         {
-            QTimer bare;
-            bare.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&bare, &QTimer::timeout, &app, [] {});
-            bare.start(50);
             const Stretch s;
-            RunEventLoopFor(std::chrono::seconds(round));
+            RunEmptyTimerFor(std::chrono::milliseconds(50), std::chrono::seconds(round));
             timerShare += s.Share() / rounds;
         }
         for (Shown each : {kLineAlone, kCounters, kCountersAndState}) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "bench/process_usage.h"
 #include "protocol/reply_handler.h"
 #include "serial/device_names.h"
 
@@ -64,6 +65,20 @@ void PolledTool::StopPolling() {
     if (auto* button = tool_->window().findChild<QPushButton*>(QStringLiteral("cmdStopOnce"))) {
         button->click();
     }
+}
+
+Stretch::Stretch() : cpu(SelfCpuSeconds()) {}
+
+double Stretch::CpuSeconds() const {
+    return SelfCpuSeconds() - cpu;
+}
+
+void RunEmptyTimerFor(std::chrono::milliseconds interval, std::chrono::milliseconds span) {
+    QTimer bare;
+    bare.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&bare, &QTimer::timeout, [] {});
+    bare.start(interval);
+    RunEventLoopFor(span);
 }
 
 void RunEventLoopFor(std::chrono::milliseconds span) {

@@ -45,8 +45,26 @@ private:
     int replies_ = 0;
 };
 
+// CPU time and wall time over a stretch of the event loop, from its construction on.
+struct Stretch {
+    double cpu;
+    Clock::time_point wall = Clock::now();
+
+    Stretch();
+    double CpuSeconds() const;
+    double WallSeconds() const {
+        return std::chrono::duration<double>(Clock::now() - wall).count();
+    }
+    // CPU time per wall time: the share of one core.
+    double Share() const { return CpuSeconds() / WallSeconds(); }
+};
+
 // Runs the event loop for `span`.
 void RunEventLoopFor(std::chrono::milliseconds span);
+
+// Runs the event loop for `span` with a precise timer that ticks every `interval` and does
+// nothing: the floor under any polling at that interval.
+void RunEmptyTimerFor(std::chrono::milliseconds interval, std::chrono::milliseconds span);
 
 // Runs the event loop until done() holds or `limit` has passed; returns done().
 bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

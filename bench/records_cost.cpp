@@ -54,10 +54,9 @@ bool Parse(int argc, char* argv[], Options& o) {
 
 // CPU time of this process over `seconds` of the event loop, as a share of one core.
 double CpuShare(int seconds) {
-    const double cpu = SelfCpuSeconds();
-    const Clock::time_point wall = Clock::now();
+    const Stretch stretch;
     RunEventLoopFor(std::chrono::seconds(seconds));
-    return (SelfCpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - wall).count();
+    return stretch.Share();
 }
 
 // Runs the event loop until done() holds, looking after every pass, or `limit` has passed.

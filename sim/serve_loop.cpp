@@ -75,26 +75,18 @@ void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
         log_.Note(Silence(request, before, bus_));
         return;
     }
-    const std::vector<TimedWrite> writes = faults_.Shape(std::move(*reply));
-    if (writes.empty()) {
-        log_.Note("reply dropped (fault injection)");
-    }
-    SteadyClock::time_point due = now;
-    for (const TimedWrite& write : writes) {
-        due += write.after;
-        output_.push_back(PendingWrite{due, write.bytes, "tx"});
-    }
+    Queue(std::move(*reply), now, "tx", "reply");
 }
 
-void ServeLoop::Push(Frame frame, SteadyClock::time_point now) {
+void ServeLoop::Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what) {
     const std::vector<TimedWrite> writes = faults_.Shape(std::move(frame));
     if (writes.empty()) {
-        log_.Note("push dropped (fault injection)");
+        log_.Note(std::string(what) + " dropped (fault injection)");
     }
     SteadyClock::time_point due = now;
     for (const TimedWrite& write : writes) {
         due += write.after;
-        output_.push_back(PendingWrite{due, write.bytes, "push"});
+        output_.push_back(PendingWrite{due, write.bytes, tag});
     }
 }
 
@@ -202,7 +194,7 @@ int ServeLoop::Run() {
             if (!pushed && Idle() && upload.Due() && *upload.Due() <= now) {
                 Frame frame = s.station.UploadFrame(SinceStart(now));
                 if (setup_.faults.pushes) {
-                    Push(std::move(frame), now);
+                    Queue(std::move(frame), now, "push", "push");
                 } else if (!WriteOut(PendingWrite{now, std::move(frame), "push"})) {
                     return 1;
                 }

@@ -42,8 +42,9 @@ private:
     bool Idle() const { return !framer_.Receiving() && output_.empty(); }
     std::chrono::milliseconds SinceStart(SteadyClock::time_point now) const;
     void Answer(const Frame& request, SteadyClock::time_point now);
-    // A pushed upload frame shaped by the faults (--fault-pushes), queued like a reply.
-    void Push(Frame frame, SteadyClock::time_point now);
+    // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
+    // for writing under the log's `tag`; `what` names it when the faults drop it.
+    void Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what);
     void Persist();
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);

@@ -242,19 +242,17 @@ struct frmMain::Controls {
     RepaintBatch* repaints = nullptr;
 
     TextBox& Box(std::string_view name, int index = -1) const {
+        // A single control is asked for without an index, a member of a control array by an
+        // index inside the array.
         const auto family = boxes.find(name);
-        // A single control is slot 0 of its name and is asked for without an index; a member
-        // of a control array only by an index inside the array.
-        const bool single = family != boxes.end() && family->second.single;
-        if (family == boxes.end() || (index < 0) != single) {
-            throw std::out_of_range("no text box " + std::string(name) + " of that index");
+        if (family != boxes.end() && (index < 0) == family->second.single) {
+            const auto slot = static_cast<std::size_t>(std::max(index, 0));
+            const std::vector<std::unique_ptr<TextBox>>& members = family->second.members;
+            if (slot < members.size() && members[slot]) {
+                return *members[slot];
+            }
         }
-        const std::unique_ptr<TextBox>& box =
-            family->second.members.at(static_cast<std::size_t>(std::max(index, 0)));
-        if (!box) {
-            throw std::out_of_range("no text box " + std::string(name) + " of that index");
-        }
-        return *box;
+        throw std::out_of_range("no text box " + std::string(name) + " of that index");
     }
     void Add(const layout::ControlRow& row, std::unique_ptr<TextBox> box) {
         Family& family = boxes[std::string(row.name)];

@@ -78,7 +78,7 @@ TEST(CtlMonitor, FindsFramesAmongStrayAndCorruptBytes) {
     EXPECT_EQ(readings[1]["illuminance_lx"], 101);
     EXPECT_EQ(readings[2]["illuminance_lx"], 100);
     const std::string err = monitor.err();
-    const auto s = nlohmann::json::parse(err.substr(err.rfind("{\"statistics\"")))["statistics"];
+    const auto s = StatisticsOf(err);
     EXPECT_EQ(s["frames"], 3);
     EXPECT_EQ(s["corrupt_frames"], 1);
     EXPECT_EQ(s["skipped_bytes"], 3 + corrupt.size());

@@ -1,5 +1,7 @@
 #include "tests/ctl/ctl_process.h"
 
+#include <stdexcept>
+
 namespace kt7604::testing {
 
 std::vector<std::string> CtlArgv(const std::vector<std::string>& args) {
@@ -10,6 +12,14 @@ std::vector<std::string> CtlArgv(const std::vector<std::string>& args) {
 
 CommandResult RunCtl(const std::vector<std::string>& args) {
     return RunCommand(CtlArgv(args), kCtlEnds);
+}
+
+nlohmann::json StatisticsOf(const std::string& err) {
+    const std::size_t at = err.rfind("{\"statistics\"");
+    if (at == std::string::npos) {
+        throw std::runtime_error("no statistics line in: " + err);
+    }
+    return nlohmann::json::parse(err.substr(at)).at("statistics");
 }
 
 PymodbusStation::PymodbusStation(std::vector<std::string> options) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ inline constexpr std::chrono::milliseconds kCtlEnds{30000};
 
 // Runs kt7604ctl with these arguments to its end.
 CommandResult RunCtl(const std::vector<std::string>& args);
+
+// The statistics object of the last {"statistics": ...} line that kt7604ctl wrote to its
+// standard error in json mode; throws when there is none, which fails the test.
+nlohmann::json StatisticsOf(const std::string& err);
 
 // kt7604ctl's argv for a ChildProcess.
 std::vector<std::string> CtlArgv(const std::vector<std::string>& args);

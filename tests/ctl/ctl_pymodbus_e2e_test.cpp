@@ -107,7 +107,7 @@ TEST(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
     ASSERT_TRUE(poll.Signal(SIGINT));
     EXPECT_EQ(poll.Wait(kCtlEnds), 0);
     const std::string err = poll.err();
-    const auto s = nlohmann::json::parse(err.substr(err.rfind("{\"statistics\"")))["statistics"];
+    const auto s = StatisticsOf(err);
     EXPECT_GE(s["answered"].get<int>(), 2);
     EXPECT_EQ(s["timeouts"], 0);
     EXPECT_EQ(s["bad_replies"], 0);

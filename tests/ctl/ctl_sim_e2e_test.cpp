@@ -374,8 +374,7 @@ TEST(CtlSim, RepliesSlowerThanTheIntervalAreCountedLateNotBunched) {
     const CommandResult r =
         RunCtl({"-p", sim.path(), "-f", "json", "poll", "-i", "100", "-n", "4"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto s =
-        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    const auto s = StatisticsOf(r.err);
     EXPECT_EQ(s["sent"], 4);
     EXPECT_EQ(s["answered"], 4);
     EXPECT_GE(s["late"].get<int>(), 3);
@@ -444,8 +443,7 @@ TEST(CtlSim, MonitorDecodesTheFramesTheSensorPushes) {
         ++readings;
     }
     EXPECT_EQ(readings, 3);
-    const auto s =
-        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    const auto s = StatisticsOf(r.err);
     EXPECT_EQ(s["frames"], 3);
     EXPECT_EQ(s["skipped_bytes"], 0);
     EXPECT_EQ(s["corrupt_frames"], 0);
@@ -480,8 +478,7 @@ TEST(CtlSim, MonitorSkipsStrayBytesAndCorruptPushesAndKeepsSync) {
         damaged += push.starts_with("00 FF 5A ") ? 1 : 0;
     }
     ASSERT_GE(damaged, 2);
-    const auto s =
-        nlohmann::json::parse(r.err.substr(r.err.rfind("{\"statistics\"")))["statistics"];
+    const auto s = StatisticsOf(r.err);
     const std::size_t corrupt = s["corrupt_frames"];
     // Three clean frames with two or three damaged ones between and before them.
     EXPECT_EQ(s["frames"], 3);
