@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/reply_check.h"
+#include "modbus/reply_check.h"
 
 namespace kt7604::network {
 

@@ -15,10 +15,10 @@
 #include "sim/device_link.h"
 #include "sim/listener.h"
 #include "sim/network_serve_loop.h"
-#include "sim/serial_line.h"
 #include "sim/serve_loop.h"
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
+#include "sim/station_line.h"
 
 namespace kt7604::sim {
 namespace {
@@ -81,7 +81,7 @@ int Main(const SimOptions& options) {
         }
     }
 
-    TrafficLog log(options.log, std::cerr);
+    WireLog log(options.log, std::cerr);
     Bus bus = MakeBus(options, settings);
     if (options.listen) {
         const ListenerOpen listener = OpenListener(*options.listen);

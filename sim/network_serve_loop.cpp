@@ -41,7 +41,7 @@ std::string Peer(int fd) {
 
 }  // namespace
 
-NetworkServeLoop::NetworkServeLoop(const NetworkServeSetup& setup, Bus& bus, TrafficLog& log)
+NetworkServeLoop::NetworkServeLoop(const NetworkServeSetup& setup, Bus& bus, WireLog& log)
     : setup_(setup),
       bus_(bus),
       log_(log),

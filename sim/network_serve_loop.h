@@ -22,7 +22,7 @@
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
 #include "sim/rtu_framer.h"
-#include "sim/traffic_log.h"
+#include "sim/wire_log.h"
 #include "sim/unique_fd.h"
 #include "sim/upload_schedule.h"
 
@@ -40,7 +40,7 @@ struct NetworkServeSetup {
 
 class NetworkServeLoop {
 public:
-    NetworkServeLoop(const NetworkServeSetup& setup, Bus& bus, TrafficLog& log);
+    NetworkServeLoop(const NetworkServeSetup& setup, Bus& bus, WireLog& log);
 
     // Serves until a stop signal (returns 0) or a failure of the listening socket (1).
     int Run();
@@ -82,7 +82,7 @@ private:
 
     NetworkServeSetup setup_;
     Bus& bus_;
-    TrafficLog& log_;
+    WireLog& log_;
     Responder responder_;
     std::list<Client> clients_;
     std::uint64_t nextId_ = 1;

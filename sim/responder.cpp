@@ -44,7 +44,7 @@ std::vector<StationSettings> SettingsOf(const Bus& bus) {
 
 }  // namespace
 
-Responder::Responder(Bus& bus, TrafficLog& log, const FaultOptions& faults, ReplyFraming framing,
+Responder::Responder(Bus& bus, WireLog& log, const FaultOptions& faults, ReplyFraming framing,
                      std::filesystem::path statePath)
     : bus_(bus), log_(log), faults_(faults, framing), statePath_(std::move(statePath)) {}
 

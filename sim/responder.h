@@ -13,13 +13,13 @@
 
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
-#include "sim/traffic_log.h"
+#include "sim/wire_log.h"
 
 namespace kt7604::sim {
 
 class Responder {
 public:
-    Responder(Bus& bus, TrafficLog& log, const FaultOptions& faults, ReplyFraming framing,
+    Responder(Bus& bus, WireLog& log, const FaultOptions& faults, ReplyFraming framing,
               std::filesystem::path statePath);
 
     // The reply to `request`, an RTU frame, or nothing when no station answers it.
@@ -34,7 +34,7 @@ private:
     void Persist();
 
     Bus& bus_;
-    TrafficLog& log_;
+    WireLog& log_;
     FaultInjector faults_;
     std::filesystem::path statePath_;
 };

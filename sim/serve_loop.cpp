@@ -11,7 +11,7 @@
 #include <string>
 
 namespace kt7604::sim {
-ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log)
+ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log)
     : setup_(setup),
       bus_(bus),
       log_(log),
