@@ -34,7 +34,8 @@ std::optional<std::size_t> MbapAduLength(std::span<const std::uint8_t> bytes) {
     return kMbapHeaderLength - 1 + Word(bytes, 4);
 }
 
-std::vector<std::uint8_t> MbapFromRtu(std::uint16_t transaction, std::span<const std::uint8_t> rtu) {
+std::vector<std::uint8_t> MbapFromRtu(std::uint16_t transaction,
+                                      std::span<const std::uint8_t> rtu) {
     if (rtu.size() < 4) {
         return {};
     }

@@ -96,11 +96,12 @@ std::variant<NetworkPort, AddressFault> ParseNetworkPort(std::string_view text, 
     } else {
         const std::size_t colon = rest.find(':');
         const std::string_view host = rest.substr(0, colon);
-        if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos) {
+        if (colon != std::string_view::npos &&
+            rest.find(':', colon + 1) != std::string_view::npos) {
             return AddressFault::BadHost;  // an IPv6 address needs its brackets
         }
-        const std::size_t bad = std::find_if_not(host.begin(), host.end(), HostNameCharacter) -
-                                host.begin();
+        const std::size_t bad =
+            std::find_if_not(host.begin(), host.end(), HostNameCharacter) - host.begin();
         if (bad < host.size()) {
             return host[bad] == '/' || host[bad] == '?' ? AddressFault::Trailing
                                                         : AddressFault::BadHost;
@@ -129,10 +130,10 @@ std::variant<NetworkPort, AddressFault> ParseNetworkPort(std::string_view text, 
     if (number.empty()) {
         return AddressFault::NoPort;
     }
-    const std::size_t end = std::find_if_not(number.begin(), number.end(), [](char c) {
-                                return std::isdigit(static_cast<unsigned char>(c));
-                            }) -
-                            number.begin();
+    const std::size_t end =
+        std::find_if_not(number.begin(), number.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) -
+        number.begin();
     if (end > 0 && end < number.size() && (number[end] == '/' || number[end] == '?')) {
         return AddressFault::Trailing;
     }

@@ -22,9 +22,9 @@
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
 #include "sim/rtu_framer.h"
-#include "sim/wire_log.h"
 #include "sim/unique_fd.h"
 #include "sim/upload_schedule.h"
+#include "sim/wire_log.h"
 
 namespace kt7604::sim {
 

@@ -36,15 +36,16 @@ TEST_P(RequestAdu, CarriesStationAndPduWithoutCheckCode) {
     EXPECT_EQ(Hex(RtuFromMbap(Bytes(c.adu))), Hex(Framed(c.rtu)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, RequestAdu,
-    ::testing::Values(
-        Built{"ReadMeasurements", 1, "01 03 00 00 00 05", "00 01 00 00 00 06 01 03 00 00 00 05"},
-        Built{"WriteRowAtStation7", 0x1234, "07 06 0A 05 30 39",
-              "12 34 00 00 00 06 07 06 0A 05 30 39"},
-        Built{"AddressRead", 0xFFFF, "FA 25 02 00 00 01", "FF FF 00 00 00 06 FA 25 02 00 00 01"},
-        Built{"ExceptionReply", 0x0100, "01 83 02", "01 00 00 00 00 03 01 83 02"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Frames, RequestAdu,
+                         ::testing::Values(Built{"ReadMeasurements", 1, "01 03 00 00 00 05",
+                                                 "00 01 00 00 00 06 01 03 00 00 00 05"},
+                                           Built{"WriteRowAtStation7", 0x1234, "07 06 0A 05 30 39",
+                                                 "12 34 00 00 00 06 07 06 0A 05 30 39"},
+                                           Built{"AddressRead", 0xFFFF, "FA 25 02 00 00 01",
+                                                 "FF FF 00 00 00 06 FA 25 02 00 00 01"},
+                                           Built{"ExceptionReply", 0x0100, "01 83 02",
+                                                 "01 00 00 00 00 03 01 83 02"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(MbapFrame, TooShortToCarryAPduGivesNothing) {
     EXPECT_TRUE(MbapFromRtu(1, Bytes("01 03 C9")).empty());
@@ -65,7 +66,7 @@ struct Judged {
     std::string reply;
     std::size_t rtuReplyLength;
     bool good;
-    bool wellFormed;  // an exception reply is well formed without being good
+    bool wellFormed;     // an exception reply is well formed without being good
     std::string faults;  // DescribeMbapFaults, exactly
     friend void PrintTo(const Judged& c, std::ostream* os) { *os << c.name; }
 };
@@ -100,23 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
         Judged{"LengthFieldTooShort", kRead,
                "00 2A 00 00 00 0C 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5", 15, false, false,
                "长度字段不符"},
-        Judged{"OtherUnit", kRead, "00 2A 00 00 00 0D 02 03 0A 01 F4 02 58 00 16 00 2D 03 F5",
-               15, false, false, "站号不符"},
-        Judged{"OtherFunction", kRead,
-               "00 2A 00 00 00 0D 01 04 0A 01 F4 02 58 00 16 00 2D 03 F5", 15, false, false,
-               "功能码不符"},
-        Judged{"WrongByteCount", kRead,
-               "00 2A 00 00 00 0D 01 03 0C 01 F4 02 58 00 16 00 2D 03 F5", 15, false, false,
-               "字节数不符"},
-        Judged{"FewerRegistersThanAsked", kRead, "00 2A 00 00 00 0B 01 03 08 01 F4 02 58 00 16 00 2D",
-               15, false, false, "字节数不符；长度 17，应为 19"},
+        Judged{"OtherUnit", kRead, "00 2A 00 00 00 0D 02 03 0A 01 F4 02 58 00 16 00 2D 03 F5", 15,
+               false, false, "站号不符"},
+        Judged{"OtherFunction", kRead, "00 2A 00 00 00 0D 01 04 0A 01 F4 02 58 00 16 00 2D 03 F5",
+               15, false, false, "功能码不符"},
+        Judged{"WrongByteCount", kRead, "00 2A 00 00 00 0D 01 03 0C 01 F4 02 58 00 16 00 2D 03 F5",
+               15, false, false, "字节数不符"},
+        Judged{"FewerRegistersThanAsked", kRead,
+               "00 2A 00 00 00 0B 01 03 08 01 F4 02 58 00 16 00 2D", 15, false, false,
+               "字节数不符；长度 17，应为 19"},
         Judged{"CutAfterHeader", kRead, "00 2A 00 00 00 0D 01", 15, false, false,
                "长度字段不符；功能码不符；长度 7，应为 19"},
         Judged{"CutInHeader", kRead, "00 2A 00", 15, false, false,
                "报文头不全；站号不符；功能码不符；长度 3，应为 19"},
-        Judged{"TwoFaultsAtOnce", kRead,
-               "00 2B 00 00 00 0D 03 03 0A 01 F4 02 58 00 16 00 2D 03 F5", 15, false, false,
-               "事务号不符；站号不符"}),
+        Judged{"TwoFaultsAtOnce", kRead, "00 2B 00 00 00 0D 03 03 0A 01 F4 02 58 00 16 00 2D 03 F5",
+               15, false, false, "事务号不符；站号不符"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
