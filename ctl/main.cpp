@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
 #include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
-#include "port_setup/settings_location.h"
 #include "transport/line.h"
 #include "transport/serial_link.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/frames.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
@@ -147,7 +147,7 @@ class SerialLinkSimTest : public ::testing::TestWithParam<SimCase> {};
 
 TEST_P(SerialLinkSimTest, Outcome) {
     const SimCase& c = GetParam();
-    testing::SimProcess sim(c.simOptions);
+    testing::LoggedSim sim(c.simOptions);
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path(), {300ms, 0});
     ASSERT_TRUE(line);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SerialLinkSimTest, ::testing::ValuesIn(kSimCase
                          [](const auto& info) { return info.param.name; });
 
 TEST(SerialLinkSim, ARetryAfterADroppedReplyGetsTheNextOne) {
-    testing::SimProcess sim({"--drop-every", "2"});
+    testing::LoggedSim sim({"--drop-every", "2"});
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path(), {300ms, 1});
     ASSERT_TRUE(line);
@@ -189,7 +189,7 @@ TEST(SerialLinkSim, ARetryAfterADroppedReplyGetsTheNextOne) {
 }
 
 TEST(SerialLinkSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
-    testing::SimProcess sim;
+    testing::LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path());
     ASSERT_TRUE(line);
@@ -207,7 +207,7 @@ TEST(SerialLinkSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
 }
 
 TEST(SerialLinkSim, ALostPortFailsTheRequestAsLost) {
-    testing::SimProcess sim;
+    testing::LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path(), {300ms, 0});
     ASSERT_TRUE(line);
