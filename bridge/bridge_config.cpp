@@ -1,5 +1,7 @@
 #include "bridge/bridge_config.h"
 
+#include "network/network_port.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -238,7 +240,17 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
         l.port = port->as_string()->get();
     } else {
         throw Fault{port->source(), r.Key("port"),
-                    "must be a port number 1..255, \"COM4\" or a device path"};
+                    "must be a port number 1..255, \"COM4\", a device path, "
+                    "\"tcp://HOST:PORT\" or \"rtu+tcp://HOST:PORT\""};
+    }
+    if (network::IsNetworkPortText(l.port)) {
+        const auto parsed = network::ParseNetworkPort(l.port);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            throw Fault{port->source(), r.Key("port"),
+                        "'" + l.port + "' " + std::string(network::AddressFaultText(*fault))};
+        }
+        // One spelling per connection, so that two lines on one gateway port are found.
+        l.port = network::NetworkPortText(std::get<network::NetworkPort>(parsed));
     }
     if (auto v = r.Integer("baud", 1, 4'000'000)) {
         if (std::find(kBaudRates.begin(), kBaudRates.end(), *v) == kBaudRates.end()) {
@@ -254,6 +266,7 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
     }
     r.Millis("backoff_max_ms", l.backoffMax, 10, 86'400'000);
     r.Millis("reopen_max_ms", l.reopenMax, 10, 86'400'000);
+    r.Millis("connect_timeout_ms", l.connectTimeout, 10, 600'000);
 
     const std::vector<const toml::table*> stations = Tables(r, "station", true);
     std::map<int, std::size_t> addresses;

@@ -40,6 +40,9 @@ struct LinkEvents {
     std::function<void(std::span<const std::uint8_t> bytes)> received;
     // The link went away while open; it is closed by then. Never after Close.
     std::function<void(const LinkFailure& why)> lost;
+    // What came is no answer, for a reason only the link can see (a Modbus TCP header that
+    // does not match the request): `reason` in Chinese, `bytes` what was judged.
+    std::function<void(const std::string& reason, std::span<const std::uint8_t> bytes)> rejected;
 };
 
 class ByteLink {

@@ -19,6 +19,11 @@ constexpr std::uint16_t kExceptionLengthField = 3;
 
 std::vector<std::uint8_t> ModbusTcpStream::Request(std::span<const std::uint8_t> rtu) {
     Retire();
+    if (state_ == State::Passing) {
+        // The rest of a reply that was given up: skipped when it comes, never handed on as
+        // part of the next one.
+        state_ = State::Skipping;
+    }
     const std::uint16_t id = nextTransaction_++;
     if (nextTransaction_ == 0) {
         nextTransaction_ = 1;
@@ -84,10 +89,14 @@ void ModbusTcpStream::StepHeader(Taken& out) {
     const MbapHeader h = *ReadMbapHeader(buffer_);
     const std::uint8_t function = buffer_[kMbapHeaderLength];
     const std::size_t whole = kMbapHeaderLength - 1 + h.length;
+    const auto fault = [&](const char* what) {
+        out.fault = what;
+        out.faulty.assign(buffer_.begin(), buffer_.begin() + kMbapHeaderLength + 1);
+    };
     if (h.protocol != 0 || h.length < kMinMbapLength || h.length > kMaxMbapLength) {
         // Not a frame of Modbus TCP: where the next one would start cannot be known.
+        fault(h.protocol != 0 ? "协议号不为 0" : "长度字段不符");
         buffer_.clear();
-        out.fault = h.protocol != 0 ? "协议号不为 0" : "长度字段不符";
         return;
     }
     state_ = State::Skipping;
@@ -96,7 +105,7 @@ void ModbusTcpStream::StepHeader(Taken& out) {
         return;  // the answer to an earlier request, come late
     }
     if (!awaited_ || h.transaction != *awaited_) {
-        out.fault = "事务号不符";
+        fault("事务号不符");
         return;
     }
     const bool exception = (function & sensor::kExceptionFlag) != 0;
@@ -104,7 +113,7 @@ void ModbusTcpStream::StepHeader(Taken& out) {
                                  : expectedRtu_ != 0 ? expectedRtu_ - 2
                                                      : h.length;
     if (h.length != expected) {
-        out.fault = "长度字段不符";
+        fault("长度字段不符");
         return;
     }
     state_ = State::Passing;

@@ -32,6 +32,7 @@ public:
     struct Taken {
         std::vector<std::uint8_t> rtu;     // bytes of the RTU frame to hand on, in order
         std::optional<std::string> fault;  // an ADU that is no answer to the request, in Chinese
+        std::vector<std::uint8_t> faulty;  // with a fault: that ADU's header and function code
     };
 
     // Takes bytes as they arrived from the stream.

@@ -50,6 +50,8 @@ private:
     void Send();
     void OnReceived(std::span<const std::uint8_t> bytes);
     void OnLost(const LinkFailure& why);
+    // A link's own verdict on what came (Modbus TCP): a bad reply to the awaited request.
+    void OnRejected(const std::string& reason, std::span<const std::uint8_t> bytes);
     void OnTimer();
     void EndAttempt(Verdict verdict);
     void Finish(Result result);

@@ -75,6 +75,17 @@ std::vector<std::string> OneByOne(const std::string& hex) {
     return out;
 }
 
+TEST(ModbusTcpStream, TheRestOfAReplyGivenUpIsNeverPartOfTheNext) {
+    ModbusTcpStream stream;
+    stream.Request(Framed(kRead));
+    EXPECT_EQ(Hex(stream.Take(Bytes("00 01 00 00 00 0D 01 03 0A 01")).rtu), "01 03 0A 01");
+    stream.Request(Framed(kRead));  // sent again after the timeout
+    const ModbusTcpStream::Taken taken =
+        stream.Take(Bytes("F4 02 58 00 16 00 2D 03 F5 " + kReply2));
+    EXPECT_EQ(Hex(taken.rtu), kReplyRtu);
+    EXPECT_FALSE(taken.fault);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stream, ReplyStream,
     ::testing::Values(
