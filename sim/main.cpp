@@ -83,8 +83,9 @@ int Main(const SimOptions& options) {
         stations.push_back(BusStation{
             Station(i == 0 ? settings : own, static_cast<int>(i) * kStationPhase), silent});
     }
-    if (options.measurements) {
-        for (BusStation& s : stations) {
+    for (BusStation& s : stations) {
+        s.station.SetTemperatureCentre(options.temperatureCentre);
+        if (options.measurements) {
             s.station.HoldSurroundings(*options.measurements);
         }
     }
