@@ -1,7 +1,7 @@
 #include "bridge/line_poller.h"
 
 #include "bridge/line_load.h"
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 
 namespace kt7604::bridge {
 namespace {

@@ -13,7 +13,7 @@ std::vector<TimedWrite> FaultInjector::Shape(Frame reply) {
     if (Hits(options_.wrongStationEvery) && reply.size() >= 3) {
         reply.resize(reply.size() - 2);
         reply[0] = static_cast<std::uint8_t>(reply[0] % 247 + 1);
-        AppendCrc(reply);
+        AppendCheckCode(reply);
     }
     if (Hits(options_.badCrcEvery) && reply.size() >= 2) {
         reply[reply.size() - 2] ^= 0xFF;
