@@ -188,17 +188,15 @@ BrokerConfig ReadBroker(const toml::table* table) {
     r.String("topic_prefix", b.topicPrefix);
     if (b.topicPrefix.empty() || b.topicPrefix.find_first_of("+#") != std::string::npos ||
         b.topicPrefix.front() == '/' || b.topicPrefix.back() == '/') {
-        throw Fault{
-            At(*table, "topic_prefix"),
-            "broker.topic_prefix",
-            "must be a topic without '+', '#' and without '/' at either end"};
+        throw Fault{At(*table, "topic_prefix"), "broker.topic_prefix",
+                    "must be a topic without '+', '#' and without '/' at either end"};
     }
     r.String("site_id", b.siteId);
     if (table->contains("site_id")) {
         if (!SiteIdSafe(b.siteId)) {
-            throw Fault{table->get("site_id")->source(), "broker.site_id",
-                        "must be 1.." + std::to_string(kMaxSiteId) +
-                            " lower-case letters, digits or '_'"};
+            throw Fault{
+                table->get("site_id")->source(), "broker.site_id",
+                "must be 1.." + std::to_string(kMaxSiteId) + " lower-case letters, digits or '_'"};
         }
     } else {
         b.siteId = TopicLevel(b.topicPrefix).substr(0, kMaxSiteId);

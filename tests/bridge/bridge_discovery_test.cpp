@@ -62,9 +62,8 @@ protected:
         return sub.WaitFor(
             [&](const std::vector<Received>& all) {
                 return std::all_of(topics.begin(), topics.end(), [&](const std::string& t) {
-                    return std::any_of(all.begin(), all.end(), [&](const Received& r) {
-                        return r.topic == t && holds(r);
-                    });
+                    return std::any_of(all.begin(), all.end(),
+                                       [&](const Received& r) { return r.topic == t && holds(r); });
                 });
             },
             kArrives, pump);
@@ -105,7 +104,8 @@ TEST_F(BridgeDiscovery, AStationTakenOutOfTheFileLeavesNoEntityAndAnotherSiteKee
 
     // Another site's bridge on the same broker, with a line of the same name and a station of
     // the same address.
-    ChildProcess annex({KT7604_BRIDGE_PATH, "--config", Config("annex.toml", "annex", "annex", {1})});
+    ChildProcess annex(
+        {KT7604_BRIDGE_PATH, "--config", Config("annex.toml", "annex", "annex", {1})});
     const auto pumpAnnex = [&] { annex.CollectAvailable(); };
     ASSERT_TRUE(WaitAll(sub, ConfigTopics("annex", "hall", 1), kFilled, pumpAnnex)) << annex.err();
 
@@ -169,7 +169,8 @@ TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
     Bus("hall", "1-2");
     Subscriber sub(broker.port(), "watch-status");
     ASSERT_TRUE(sub.Connected(kArrives));
-    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1, 2})});
+    ChildProcess bridge(
+        {KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1, 2})});
     const auto pump = [&] { bridge.CollectAvailable(); };
     std::vector<std::string> topics = ConfigTopics("kt7604", "hall", 1);
     for (const std::string& t : ConfigTopics("kt7604", "hall", 2)) {
@@ -195,17 +196,17 @@ TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
     for (int i = 0; i < 1000; ++i) {
         ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
     }
-    ASSERT_TRUE(sub.WaitFor([&](const auto&) { return said("(1000 announcements)") == 1; },
-                            kArrives, pump))
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto&) { return said("(1000 announcements)") == 1; }, kArrives, pump))
         << bridge.err();
     // A later announcement, after the flood was answered, is answered on its own: when its
     // round has come, every round the flood caused has come too.
     ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
-    ASSERT_TRUE(sub.WaitFor([&](const auto&) { return said("(1 announcement)") == 1; }, kArrives,
-                            pump))
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto&) { return said("(1 announcement)") == 1; }, kArrives, pump))
         << bridge.err();
-    ASSERT_TRUE(sub.WaitFor([&](const auto& all) { return configs(all) >= before + 20; }, kArrives,
-                            pump));
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto& all) { return configs(all) >= before + 20; }, kArrives, pump));
     EXPECT_EQ(said("discovery sent again"), 2U) << bridge.err();
     EXPECT_EQ(configs(sub.Messages()), before + 20) << "two rounds of ten";
 }

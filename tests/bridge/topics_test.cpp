@@ -87,7 +87,8 @@ TEST(Topics, DiscoveryGivesFiveEntitiesOfOneDeviceWithWhatHomeAssistantNeeds) {
         EXPECT_EQ(j.at("device").at("name"), "North wall");
         EXPECT_EQ(j.at("device").at("manufacturer"), "Corvanta");
         EXPECT_EQ(j.at("device").at("model"), "KT7604");
-        EXPECT_FALSE(j.at("device").contains("sw_version")) << "the bridge's version is the origin's";
+        EXPECT_FALSE(j.at("device").contains("sw_version"))
+            << "the bridge's version is the origin's";
         EXPECT_EQ(j.at("origin").at("name"), "kt7604-bridge");
         EXPECT_EQ(j.at("origin").at("sw_version"), kVersion);
     }
@@ -199,10 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false, ""},
         SentCase{"NoOrigin", kTopic3, Edited(Own(3), [](nlohmann::json& j) { j.erase("origin"); }),
                  false, ""},
-        SentCase{"StationAvailabilityOutsideThePrefix", kTopic3,
-                 Edited(Own(3),
-                        [](nlohmann::json& j) { j["availability"][0]["topic"] = "other/x"; }),
-                 true, ""},
+        SentCase{
+            "StationAvailabilityOutsideThePrefix", kTopic3,
+            Edited(Own(3), [](nlohmann::json& j) { j["availability"][0]["topic"] = "other/x"; }),
+            true, ""},
         SentCase{"AvailabilityNotAList", kTopic3,
                  Edited(Own(3), [](nlohmann::json& j) { j["availability"] = "site/kt"; }), false,
                  ""},
