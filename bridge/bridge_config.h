@@ -25,6 +25,9 @@ struct BrokerConfig {
     bool discovery = true;
     std::string discoveryPrefix = "homeassistant";
     std::size_t queueLimit = 0;  // 0 until loaded: then the file's value or ten minutes' worth
+    std::size_t queueMaxBytes = 256u << 20;  // the queue's bound in memory and in the spool
+    bool spool = true;                       // the queue kept on disk as well
+    std::string spoolDir;                    // empty: DefaultSpoolDirectory()
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
@@ -66,6 +69,9 @@ struct ConfigError {
 };
 
 std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file);
+
+// The most readings queue_limit may name.
+inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
 
 // Readings queued while the broker is away by default: ten minutes of the configured load.
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);
