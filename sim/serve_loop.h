@@ -10,9 +10,10 @@
 
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
+#include "sim/responder.h"
 #include "sim/rtu_framer.h"
-#include "sim/traffic_log.h"
 #include "sim/upload_schedule.h"
+#include "sim/wire_log.h"
 
 namespace kt7604::sim {
 
@@ -26,7 +27,7 @@ struct ServeSetup {
 
 class ServeLoop {
 public:
-    ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log);
+    ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log);
 
     // Serves the bus until a stop signal (returns 0) or until the line fails (returns 1, with a
     // message on stderr).
@@ -45,7 +46,6 @@ private:
     // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
     // for writing under the log's `tag`; `what` names it when the faults drop it.
     void Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what);
-    void Persist();
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);
     bool WriteOut(const PendingWrite& write);
@@ -53,9 +53,9 @@ private:
 
     ServeSetup setup_;
     Bus& bus_;
-    TrafficLog& log_;
+    WireLog& log_;
     RtuFramer framer_;
-    FaultInjector faults_;
+    Responder responder_;
     std::vector<UploadSchedule> uploads_;  // one per station of the bus
     std::deque<PendingWrite> output_;
     SteadyClock::time_point start_;
