@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+<<<<<<< HEAD
 #include <memory>
+=======
+>>>>>>> main
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +55,11 @@ private:
     void OnMessage(const std::string& topic, const std::string& payload);
     void SendRetained(const std::string& topic, const std::string& payload);
     void SendDiscovery();
+    // Home Assistant said it is online: discovery goes again once the announcements stop.
+    void OnHaOnline();
+    // A retained discovery message of this bridge's that no configured station owns any more
+    // (a station or line taken out of the file) is removed, with its station's availability.
+    void RemoveIfStale(const std::string& topic, const std::string& payload);
     void Pump();
     void NoteDrops();
     void SaveSpool();
@@ -65,6 +73,12 @@ private:
     MqttClient client_;
     std::set<int> retainedInFlight_;
     std::vector<std::vector<bool>> online_;
+    std::set<std::string> discoveryTopics_;     // what the configuration publishes now
+    std::set<std::string> availabilityTopics_;  // of the configured stations
+    std::set<std::string> removedDevices_;
+    QTimer haSettle_;
+    SteadyClock::time_point haFirst_{};
+    std::uint64_t haAnnouncements_ = 0;
     bool everConnected_ = false;
     std::uint64_t droppedReported_ = 0;
     SteadyClock::time_point lastDropNote_{};
