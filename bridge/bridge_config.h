@@ -77,14 +77,12 @@ struct ConfigError {
 
 std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file);
 
-<<<<<<< HEAD
 // The most readings queue_limit may name.
 inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
-=======
+
 // The client id of a bridge whose file names none: one per host and site, so that two bridges
 // never take each other's session on the broker.
 std::string DefaultClientId(const std::string& host, const std::string& siteId);
->>>>>>> main
 
 // Readings queued while the broker is away by default: ten minutes of the configured load.
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);

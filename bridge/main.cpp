@@ -36,21 +36,14 @@ const char* const kDescription =
     "broker.\nRun it as kt7604-bridge --config FILE [--check] [--verbose].";
 
 const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
-<<<<<<< HEAD
-  [broker]    host, port (1883), client_id, username, password_file or password_env
-              (the password is never given on the command line or kept in this file),
-              tls_ca_file, topic_prefix ("kt7604"), discovery (true), discovery_prefix
-              ("homeassistant"), queue_limit (readings kept while the broker is away;
-              default ten minutes of the configured load), queue_max_mb (256: the same
-              bound in bytes), spool (true), spool_dir, keepalive_s, reconnect_min_ms,
-=======
   [broker]    host, port (1883), client_id (default kt7604-bridge-<host>-<site>),
               username, password_file or password_env (the password is never given on
               the command line or kept in this file), tls_ca_file, topic_prefix
               ("kt7604"), site_id (made from the prefix), discovery (true),
-              discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings kept while the broker is away;
-              default ten minutes of the configured load), keepalive_s, reconnect_min_ms,
->>>>>>> main
+              discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings
+              kept while the broker is away; default ten minutes of the configured load),
+              queue_max_mb (256: the same bound in bytes), spool (true), spool_dir,
+              keepalive_s, reconnect_min_ms,
               reconnect_max_ms
   [[line]]    name (a topic level), port (a number, "COM4" or a device path), baud (9600),
               timeout_ms (200), retries (1), backoff_max_ms (60000), reopen_max_ms (30000)

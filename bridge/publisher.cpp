@@ -9,15 +9,12 @@ namespace {
 constexpr std::size_t kWindow = 64;
 // Drops are logged when they begin and then at most this often while they go on.
 constexpr std::chrono::seconds kDropNoteEvery{10};
-<<<<<<< HEAD
 // The spool is brought up to the queue this often: a crash loses at most this much.
 constexpr std::chrono::milliseconds kSaveEvery{1000};
-=======
 // Home Assistant's online announcements are answered once they pause this long, and at the
 // latest this long after the first, so that a flood of them costs one round of discovery.
 constexpr std::chrono::milliseconds kHaQuiet{1000};
 constexpr std::chrono::milliseconds kHaLatest{5000};
->>>>>>> main
 
 MqttSettings SettingsFor(const BridgeConfig& config, std::string password) {
     MqttSettings s;
@@ -62,7 +59,14 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
             }
         }
     }
-<<<<<<< HEAD
+    haSettle_.setSingleShot(true);
+    QObject::connect(&haSettle_, &QTimer::timeout, [this] {
+        log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
+                   (haAnnouncements_ == 1 ? " announcement" : " announcements") +
+                   "): discovery sent again");
+        haAnnouncements_ = 0;
+        SendDiscovery();
+    });
     saveTimer_.setInterval(kSaveEvery);
     QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] { SaveSpool(); });
 }
@@ -96,16 +100,6 @@ void Publisher::SaveSpool() {
             log_.Event(*note);
         }
     }
-=======
-    haSettle_.setSingleShot(true);
-    QObject::connect(&haSettle_, &QTimer::timeout, [this] {
-        log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
-                   (haAnnouncements_ == 1 ? " announcement" : " announcements") +
-                   "): discovery sent again");
-        haAnnouncements_ = 0;
-        SendDiscovery();
-    });
->>>>>>> main
 }
 
 void Publisher::Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) {
