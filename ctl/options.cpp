@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "commands/parameters.h"
+#include "commands/parameter_commands.h"
 #include "ctl/parameter_refusal.h"
 #include "kt7604_version.h"
 #include "sensor/number_input.h"

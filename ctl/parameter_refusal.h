@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/parameters.h"
+#include "commands/parameter_commands.h"
 
 namespace kt7604::ctl {
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/window_controls.h"
 #include "ui/repaint_batch.h"
+#include "window_engine/window_controls.h"
 
 namespace kt7604 {
 
