@@ -360,7 +360,7 @@ TEST(CtlSim, ChangedAddressIsInForceAfterwards) {
 }
 
 TEST(CtlSim, AnAddressTakenOnTheBusIsRefusedAndBothStationsStayWhereTheyWere) {
-    SimProcess sim({"--address", "1-2"});
+    LoggedSim sim({"--address", "1-2"});
     ASSERT_TRUE(sim.ok());
     const CommandResult r =
         RunCtl({"-p", sim.path(), "-f", "json", "-a", "1", "address", "set", "2"});
