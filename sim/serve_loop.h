@@ -10,6 +10,7 @@
 
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
+#include "sim/responder.h"
 #include "sim/rtu_framer.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
@@ -45,7 +46,6 @@ private:
     // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
     // for writing under the log's `tag`; `what` names it when the faults drop it.
     void Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what);
-    void Persist();
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);
     bool WriteOut(const PendingWrite& write);
@@ -55,7 +55,7 @@ private:
     Bus& bus_;
     WireLog& log_;
     RtuFramer framer_;
-    FaultInjector faults_;
+    Responder responder_;
     std::vector<UploadSchedule> uploads_;  // one per station of the bus
     std::deque<PendingWrite> output_;
     SteadyClock::time_point start_;

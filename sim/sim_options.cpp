@@ -88,8 +88,9 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
     };
     const std::map<std::string_view, std::vector<int>*> lists = {{"--address", &o.addresses},
                                                                  {"--silent", &o.silent}};
+    std::string listen;
     const std::map<std::string_view, std::string*> texts = {
-        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
+        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}, {"--listen", &listen}};
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -103,6 +104,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         }
         if (arg == "--log") {
             o.log = true;
+            continue;
+        }
+        if (arg == "--absent-unit-exception") {
+            o.absentUnitException = true;
             continue;
         }
         if (arg == "--fault-pushes") {
@@ -156,6 +161,30 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         }
         spec.set(*parsed);
     }
+    if (!listen.empty()) {
+        if (!network::IsNetworkPortText(listen)) {
+            return {std::nullopt,
+                    "--listen takes tcp://HOST:PORT (Modbus TCP) or "
+                    "rtu+tcp://HOST:PORT (RTU over TCP), not '" +
+                        listen + "'"};
+        }
+        const auto parsed = network::ParseNetworkPort(listen, network::AddressUse::Listen);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            return {std::nullopt,
+                    "--listen " + listen + " " + std::string(network::AddressFaultText(*fault))};
+        }
+        o.listen = std::get<network::NetworkPort>(parsed);
+        if (!o.device.empty() || !o.link.empty()) {
+            return {std::nullopt,
+                    "--listen serves the network instead of a line; it does not go "
+                    "with --device or --link"};
+        }
+    }
+    if (o.absentUnitException && (!o.listen || o.listen->mode != network::NetworkMode::ModbusTcp)) {
+        return {std::nullopt,
+                "--absent-unit-exception is how a Modbus TCP gateway answers; it "
+                "needs --listen tcp://..."};
+    }
     if (!o.device.empty() && !o.link.empty()) {
         return {std::nullopt,
                 "--link makes a link to a pseudo-terminal; it does not go with --device"};
@@ -186,6 +215,21 @@ Line:
   --baud N           line rate, default 9600; also sets the inter-frame silence
                      (3.5 characters, 1.75 ms above 19200)
 
+Network (instead of a line; the first line on stdout is then the address listened
+at, with the port the system chose for port 0):
+  --listen tcp://HOST:PORT
+                     serve the stations as a Modbus TCP gateway: the unit id
+                     addresses the station, replies carry the request's
+                     transaction id (port 502 when none is given)
+  --listen rtu+tcp://HOST:PORT
+                     serve them as a serial device server in transparent mode:
+                     RTU frames with check codes over TCP; pushes go to every client
+                     HOST defaults to 127.0.0.1 (tcp://:1502); 0.0.0.0 or [::] for
+                     every address. Several clients, answered one request at a time.
+  --absent-unit-exception
+                     (tcp:// only) answer a request for a unit that does not reply
+                     with exception 0B, as many gateways do, instead of nothing
+
 Stations:
   --address LIST     bus addresses 1..247, default 1: one (5), a list (1,2,5), a range
                      (1-8) or a mix (1-4,7); each station keeps its own registers and
@@ -200,7 +244,8 @@ Stations:
                      restarts; when FILE exists its address wins over --address
 
 Faults (each K counts replies from 1; upload pushes are not affected unless
---fault-pushes is given):
+--fault-pushes is given; over Modbus TCP the check-code fault spoils the
+transaction id and the wrong station is the unit id):
   --drop-every K     send no reply to every K-th request
   --bad-crc-every K  invert the low check-code byte of every K-th reply
   --short-every K    send only the first half of every K-th reply

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "network/network_port.h"
 #include "sim/ambient.h"
 #include "sim/fault_injector.h"
 
@@ -16,6 +17,9 @@ struct SimOptions {
     std::string link;    // symlink to the tool's side of the pseudo-terminal
     std::string device;  // serve this serial device instead of a pseudo-terminal
     std::string state;   // file that keeps address and parameters across restarts
+    // Serve on the network instead of a line: as a Modbus TCP gateway or a device server.
+    std::optional<network::NetworkPort> listen;
+    bool absentUnitException = false;  // Modbus TCP: exception 0x0B for a unit that is silent
     int baud = 9600;
     int address = 1;                   // the first of `addresses`
     std::vector<int> addresses = {1};  // the stations on the line, in the order given

@@ -104,6 +104,14 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--measurements", "1,2,3,4,5,6"}, "five whole numbers"},
         {{"--measurements", "1,2,3,4,65536"}, "from 0 to 65535"},
         {{"--measurements", "1,2,,4,5"}, "five whole numbers"},
+        {{"--listen", "127.0.0.1:1502"}, "--listen takes tcp://HOST:PORT"},
+        {{"--listen", "udp://127.0.0.1:1502"}, "is neither tcp://"},
+        {{"--listen", "rtu+tcp://127.0.0.1"}, "names no port"},
+        {{"--listen", "tcp://::1:1502"}, "IPv6 address goes in brackets"},
+        {{"--listen", "tcp://:1502", "--device", "/dev/ttyS0"}, "does not go with --device"},
+        {{"--listen", "tcp://:1502", "--link", "/tmp/x"}, "does not go with --device or --link"},
+        {{"--absent-unit-exception"}, "needs --listen tcp://"},
+        {{"--listen", "rtu+tcp://:4001", "--absent-unit-exception"}, "needs --listen tcp://"},
     };
     for (const Case& c : cases) {
         const OptionsParse p = Parse(c.args);
@@ -177,12 +185,27 @@ TEST(SimAddressOptions, BadListsAreRefusedWithTheReason) {
     }
 }
 
+TEST(SimOptions, ListenNamesTheWayAndTheAddress) {
+    const OptionsParse gateway = Parse({"--listen", "tcp://:1502", "--absent-unit-exception"});
+    ASSERT_TRUE(gateway.options) << gateway.error;
+    EXPECT_EQ(gateway.options->listen,
+              (network::NetworkPort{network::NetworkMode::ModbusTcp, "127.0.0.1", 1502}));
+    EXPECT_TRUE(gateway.options->absentUnitException);
+    const OptionsParse server = Parse({"--listen", "rtu+tcp://[::1]:0"});
+    ASSERT_TRUE(server.options) << server.error;
+    EXPECT_EQ(server.options->listen,
+              (network::NetworkPort{network::NetworkMode::RtuOverTcp, "::1", 0}));
+    EXPECT_FALSE(Parse({}).options->listen.has_value());
+}
+
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = HelpText();
     for (const char* option :
-         {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
-          "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--measurements", "--log", "--help", "--version", "--silent", "--fault-pushes"}) {
+         {"--link",         "--device",       "--baud",          "--address",
+          "--state",        "--drop-every",   "--bad-crc-every", "--short-every",
+          "--split-every",  "--split-gap-ms", "--stray-every",   "--delay-ms",
+          "--measurements", "--log",          "--help",          "--version",
+          "--silent",       "--fault-pushes", "--listen",        "--absent-unit-exception"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
