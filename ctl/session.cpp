@@ -6,16 +6,12 @@
 #include "commands/address.h"
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
+#include "ctl/fault_text.h"
 #include "modbus/reply_check.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
 
-namespace {
-
-constexpr int kInterruptedStatus = 130;
-
-}  // namespace
 
 Session::Session(const Options& options, transport::LineClient& line, Output& output,
                  std::function<void(int)> finish)
@@ -55,7 +51,7 @@ void Session::ReportFailure(const transport::Result& r, const std::string& who) 
             return;
         }
         case transport::Outcome::PortError:
-            output_.Error(code, r.reason);
+            output_.Error(code, LinkFailureText(r.link));
             return;
     }
 }
@@ -224,7 +220,7 @@ void Session::StartAddressSet() {
             if (r.outcome == transport::Outcome::Timeout) {
                 output_.Error(kExitVerify, who + "无应答");
             } else if (r.outcome == transport::Outcome::PortError) {
-                output_.Error(kExitPort, r.reason);
+                output_.Error(kExitPort, LinkFailureText(r.link));
                 Finish(kExitPort);
                 return;
             } else {

@@ -18,6 +18,9 @@
 
 namespace kt7604::ctl {
 
+// The status of a command ended by Ctrl+C before it finished: 128 + SIGINT, as a shell tells it.
+constexpr int kInterruptedStatus = 130;
+
 class Session {
 public:
     // `finish` is called once with the exit status.
