@@ -35,10 +35,11 @@ const char* const kDescription =
     "broker.\nRun it as kt7604-bridge --config FILE [--check] [--verbose].";
 
 const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
-  [broker]    host, port (1883), client_id, username, password_file or password_env
-              (the password is never given on the command line or kept in this file),
-              tls_ca_file, topic_prefix ("kt7604"), discovery (true), discovery_prefix
-              ("homeassistant"), queue_limit (readings kept while the broker is away;
+  [broker]    host, port (1883), client_id (default kt7604-bridge-<host>-<site>),
+              username, password_file or password_env (the password is never given on
+              the command line or kept in this file), tls_ca_file, topic_prefix
+              ("kt7604"), site_id (made from the prefix), discovery (true),
+              discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings kept while the broker is away;
               default ten minutes of the configured load), keepalive_s, reconnect_min_ms,
               reconnect_max_ms
   [[line]]    name (a topic level), port (a number, "COM4" or a device path), baud (9600),
@@ -54,7 +55,9 @@ Topics:
   <prefix>/<line>/<station>/availability  online / offline (retained)
   <prefix>/bridge/availability            online / offline (retained; the last will)
   homeassistant/sensor/<unique id>/config  discovery: five sensors per station, one device
-                                           each; sent again when homeassistant/status says online
+                                           each; sent again when homeassistant/status says
+                                           online (once per burst); entities of stations no
+                                           longer in the file are removed at start
 
 Polling: one request at a time per line, lines independent; every station gets its interval,
 and when a line cannot carry the load (wire time per exchange at its baud rate x stations

@@ -9,6 +9,10 @@ namespace {
 constexpr std::size_t kWindow = 64;
 // Drops are logged when they begin and then at most this often while they go on.
 constexpr std::chrono::seconds kDropNoteEvery{10};
+// Home Assistant's online announcements are answered once they pause this long, and at the
+// latest this long after the first, so that a flood of them costs one round of discovery.
+constexpr std::chrono::milliseconds kHaQuiet{1000};
+constexpr std::chrono::milliseconds kHaLatest{5000};
 
 MqttSettings SettingsFor(const BridgeConfig& config, std::string password) {
     MqttSettings s;
@@ -44,7 +48,23 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
                                        : nullptr}) {
     for (const LineConfig& line : config.lines) {
         online_.emplace_back(line.stations.size(), false);
+        for (const StationConfig& station : line.stations) {
+            availabilityTopics_.insert(topics_.Availability(line, station));
+            if (config.broker.discovery) {
+                for (const Topics::Discovery& d : topics_.DiscoveryFor(line, station)) {
+                    discoveryTopics_.insert(d.topic);
+                }
+            }
+        }
     }
+    haSettle_.setSingleShot(true);
+    QObject::connect(&haSettle_, &QTimer::timeout, [this] {
+        log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
+                   (haAnnouncements_ == 1 ? " announcement" : " announcements") +
+                   "): discovery sent again");
+        haAnnouncements_ = 0;
+        SendDiscovery();
+    });
 }
 
 void Publisher::Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) {
@@ -91,6 +111,9 @@ void Publisher::OnConnected() {
     if (config_.broker.discovery) {
         client_.Subscribe(topics_.HaStatus(), 1);
     }
+    // The broker hands over its retained discovery on subscribing: what this bridge sent for
+    // stations it no longer has is found there, whichever start sent it.
+    client_.Subscribe(topics_.DiscoveryPattern(), 1);
     SendDiscovery();
     for (std::size_t i = 0; i < config_.lines.size(); ++i) {
         const LineConfig& l = config_.lines[i];
@@ -118,9 +141,42 @@ void Publisher::OnAcknowledged(int mid) {
 }
 
 void Publisher::OnMessage(const std::string& topic, const std::string& payload) {
-    if (topic == topics_.HaStatus() && payload == kOnline) {
-        log_.Event("Home Assistant is online: discovery sent again");
-        SendDiscovery();
+    if (topic == topics_.HaStatus()) {
+        if (payload == kOnline && config_.broker.discovery) {
+            OnHaOnline();
+        }
+        return;
+    }
+    RemoveIfStale(topic, payload);
+}
+
+void Publisher::OnHaOnline() {
+    const auto now = SteadyClock::now();
+    if (haAnnouncements_++ == 0) {
+        haFirst_ = now;
+    }
+    const auto latest = haFirst_ + kHaLatest;
+    const auto wait = std::min<SteadyClock::duration>(kHaQuiet, latest - now);
+    haSettle_.start(std::max<int>(
+        0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count())));
+}
+
+void Publisher::RemoveIfStale(const std::string& topic, const std::string& payload) {
+    if (discoveryTopics_.contains(topic)) {
+        return;
+    }
+    const std::optional<Topics::Sent> sent = topics_.SentByThisBridge(topic, payload);
+    if (!sent) {
+        return;
+    }
+    SendRetained(topic, "");
+    if (!sent->availability.empty() && !availabilityTopics_.contains(sent->availability)) {
+        SendRetained(sent->availability, "");
+    }
+    if (removedDevices_.insert(sent->device).second) {
+        log_.Event("removed the Home Assistant entities of " +
+                   (sent->device.empty() ? topic : sent->device) +
+                   ", a station no longer configured");
     }
 }
 

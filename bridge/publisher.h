@@ -4,8 +4,11 @@
 // (bridge and station availability, Home Assistant discovery) are state, sent again in full
 // on every connection, so that a broker restarted without its store learns it anew.
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,11 @@ private:
     void OnMessage(const std::string& topic, const std::string& payload);
     void SendRetained(const std::string& topic, const std::string& payload);
     void SendDiscovery();
+    // Home Assistant said it is online: discovery goes again once the announcements stop.
+    void OnHaOnline();
+    // A retained discovery message of this bridge's that no configured station owns any more
+    // (a station or line taken out of the file) is removed, with its station's availability.
+    void RemoveIfStale(const std::string& topic, const std::string& payload);
     void Pump();
     void NoteDrops();
 
@@ -51,6 +59,12 @@ private:
     ReadingQueue queue_;
     MqttClient client_;
     std::vector<std::vector<bool>> online_;
+    std::set<std::string> discoveryTopics_;     // what the configuration publishes now
+    std::set<std::string> availabilityTopics_;  // of the configured stations
+    std::set<std::string> removedDevices_;
+    QTimer haSettle_;
+    SteadyClock::time_point haFirst_{};
+    std::uint64_t haAnnouncements_ = 0;
     bool everConnected_ = false;
     std::uint64_t droppedReported_ = 0;
     SteadyClock::time_point lastDropNote_{};
