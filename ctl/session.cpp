@@ -12,7 +12,6 @@
 
 namespace kt7604::ctl {
 
-
 Session::Session(const Options& options, transport::LineClient& line, Output& output,
                  std::function<void(int)> finish)
     : options_(options), line_(line), output_(output), finish_(std::move(finish)) {}
