@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "modbus/reply_check.h"
 #include "network/modbus_tcp.h"
 #include "sensor/registers.h"

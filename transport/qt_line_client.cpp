@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <algorithm>
 
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 #include "transport/line_timing.h"
 
 namespace kt7604::transport {
