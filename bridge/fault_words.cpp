@@ -1,6 +1,6 @@
 #include "bridge/fault_words.h"
 
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 #include "serial/open_failure.h"
 
 namespace kt7604::bridge {

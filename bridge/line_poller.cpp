@@ -2,7 +2,7 @@
 
 #include "bridge/fault_words.h"
 #include "bridge/line_load.h"
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 #include "transport/serial_link.h"
 
 namespace kt7604::bridge {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
 #include "serial/open_failure.h"
 

@@ -1,6 +1,6 @@
 #include "network/modbus_tcp.h"
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 
 namespace kt7604::network {
 namespace {
@@ -53,9 +53,7 @@ std::vector<std::uint8_t> RtuFromMbap(std::span<const std::uint8_t> adu) {
         return {};
     }
     std::vector<std::uint8_t> rtu(adu.begin() + kMbapHeaderLength - 1, adu.end());
-    const std::uint16_t crc = Crc16Value(rtu);
-    rtu.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    rtu.push_back(static_cast<std::uint8_t>(crc >> 8));
+    AppendCheckCode(rtu);
     return rtu;
 }
 

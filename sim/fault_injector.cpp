@@ -27,7 +27,7 @@ void FaultInjector::WrongStation(Frame& reply) const {
     if (reply.size() >= 3) {
         reply.resize(reply.size() - 2);
         reply[0] = NextStation(reply[0]);
-        AppendCrc(reply);
+        AppendCheckCode(reply);
     }
 }
 

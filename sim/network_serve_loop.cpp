@@ -153,7 +153,7 @@ void NetworkServeLoop::Answer(const Job& job, SteadyClock::time_point now) {
     if (!reply && setup_.absentUnitException && !rtu.empty()) {
         reply = Frame{rtu[0], static_cast<std::uint8_t>(rtu[1] | sensor::kExceptionFlag),
                       kGatewayTargetFailed};
-        AppendCrc(*reply);
+        AppendCheckCode(*reply);
         log_.Note("answered as a gateway: exception 0B, target device failed to respond");
     }
     if (!reply) {

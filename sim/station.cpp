@@ -10,13 +10,13 @@ namespace {
 
 Frame Exception(std::uint8_t station, std::uint8_t function, std::uint8_t code) {
     Frame reply{station, static_cast<std::uint8_t>(function | kExceptionFlag), code};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
 Frame AddressReply(std::uint8_t station, std::uint8_t function, std::uint8_t address) {
     Frame reply{station, function, 2, address, 0};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
@@ -94,7 +94,7 @@ Frame Station::ReadRegisters(std::uint8_t station, std::span<const std::uint8_t>
         reply.push_back(static_cast<std::uint8_t>(value >> 8));
         reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
     }
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
@@ -122,7 +122,7 @@ Frame Station::WriteRegister(std::uint8_t station, std::span<const std::uint8_t>
     settings_.rows[*row] = words->word;
     // The standard answer to a write: the request itself.
     Frame reply{station, kWriteRegister, data[0], data[1], data[2], data[3]};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/hex_text.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
 #include "window_engine/exchange_observer.h"

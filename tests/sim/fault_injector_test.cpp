@@ -116,7 +116,7 @@ TEST(FaultInjector, EachFaultHitsEveryKthReplyCountedFromOne) {
     std::string pattern;
     for (int i = 1; i <= 12; ++i) {
         const std::vector<TimedWrite> w = injector.Shape(kReply);
-        pattern += w.empty() ? 'D' : (CrcMatches(w[0].bytes) ? '.' : 'C');
+        pattern += w.empty() ? 'D' : (CheckCodeMatches(w[0].bytes) ? '.' : 'C');
     }
     // C: check code spoiled, D: dropped (a drop wins over a spoiled check code).
     EXPECT_EQ(pattern, ".CDC.D.CDC.D");

@@ -184,16 +184,16 @@ TEST(StationRobustness, AnyFrameGetsAWellFormedAnswerOrNone) {
             const std::uint8_t stations[] = {station.settings().address, kAddressReadStation, 0};
             frame[0] = stations[random() % 3];
             frame[1] = functions[random() % std::size(functions)];
-            AppendCrc(frame);
+            AppendCheckCode(frame);
         }
         const std::optional<Frame> reply = station.Handle(frame, milliseconds(random()));
         if (!reply) {
             continue;
         }
         ++answered;
-        ASSERT_TRUE(CrcMatches(frame))
+        ASSERT_TRUE(CheckCodeMatches(frame))
             << "answered a frame with a wrong check code: " << Hex(frame);
-        ASSERT_TRUE(CrcMatches(*reply)) << Hex(frame) << " -> " << Hex(*reply);
+        ASSERT_TRUE(CheckCodeMatches(*reply)) << Hex(frame) << " -> " << Hex(*reply);
         ASSERT_EQ((*reply)[0], frame[0]) << Hex(frame);
         ASSERT_EQ((*reply)[1] & 0x7F, frame[1] & 0x7F) << Hex(frame);
         if ((*reply)[1] & kExceptionFlag) {
