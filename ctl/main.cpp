@@ -52,10 +52,6 @@ int main(int argc, char** argv) {
     const ctl::Options& options = *parsed.options;
     ctl::Output output(options.format, std::cout, std::cerr);
 
-    if (const auto refused = ctl::RefuseBeforeSending(options)) {
-        output.Error(refused->code, refused->message);
-        return refused->code;
-    }
     const auto choice =
         ctl::ChoosePort(options.port, options.baud,
                         SettingsFilesOfProgram(RunningProgramDirectory()).read, ProcessEnvironment);

@@ -145,7 +145,42 @@ const std::vector<CtlCase> kCases = {
      "{\"station\":9}\n",
      "",
      1},
-    {"AddressSetConfirmed", {}, 0, {"address", "set", "200"}, 0, "站号 200\n", "", 2},
+    // The check that nobody answers at 200, the change, the query there.
+    {"AddressSetConfirmed", {}, 0, {"address", "set", "200"}, 0, "站号 200\n", "", 3},
+    {"AddressSetForcedSkipsTheCheck",
+     {},
+     0,
+     {"address", "set", "--force", "200"},
+     0,
+     "站号 200\n",
+     "",
+     2},
+    {"AddressSetZeroPaddedIsDecimal", {}, 0, {"address", "set", "010"}, 0, "站号 10\n", "", 3},
+    {"AddressSetOntoAStationThereChangesNothing",
+     {"--address", "1-2"},
+     0,
+     {"-a", "1", "address", "set", "2"},
+     65,
+     "",
+     "站号 2 已有站点应答，未发送改址请求",
+     1},
+    {"HexStationSendsNothing", {}, 0, {"--station", "0x01", "read"}, 64, "", "十进制", 0},
+    {"ZeroPaddedStationIsDecimal",
+     {"--address", "10"},
+     0,
+     {"-f", "csv", "--station", "010", "read"},
+     0,
+     ",10,",
+     "",
+     1},
+    {"ParamSetFractionSendsNothing",
+     {},
+     0,
+     {"param", "set", "4", "1.5"},
+     64,
+     "",
+     "1..1000 之间的整数",
+     0},
     {"AddressSetNotConfirmedAtTheNewAddress",
      {"--drop-every", "2"},
      0,
@@ -153,7 +188,7 @@ const std::vector<CtlCase> kCases = {
      65,
      "",
      "新地址无应答",
-     2},
+     3},
     {"AddressSetOutOfRangeSendsNothing", {}, 0, {"address", "set", "248"}, 64, "", "NEW", 0},
     {"ScanFindsTheOneStation",
      {"--address", "5"},
@@ -220,7 +255,7 @@ const std::vector<CtlCase> kCases = {
      0,
      "{\"station\":200}\n",
      "",
-     2},
+     3},
     {"ScanCsv",
      {"--address", "5"},
      0,
@@ -322,6 +357,24 @@ TEST(CtlSim, ChangedAddressIsInForceAfterwards) {
     ASSERT_EQ(RunCtl({"-p", sim.path(), "address", "set", "12"}).exitCode, 0);
     EXPECT_EQ(RunCtl({"-p", sim.path(), "-a", "12", "read"}).exitCode, 0);
     EXPECT_EQ(RunCtl({"-p", sim.path(), "-r", "0", "-t", "100", "read"}).exitCode, 75);
+}
+
+TEST(CtlSim, AnAddressTakenOnTheBusIsRefusedAndBothStationsStayWhereTheyWere) {
+    LoggedSim sim({"--address", "1-2"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-f", "json", "-a", "1", "address", "set", "2"});
+    EXPECT_EQ(r.exitCode, 65);
+    EXPECT_EQ(nlohmann::json::parse(r.err)["error"]["category"], "verify");
+    // Only the query at 2 went out: no change request.
+    ASSERT_EQ(sim.Logged("rx").size(), 1U);
+    EXPECT_TRUE(sim.Logged("rx").front().starts_with("02 03 00 00 00 05"))
+        << sim.Logged("rx").front();
+    for (const char* station : {"1", "2"}) {
+        const CommandResult read = RunCtl({"-p", sim.path(), "-f", "json", "-a", station, "read"});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(nlohmann::json::parse(read.out)["station"], std::stoi(station));
+    }
 }
 
 TEST(CtlSim, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
