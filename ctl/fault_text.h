@@ -6,6 +6,7 @@
 
 #include "link/link_fault.h"
 #include "network/network_port.h"
+#include "transport/line_client.h"
 
 namespace kt7604::ctl {
 
@@ -18,5 +19,13 @@ std::string LinkFailureText(const LinkFailure& failure);
 
 // What is wrong with a network port as written, in Chinese (after "网络端口 X 无效：").
 std::string NetworkAddressFaultText(network::AddressFault fault);
+
+// A bad reply's faults and what came: "校验码错误；长度 7，应为 15（收到 01 03 …）".
+std::string BadReplyText(const transport::Result& result);
+
+// A failed request in one line that begins with `who` ("站号 1"): "站号 1 无应答（共发送 2
+// 次）", "站号 1 应答错误：" and the bad reply's text, "站号 1 异常应答，异常码 02：" and the
+// exception's meaning; a link's failure as LinkFailureText gives it. Empty for a reply.
+std::string FailureText(const transport::Result& result, const std::string& who);
 
 }  // namespace kt7604::ctl

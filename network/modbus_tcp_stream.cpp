@@ -89,13 +89,16 @@ void ModbusTcpStream::StepHeader(Taken& out) {
     const MbapHeader h = *ReadMbapHeader(buffer_);
     const std::uint8_t function = buffer_[kMbapHeaderLength];
     const std::size_t whole = kMbapHeaderLength - 1 + h.length;
-    const auto fault = [&](const char* what) {
-        out.fault = what;
+    const auto fault = [&](bool ReplyCheck::*failed) {
+        ReplyCheck check;
+        check.crcOk = check.stationOk = check.functionOk = true;
+        check.*failed = false;
+        out.fault = check;
         out.faulty.assign(buffer_.begin(), buffer_.begin() + kMbapHeaderLength + 1);
     };
     if (h.protocol != 0 || h.length < kMinMbapLength || h.length > kMaxMbapLength) {
         // Not a frame of Modbus TCP: where the next one would start cannot be known.
-        fault(h.protocol != 0 ? "协议号不为 0" : "长度字段不符");
+        fault(h.protocol != 0 ? &ReplyCheck::protocolOk : &ReplyCheck::lengthFieldOk);
         buffer_.clear();
         return;
     }
@@ -105,7 +108,7 @@ void ModbusTcpStream::StepHeader(Taken& out) {
         return;  // the answer to an earlier request, come late
     }
     if (!awaited_ || h.transaction != *awaited_) {
-        fault("事务号不符");
+        fault(&ReplyCheck::transactionOk);
         return;
     }
     const bool exception = (function & sensor::kExceptionFlag) != 0;
@@ -113,7 +116,7 @@ void ModbusTcpStream::StepHeader(Taken& out) {
                                  : expectedRtu_ != 0 ? expectedRtu_ - 2
                                                      : h.length;
     if (h.length != expected) {
-        fault("长度字段不符");
+        fault(&ReplyCheck::lengthFieldOk);
         return;
     }
     state_ = State::Passing;

@@ -7,7 +7,7 @@
 //    again, or was answered already) is late: it is skipped whole and never taken for the
 //    answer to this one;
 //  - any other transaction id, a protocol id that is not 0, or a length field that does not
-//    fit the reply asked for (or its exception) is a fault, said in words;
+//    fit the reply asked for (or its exception) is a fault, as a ReplyCheck;
 //  - the unit id, function, byte count and length are the line client's checks, on the RTU
 //    frame: unit and PDU are handed on as they arrive, so that a reply cut short is a cut
 //    reply above too, and the check code once the ADU is whole.
@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "modbus/reply_check.h"
+
 namespace kt7604::network {
 
 class ModbusTcpStream {
@@ -30,8 +32,10 @@ public:
     std::vector<std::uint8_t> Request(std::span<const std::uint8_t> rtu);
 
     struct Taken {
-        std::vector<std::uint8_t> rtu;     // bytes of the RTU frame to hand on, in order
-        std::optional<std::string> fault;  // an ADU that is no answer to the request, in Chinese
+        std::vector<std::uint8_t> rtu;  // bytes of the RTU frame to hand on, in order
+        // An ADU that is no answer to the request: its header's faults (the other checks all
+        // pass: only the header was judged).
+        std::optional<ReplyCheck> fault;
         std::vector<std::uint8_t> faulty;  // with a fault: that ADU's header and function code
     };
 

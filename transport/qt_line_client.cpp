@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <algorithm>
 
-#include "modbus/hex_text.h"
 #include "transport/line_timing.h"
 
 namespace kt7604::transport {
@@ -21,8 +20,8 @@ QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
     : link_(link), pacing_(link.Pacing()), defaults_(defaults), timer_([this] { OnTimer(); }) {
     link_.SetEvents({[this](std::span<const std::uint8_t> bytes) { OnReceived(bytes); },
                      [this](const LinkFailure& why) { OnLost(why); },
-                     [this](const std::string& reason, std::span<const std::uint8_t> bytes) {
-                         OnRejected(reason, bytes);
+                     [this](const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+                         OnRejected(check, bytes);
                      }});
     // The first request goes at once, without first waiting out a silence the line has had
     // for as far as anyone can know.
@@ -48,7 +47,7 @@ int QtLineClient::RetriesOf(const Request& r) const {
 }
 
 void QtLineClient::Submit(Request request, ResultHandler done) {
-    jobs_.push_back({std::move(request), std::move(done)});
+    jobs_.push_back({std::move(request), std::move(done), 0, {}});
     if (phase_ != Phase::Idle || startPosted_) {
         return;
     }
@@ -130,7 +129,7 @@ void QtLineClient::OnLost(const LinkFailure& why) {
     }
 }
 
-void QtLineClient::OnRejected(const std::string& reason, std::span<const std::uint8_t> bytes) {
+void QtLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
     lastActivity_ = SteadyClock::now();
     if (phase_ != Phase::Awaiting) {
         return;
@@ -139,7 +138,7 @@ void QtLineClient::OnRejected(const std::string& reason, std::span<const std::ui
     Verdict verdict;
     verdict.outcome = Outcome::BadReply;
     verdict.bytes.assign(bytes.begin(), bytes.end());
-    verdict.reason = reason + "（收到" + ReceivedText(bytes) + "）";
+    verdict.check = check;
     EndAttempt(std::move(verdict));
 }
 
@@ -161,7 +160,8 @@ void QtLineClient::OnTimer() {
 
 void QtLineClient::EndAttempt(Verdict verdict) {
     Job& job = jobs_.front();
-    const SteadyClock::time_point now = SteadyClock::now();
+    const SteadyClock::duration roundTrip = SteadyClock::now() - sentAt_;
+    job.history.push_back({verdict.outcome, verdict.bytes, verdict.check, roundTrip});
     const bool retry =
         (verdict.outcome == Outcome::Timeout || verdict.outcome == Outcome::BadReply) &&
         job.attempts <= RetriesOf(job.request);
@@ -173,10 +173,9 @@ void QtLineClient::EndAttempt(Verdict verdict) {
     Result r;
     r.outcome = verdict.outcome;
     r.reply = std::move(verdict.bytes);
-    r.reason = std::move(verdict.reason);
+    r.check = verdict.check;
     r.exceptionCode = verdict.exceptionCode;
-    r.attempts = job.attempts;
-    r.roundTrip = now - sentAt_;
+    r.roundTrip = roundTrip;
     Finish(std::move(r));
 }
 
@@ -185,13 +184,16 @@ void QtLineClient::FailLost(LinkFailure why) {
     Result r;
     r.outcome = Outcome::PortError;
     r.link = std::move(why);
-    r.attempts = jobs_.front().attempts;
     Finish(std::move(r));
 }
 
 void QtLineClient::Finish(Result result) {
+    Job& job = jobs_.front();
     result.completed = WallClock::now();
-    ResultHandler done = std::move(jobs_.front().done);
+    result.station = job.request.frame.empty() ? 0 : job.request.frame.front();
+    result.attempts = job.attempts;
+    result.history = std::move(job.history);
+    ResultHandler done = std::move(job.done);
     jobs_.pop_front();
     assembler_.reset();
     phase_ = Phase::Idle;

@@ -43,6 +43,7 @@ private:
         Request request;
         ResultHandler done;
         int attempts = 0;
+        std::vector<Attempt> history;
     };
     enum class Phase { Idle, Quiet, Awaiting };
 
@@ -51,7 +52,7 @@ private:
     void OnReceived(std::span<const std::uint8_t> bytes);
     void OnLost(const LinkFailure& why);
     // A link's own verdict on what came (Modbus TCP): a bad reply to the awaited request.
-    void OnRejected(const std::string& reason, std::span<const std::uint8_t> bytes);
+    void OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes);
     void OnTimer();
     void EndAttempt(Verdict verdict);
     void Finish(Result result);

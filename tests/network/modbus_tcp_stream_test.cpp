@@ -55,7 +55,9 @@ TEST_P(ReplyStream, HandsOnTheRtuFrameOrNamesTheFault) {
         const ModbusTcpStream::Taken taken = stream.Take(Bytes(chunk));
         rtu.insert(rtu.end(), taken.rtu.begin(), taken.rtu.end());
         if (taken.fault) {
-            fault = *taken.fault;
+            fault = DescribeFaults(*taken.fault);
+            EXPECT_FALSE(taken.fault->WellFormed());
+            EXPECT_EQ(taken.faulty.size(), 8U);
         }
     }
     EXPECT_EQ(Hex(rtu), c.rtu);

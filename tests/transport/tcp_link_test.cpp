@@ -97,9 +97,10 @@ TEST_P(TcpLinkOnSim, EndsAsTheFarEndAnswers) {
     const std::optional<Result> r =
         Exchange(line->client(), commands::MeasurementRequest(c.station));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << r->reason;
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
     EXPECT_EQ(r->attempts, c.attempts);
-    EXPECT_NE(r->reason.find(c.reasonHas), std::string::npos) << r->reason;
+    EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
+        << DescribeFaults(r->check);
     EXPECT_EQ(r->exceptionCode, c.exceptionCode);
     if (c.outcome == Outcome::Reply) {
         EXPECT_EQ(Hex(r->reply), Hex(Framed(std::string(c.station == 2 ? "02" : "01") +
@@ -264,9 +265,10 @@ TEST_P(TcpLinkOnScriptedGateway, EndsAsTheScriptSays) {
     ASSERT_TRUE(line);
     const std::optional<Result> r = Exchange(line->client(), commands::MeasurementRequest(1));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << r->reason;
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
     EXPECT_EQ(r->attempts, c.attempts);
-    EXPECT_NE(r->reason.find(c.reasonHas), std::string::npos) << r->reason;
+    EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
+        << DescribeFaults(r->check);
     if (c.outcome == Outcome::Reply) {
         EXPECT_EQ(Hex(r->reply), c.reply);
     }
@@ -364,7 +366,7 @@ TEST(TcpLink, LateRtuReplyIsSetAsideInTheSilenceBeforeTheNextRequest) {
     const std::vector<std::uint8_t> right = Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
     peer.Send(right);
     ASSERT_TRUE(testing::WaitUntil([&] { return second.has_value(); }, kWait));
-    ASSERT_EQ(second->outcome, Outcome::Reply) << second->reason;
+    ASSERT_EQ(second->outcome, Outcome::Reply) << DescribeFaults(second->check);
     EXPECT_EQ(Hex(second->reply), Hex(right));
 }
 
