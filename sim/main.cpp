@@ -39,8 +39,9 @@ Bus MakeBus(const SimOptions& options, const StationSettings& first) {
         stations.push_back(
             BusStation{Station(i == 0 ? first : own, static_cast<int>(i) * kStationPhase), silent});
     }
-    if (options.measurements) {
-        for (BusStation& s : stations) {
+    for (BusStation& s : stations) {
+        s.station.SetTemperatureCentre(options.temperatureCentre);
+        if (options.measurements) {
             s.station.HoldSurroundings(*options.measurements);
         }
     }

@@ -25,7 +25,8 @@ struct SimOptions {
     std::vector<int> addresses = {1};  // the stations on the line, in the order given
     std::vector<int> silent;           // those of them that never answer
     FaultOptions faults;
-    std::optional<Readings> measurements;  // surroundings held still at these values
+    std::optional<Readings> measurements;      // surroundings held still at these values
+    int temperatureCentre = kRoomTemperature;  // degC the temperature drifts around
     bool log = false;
     bool help = false;
     bool version = false;

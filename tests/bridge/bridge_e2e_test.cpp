@@ -220,6 +220,28 @@ long long MillisBetween(const std::string& a, const std::string& b) {
     return ms(b) - ms(a);
 }
 
+// The temperature register is signed: -5 degC comes as 65531 and leaves as -5; 65535, which
+// is also how -1 degC would come, is no value; the other quantities stay unsigned.
+TEST_F(BridgeEndToEnd, TemperaturesBelowZeroArriveSignedAndMinusOneAsNoValue) {
+    Subscriber sub(broker.port(), "watch-cold");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim cold(Link("cold"), {"--measurements", "65531,600,-5,45,1013"});
+    Sim frost(Link("frost"), {"--measurements", "500,600,-1,45,1013"});
+    ASSERT_FALSE(cold.path.empty());
+    ASSERT_FALSE(frost.path.empty());
+    auto child = StartBridge(WriteConfig({{"cold", Link("cold").string(), {{1, "out"}}},
+                                          {"frost", Link("frost").string(), {{1, "out"}}}}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/cold/out/state", 1)) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/frost/out/state", 1)) << BridgeLog();
+    const auto coldState = nlohmann::json::parse(sub.Last("kt7604/cold/out/state"));
+    EXPECT_EQ(coldState["temperature_c"], -5) << coldState;
+    EXPECT_EQ(coldState["illuminance_lx"], 65531) << coldState;
+    EXPECT_EQ(coldState["humidity_rh"], 45) << coldState;
+    const auto frostState = nlohmann::json::parse(sub.Last("kt7604/frost/out/state"));
+    EXPECT_TRUE(frostState["temperature_c"].is_null()) << frostState;
+    EXPECT_EQ(frostState["pressure_hpa"], 1013) << frostState;
+}
+
 TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnderTheirTopics) {
     Subscriber sub(broker.port(), "watch-readings");
     ASSERT_TRUE(sub.Connected(kArrives));
