@@ -6,7 +6,6 @@
 #include "protocol/reply_handler.h"
 #include "serial/open_failure.h"
 #include "ui/event_wiring.h"
-#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 
@@ -29,7 +28,6 @@ void Tool::Start() {
 
 void Tool::Receive() {
     OnComm(form_);
-    window_.Repaints().EndFrame();
 }
 
 void Tool::HintIfPermissionDenied() {
