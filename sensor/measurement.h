@@ -1,7 +1,7 @@
 #pragma once
 // The five measurements of the sensor: what each is called, its unit and how a reply carries
-// it. The window's captions, the command-line program's columns, the CSV and JSON keys and the
-// Home Assistant discovery all come from this one table.
+// it. The window's name and unit labels, the trend chart's titles, the command-line program's
+// columns, the CSV and JSON keys and the Home Assistant discovery all come from this one table.
 
 #include <array>
 #include <cstdint>
@@ -17,8 +17,10 @@ namespace kt7604::sensor {
 inline constexpr std::uint16_t kNoValue = 65535;
 
 struct Quantity {
-    std::string_view caption;      // the window's caption, without its padding: "光照度"
-    std::string_view unit;         // as the tool shows it: "lux", "℃"
+    std::string_view label;        // the window's name label, blanks included: "光 照 度"
+    std::string_view labelUnit;    // the window's unit label beside the value box: "LX"
+    std::string_view caption;      // kt7604ctl's column: "光照度"
+    std::string_view unit;         // kt7604ctl's column unit: "lux", "℃"
     std::string_view key;          // CSV column and JSON key: "illuminance_lx"
     std::string_view deviceClass;  // Home Assistant device_class
     std::string_view haUnit;       // Home Assistant unit_of_measurement
@@ -26,11 +28,11 @@ struct Quantity {
 
 // Register k (0..4) holds quantity k, as an unsigned whole number in the unit shown.
 inline constexpr std::array<Quantity, kMeasurementCount> kQuantities = {{
-    {"光照度", "lux", "illuminance_lx", "illuminance", "lx"},
-    {"CO2", "ppm", "co2_ppm", "carbon_dioxide", "ppm"},
-    {"温度", "℃", "temperature_c", "temperature", "°C"},
-    {"湿度", "%RH", "humidity_rh", "humidity", "%"},
-    {"大气气压", "hPa", "pressure_hpa", "atmospheric_pressure", "hPa"},
+    {"光 照 度", "LX", "光照度", "lux", "illuminance_lx", "illuminance", "lx"},
+    {"二氧化碳", "ppm", "CO2", "ppm", "co2_ppm", "carbon_dioxide", "ppm"},
+    {"温     度", "℃", "温度", "℃", "temperature_c", "temperature", "°C"},
+    {"湿     度", "%RH", "湿度", "%RH", "humidity_rh", "humidity", "%"},
+    {" 大气气压", "hPa", "大气气压", "hPa", "pressure_hpa", "atmospheric_pressure", "hPa"},
 }};
 
 // One measurement: each value, or nullopt where the sensor reported none (65535) or the reply

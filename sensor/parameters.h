@@ -1,7 +1,8 @@
 #pragma once
 // The eight configuration parameters of the sensor: how a typed value travels as a register
-// value and how a register value is shown. The window's parameter rows, kt7604ctl's
-// `param get/set` and the simulator's ranges agree through these.
+// value and how a register value is shown, and what each row is called. The window's parameter
+// rows (captions and hints), kt7604ctl's `param get/set` and the simulator's ranges agree
+// through these.
 
 #include <array>
 #include <cstdint>
@@ -20,21 +21,26 @@ inline constexpr int kMappedRow = 3;
 inline constexpr int kModeRow = 1;            // 1 query, 2 active upload and query
 inline constexpr int kUploadIntervalRow = 2;  // active-upload interval
 
+// One parameter row as the window shows it and as kt7604ctl names it: the caption of its name
+// label, the red hint under it, and the range that hint names, in typed units.
 struct ParameterRow {
-    std::string_view caption;  // the window's caption
-    double min;                // the range the window's hint names, in typed units
+    std::string_view caption;
+    double min;
     double max;
+    std::string_view hint;
 };
 
+inline constexpr std::string_view kCorrectionHint = "值范围为：1-1000,默认500";
+
 inline constexpr std::array<ParameterRow, kParameterRows> kParameterRowInfo = {{
-    {"量程缩放系数", 0.2, 5.0},
-    {"通讯方式", 1, 2},
-    {"主动上传定时间隔", 1, 50000},
-    {"光照度误差校正", 1, 1000},
-    {"CO2误差校正", 1, 1000},
-    {"温度误差校正", 1, 1000},
-    {"湿度误差校正", 1, 1000},
-    {"湿度误差校正", 1, 1000},
+    {"量程缩放系数", 0.2, 5.0, "值范围为：0.2000-5.0000"},
+    {"通讯方式", 1, 2, "值范围为：1-查询方式  2-主动上传及查询兼容模式"},
+    {"主动上传定时间隔", 1, 50000, "值范围为：1-50000"},
+    {"光照度误差校正", 1, 1000, kCorrectionHint},
+    {"CO2误差校正", 1, 1000, kCorrectionHint},
+    {"温度误差校正", 1, 1000, kCorrectionHint},
+    {"湿度误差校正", 1, 1000, kCorrectionHint},
+    {"气压误差校正", 1, 1000, kCorrectionHint},  // the fifth correction: air pressure
 }};
 
 constexpr bool IsParameterRow(int row) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "sensor/measurement.h"
+#include "sensor/parameters.h"
 #include "ui/maker_contact.h"
 #include "ui/window_texts.h"
 
@@ -69,9 +71,13 @@ struct Row {
 using enum Kind;
 constexpr int kSingle = -1;
 
-// A measurement name, value box and unit.
-constexpr Row Name(int index, Twips place, std::string_view caption) {
-    return Row(Label, "lblDanWei", index, "PictureShow", place, caption)
+// A measurement's name label, value box and unit label; quantity k's texts come from the
+// sensor's table.
+constexpr const sensor::Quantity& QuantityOf(int k) {
+    return sensor::kQuantities[static_cast<std::size_t>(k)];
+}
+constexpr Row Name(int index, Twips place, int quantity) {
+    return Row(Label, "lblDanWei", index, "PictureShow", place, QuantityOf(quantity).label)
         .Font(FontRole::Name)
         .Transparent();
 }
@@ -80,16 +86,20 @@ constexpr Row Value(int index, Twips place) {
         .Font(FontRole::Value)
         .Centered();
 }
-constexpr Row Unit(int index, Twips place, std::string_view caption) {
-    return Row(Label, "lblDanWei", index, "PictureShow", place, caption)
+constexpr Row Unit(int index, Twips place, int quantity) {
+    return Row(Label, "lblDanWei", index, "PictureShow", place, QuantityOf(quantity).labelUnit)
         .Font(FontRole::Unit)
         .Red()
         .Transparent();
 }
 
-// A parameter row's name label, value box and buttons, all at the row's top except the name.
-constexpr Row ParamName(int i, Twips place, std::string_view caption) {
-    return Row(Label, "lblsetValue", i, "Frame7", place, caption);
+// A parameter row's name label, value box and buttons, all at the row's top except the name,
+// and the hint under it; the caption and hint of row i come from the sensor's table.
+constexpr const sensor::ParameterRow& ParamRowOf(int i) {
+    return sensor::kParameterRowInfo[static_cast<std::size_t>(i)];
+}
+constexpr Row ParamName(int i, Twips place) {
+    return Row(Label, "lblsetValue", i, "Frame7", place, ParamRowOf(i).caption);
 }
 constexpr Row ParamValue(int i, int top) {
     return Row(TextBox, "txtsetValue", i, "Frame7", {2040, top, 975, 270},
@@ -102,12 +112,11 @@ constexpr Row ParamRead(int i, int top) {
 constexpr Row ParamWrite(int i, int top, std::string_view caption) {
     return Row(Button, "cmdSet", i, "Frame7", {4560, top, 1215, 375}, caption);
 }
-constexpr Row ParamHint(int member, Twips place, std::string_view caption) {
-    return Row(Label, "Label2", member, "Frame7", place, caption).Red();
+constexpr Row ParamHint(int member, Twips place, int i) {
+    return Row(Label, "Label2", member, "Frame7", place, ParamRowOf(i).hint).Red();
 }
 
 constexpr std::string_view kLampTip = "数据采集通讯状态指示";
-constexpr std::string_view kDefaultCorrection = "值范围为：1-1000,默认500";
 
 constexpr std::array kRows = std::to_array<Row>({
     Row(Form, "frmMain", kSingle, "", {0, 0, 12330, 11355},
@@ -137,21 +146,21 @@ constexpr std::array kRows = std::to_array<Row>({
 
     Row(Frame, "Frame2", kSingle, "", {120, 960, 6135, 5415}, "观察窗"),
     Row(Panel, "PictureShow", kSingle, "Frame2", {120, 240, 5895, 5055}).Hidden(),
-    Name(2, {120, 240, 1455, 495}, "光 照 度"),
+    Name(2, {120, 240, 1455, 495}, 0),
     Value(0, {1920, 120, 2895, 780}),
-    Unit(0, {4920, 480, 735, 495}, "LX"),
-    Name(1, {120, 1110, 1455, 495}, "二氧化碳"),
+    Unit(0, {4920, 480, 735, 495}, 0),
+    Name(1, {120, 1110, 1455, 495}, 1),
     Value(1, {1920, 1050, 2895, 840}),
-    Unit(8, {4920, 1380, 855, 495}, "ppm"),
-    Name(5, {120, 1980, 1695, 615}, "温     度"),
+    Unit(8, {4920, 1380, 855, 495}, 1),
+    Name(5, {120, 1980, 1695, 615}, 2),
     Value(2, {1920, 2040, 2895, 840}),
-    Unit(10, {4920, 2280, 975, 495}, "℃"),  // the temperature row's unit
-    Name(6, {120, 2970, 1695, 615}, "湿     度"),
+    Unit(10, {4920, 2280, 975, 495}, 2),
+    Name(6, {120, 2970, 1695, 615}, 3),
     Value(3, {1920, 3030, 2895, 840}),
-    Unit(3, {4920, 3180, 855, 495}, "%RH"),  // the humidity row's unit
-    Name(9, {120, 3960, 1695, 615}, " 大气气压"),
+    Unit(3, {4920, 3180, 855, 495}, 3),
+    Name(9, {120, 3960, 1695, 615}, 4),
     Value(4, {1920, 3840, 2895, 840}),
-    Unit(11, {4920, 4080, 855, 495}, "hPa"),
+    Unit(11, {4920, 4080, 855, 495}, 4),
 
     Row(Frame, "Frame6", kSingle, "", {6360, 960, 5895, 615}, "运行状态指示"),
     Row(Panel, "Picture2", kSingle, "Frame6", {120, 240, 900, 255}),
@@ -168,47 +177,46 @@ constexpr std::array kRows = std::to_array<Row>({
         .Tip("测试统计"),
 
     Row(Frame, "Frame7", kSingle, "", {6360, 1680, 5895, 6135}, "参数"),
-    ParamName(0, {240, 360, 1215, 255}, "量程缩放系数"),
+    ParamName(0, {240, 360, 1215, 255}),
     ParamValue(0, 360),
     ParamRead(0, 360),
     ParamWrite(0, 360, "写入"),
-    ParamHint(1, {240, 720, 2175, 255}, "值范围为：0.2000-5.0000"),
-    ParamName(1, {240, 1080, 1095, 255}, "通讯方式"),
+    ParamHint(1, {240, 720, 2175, 255}, 0),
+    ParamName(1, {240, 1080, 1095, 255}),
     ParamValue(1, 1080),
     ParamRead(1, 1080),
     ParamWrite(1, 1080, "设置"),
-    ParamHint(3, {120, 1440, 2895, 495}, "值范围为：1-查询方式  2-主动上传及查询兼容模式")
-        .TwoLines(),
-    ParamName(2, {240, 1920, 1695, 375}, "主动上传定时间隔"),
+    ParamHint(3, {120, 1440, 2895, 495}, 1).TwoLines(),
+    ParamName(2, {240, 1920, 1695, 375}),
     ParamValue(2, 1800),
     ParamRead(2, 1800),
     ParamWrite(2, 1800, "设置"),
-    ParamHint(6, {240, 2160, 1695, 255}, "值范围为：1-50000"),
-    ParamName(3, {120, 2520, 1335, 255}, "光照度误差校正"),
+    ParamHint(6, {240, 2160, 1695, 255}, 2),
+    ParamName(3, {120, 2520, 1335, 255}),
     ParamValue(3, 2520),
     ParamRead(3, 2520),
     ParamWrite(3, 2520, "设置"),
-    ParamHint(0, {240, 2880, 2655, 255}, kDefaultCorrection),
-    ParamName(4, {120, 3360, 1335, 255}, "CO2误差校正"),
+    ParamHint(0, {240, 2880, 2655, 255}, 3),
+    ParamName(4, {120, 3360, 1335, 255}),
     ParamValue(4, 3240),
     ParamRead(4, 3240),
     ParamWrite(4, 3240, "设置"),
-    ParamHint(2, {240, 3720, 2415, 255}, kDefaultCorrection),
-    ParamName(5, {120, 4080, 1575, 255}, "温度误差校正"),
+    ParamHint(2, {240, 3720, 2415, 255}, 4),
+    ParamName(5, {120, 4080, 1575, 255}),
     ParamValue(5, 3960),
     ParamRead(5, 3960),
     ParamWrite(5, 3960, "设置"),
-    ParamHint(4, {240, 4440, 2655, 255}, kDefaultCorrection),
-    ParamName(6, {120, 4680, 1575, 255}, "湿度误差校正"),
+    ParamHint(4, {240, 4440, 2655, 255}, 5),
+    ParamName(6, {120, 4680, 1575, 255}),
     ParamValue(6, 4680),
     ParamRead(6, 4680),
     ParamWrite(6, 4680, "设置"),
-    ParamHint(5, {240, 5040, 2655, 255}, kDefaultCorrection),
-    ParamName(7, {120, 5400, 1575, 255}, "气压误差校正"),  // the fifth correction: air pressure
+    ParamHint(5, {240, 5040, 2655, 255}, 6),
+    ParamName(7, {120, 5400, 1575, 255}),
     ParamValue(7, 5400),
     ParamRead(7, 5400),
     ParamWrite(7, 5400, "设置"),
-    ParamHint(8, {240, 5760, 2655, 255}, kDefaultCorrection),
+    ParamHint(8, {240, 5760, 2655, 255}, 7),
 
     Row(Frame, "Frame12", kSingle, "", {120, 6360, 6135, 1455}, "设备地址修改操作"),
     // The two address boxes sit in the gaps of this caption.

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's layout as data: one row per frame and control, with its place in twips,
 // caption or default text, font, colour and tooltip. The window builds itself from these rows;
-// nothing here depends on Qt.
+// nothing here depends on Qt. The texts of the measurement and parameter rows are the sensor's
+// (sensor/measurement.h, sensor/parameters.h); this table places them.
 
 #include <span>
 #include <string>

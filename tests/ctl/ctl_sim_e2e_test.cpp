@@ -94,7 +94,7 @@ const std::vector<CtlCase> kCases = {
      2},
     {"SilentStation", {"--address", "9"}, 0, {"-r", "0", "-t", "100", "read"}, 75, "", "无应答", 1},
     {"LateReplyWithinTimeout", {"--delay-ms", "150"}, 0, {"-t", "400", "read"}, 0, "光照度", "", 1},
-    {"ParamGetAll", {}, 0, {"param", "get"}, 0, " 7  湿度误差校正", "", 8},
+    {"ParamGetAll", {}, 0, {"param", "get"}, 0, " 7  气压误差校正", "", 8},
     {"ParamGetRowZeroAsTheWindowShowsIt",
      {},
      0,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace kt7604::sensor {
 namespace {
@@ -67,6 +69,25 @@ TEST(ParameterRangeTest, EdgesOfTheHintedRangesAreInsideAndBeyondThemOutside) {
     EXPECT_TRUE(ParameterInRange(7, 1000));
     EXPECT_FALSE(ParameterInRange(7, 1001));
     EXPECT_FALSE(ParameterInRange(8, 1));
+}
+
+// The red hint under a row is what the operator reads; the range kt7604ctl and the window's
+// checks apply must be the one it names: its first two numbers are the row's bounds.
+TEST(ParameterRangeTest, EachRowsHintNamesTheRangeThatIsChecked) {
+    const std::regex number(R"([0-9]+(\.[0-9]+)?)");
+    for (int row = 0; row < kParameterRows; ++row) {
+        const std::string hint(kParameterRowInfo[static_cast<std::size_t>(row)].hint);
+        std::vector<double> numbers;
+        for (auto it = std::sregex_iterator(hint.begin(), hint.end(), number);
+             it != std::sregex_iterator(); ++it) {
+            numbers.push_back(std::stod(it->str()));
+        }
+        ASSERT_GE(numbers.size(), 2U) << "row " << row << ": " << hint;
+        EXPECT_DOUBLE_EQ(numbers[0], kParameterRowInfo[static_cast<std::size_t>(row)].min)
+            << "row " << row;
+        EXPECT_DOUBLE_EQ(numbers[1], kParameterRowInfo[static_cast<std::size_t>(row)].max)
+            << "row " << row;
+    }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include "sensor/measurement.h"
 #include "ui/records/records_texts.h"
-#include "ui/window_layout.h"
 
 namespace kt7604::records {
 
@@ -51,8 +50,7 @@ constexpr double kGapSeconds = 65;
 constexpr double kGapColumns = 3;
 
 // The caption and unit of quantity k as the main window shows them beside value box k ("光
-// 照 度", "LX"), without the blanks that space the caption out. The window's measurement names
-// and units come in the order of its value boxes.
+// 照 度", "LX"), without the blanks that space the caption out.
 struct ShownQuantity {
     QString caption;
     QString unit;
@@ -60,17 +58,9 @@ struct ShownQuantity {
 
 std::array<ShownQuantity, sensor::kMeasurementCount> ShownQuantities() {
     std::array<ShownQuantity, sensor::kMeasurementCount> shown;
-    std::size_t names = 0;
-    std::size_t units = 0;
-    for (const layout::ControlRow& row : layout::Controls()) {
-        if (row.name != "lblDanWei") {
-            continue;
-        }
-        if (row.font == layout::FontRole::Name && names < shown.size()) {
-            shown.at(names++).caption = Utf8(row.caption).remove(QLatin1Char(' '));
-        } else if (row.font == layout::FontRole::Unit && units < shown.size()) {
-            shown.at(units++).unit = Utf8(row.caption);
-        }
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        shown[k].caption = Utf8(sensor::kQuantities[k].label).remove(QLatin1Char(' '));
+        shown[k].unit = Utf8(sensor::kQuantities[k].labelUnit);
     }
     return shown;
 }
