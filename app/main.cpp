@@ -9,10 +9,10 @@
 
 #include "app/help_text.h"
 #include "app/pictures.h"
+#include "app/program_environment.h"
 #include "app/query_once.h"
+#include "app/tool.h"
 #include "kt7604_version.h"
-#include "ui/program_environment.h"
-#include "ui/tool.h"
 
 namespace {
 

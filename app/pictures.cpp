@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/tool.h"
 #include "ui/records/trend_window.h"
-#include "ui/tool.h"
 
 namespace kt7604 {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "protocol/window_controls.h"
-#include "ui/tool.h"
+#include "app/tool.h"
+#include "window_engine/window_controls.h"
 
 namespace kt7604::app {
 namespace {

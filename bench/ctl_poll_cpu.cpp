@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_sim.h"
 #include "bench/process_usage.h"
-#include "bench/sim_process.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             seconds = std::atoi(argv[i + 1]);
         }
     }
-    kt7604::bench::SimProcess sim;
+    kt7604::bench::BenchSim sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;

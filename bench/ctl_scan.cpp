@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench/sim_process.h"
+#include "bench/bench_sim.h"
 #include "transport/line_timing.h"
 
 int main() {
     using namespace std::chrono;
-    kt7604::bench::SimProcess sim;
+    kt7604::bench::BenchSim sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sim.h"
 #include "bench/exchange_clients.h"
-#include "bench/sim_process.h"
 #include "bench/stats.h"
 
 namespace {
@@ -161,7 +161,7 @@ int main(int argc, char* argv[]) {
         ExchangePlan share = plan;
         share.count = plan.count / rounds + (round < plan.count % rounds ? 1 : 0);
         for (Client* c : chosen) {
-            SimProcess sim;
+            BenchSim sim;
             if (!sim.ok()) {
                 std::fprintf(stderr, "%s\n", sim.error().c_str());
                 return 1;

@@ -24,11 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/program_environment.h"
+#include "bench/bench_sim.h"
 #include "bench/polled_tool.h"
 #include "bench/process_usage.h"
-#include "bench/sim_process.h"
 #include "bench/stats.h"
-#include "ui/program_environment.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     kt7604::PrepareProgramEnvironment();
     QApplication app(argc, argv);
 
-    SimProcess sim;
+    BenchSim sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;

@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/program_environment.h"
+#include "bench/bench_sim.h"
 #include "bench/polled_tool.h"
-#include "bench/sim_process.h"
-#include "protocol/frame_codec.h"
-#include "ui/program_environment.h"
+#include "modbus/frame_codec.h"
 
 using namespace kt7604::bench;
 
@@ -48,8 +48,8 @@ int main(int argc, char* argv[]) {
     kt7604::PrepareProgramEnvironment();
     QApplication app(argc, argv);
 
-    SimProcess windowSim;
-    SimProcess lineSim;
+    BenchSim windowSim;
+    BenchSim lineSim;
     if (!windowSim.ok() || !lineSim.ok()) {
         std::fprintf(stderr, "%s%s\n", windowSim.error().c_str(), lineSim.error().c_str());
         return 1;

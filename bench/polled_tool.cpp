@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "bench/process_usage.h"
-#include "protocol/reply_handler.h"
 #include "serial/device_names.h"
+#include "window_engine/reply_handler.h"
 
 namespace kt7604::bench {
 

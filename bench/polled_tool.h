@@ -1,5 +1,5 @@
 #pragma once
-// The whole tool in this process (Tool from ui/tool.h, its real window and serial port) started
+// The whole tool in this process (Tool from app/tool.h, its real window and serial port) started
 // against a simulator, with its message boxes recorded instead of shown and its polls and
 // replies timestamped, for the polling and CPU benchmarks. Needs a QApplication.
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tool.h"
+#include "app/tool.h"
 
 namespace kt7604::bench {
 

@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bench_sim.h"
 #include "bench/polled_tool.h"
 #include "bench/process_usage.h"
-#include "bench/sim_process.h"
 #include "ui/records/traffic_log_window.h"
 #include "ui/records/trend_window.h"
 
@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
 
-    SimProcess sim;
+    BenchSim sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/sim_process.h"
+#include "bench/bench_sim.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         {"cut reply", {"--short-every", "1"}, 1, read, "a bad reply, not a timeout"},
     };
     for (const Probe& p : probes) {
-        kt7604::bench::SimProcess sim(p.simOptions);
+        kt7604::bench::BenchSim sim(p.simOptions);
         if (!sim.ok()) {
             std::fprintf(stderr, "%s\n", sim.error().c_str());
             return 1;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sim.h"
 #include "bench/process_usage.h"
-#include "bench/sim_process.h"
 #include "bench/stats.h"
 #include "serial/device_names.h"
 #include "tests/support/child_process.h"
@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
                      KT7604_PROGRAM_PATH);
         return 1;
     }
-    SimProcess sim;
+    BenchSim sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;

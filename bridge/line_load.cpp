@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "commands/frames.h"
-#include "ctl/port_choice.h"
 #include "serial/device_names.h"
 #include "transport/line_timing.h"
 
@@ -39,7 +38,7 @@ std::string LoadReport(const LineConfig& line, double load, double stretch) {
 
 std::string DeviceForPort(const std::string& port) {
     // Exactly as kt7604ctl reads its --port.
-    return ctl::DeviceForPortText(port, ProcessEnvironment).value_or("");
+    return DeviceForPortText(port, ProcessEnvironment).value_or("");
 }
 
 }  // namespace kt7604::bridge

@@ -1,7 +1,7 @@
 #include "bridge/line_poller.h"
 
 #include "bridge/line_load.h"
-#include "protocol/frame_codec.h"
+#include "modbus/frame_codec.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -75,7 +75,7 @@ void LinePoller::Open() {
         log_.Event("line " + config_.name + ": port " + config_.port + " names no device");
         return;
     }
-    auto opened = transport::SerialLine::Open(
+    auto opened = transport::SerialConnection::Open(
         device_, config_.baud, transport::ClientDefaults{config_.timeout, config_.retries});
     if (auto* failure = std::get_if<transport::PortFailure>(&opened)) {
         reopenPause_ = reopenPause_.count() == 0 ? kFirstReopenPause
@@ -90,7 +90,7 @@ void LinePoller::Open() {
         reopen_.start(static_cast<int>(reopenPause_.count()));
         return;
     }
-    line_ = std::move(std::get<std::unique_ptr<transport::SerialLine>>(opened));
+    line_ = std::move(std::get<std::unique_ptr<transport::SerialConnection>>(opened));
     // Fresh turns from now on: the time the line was away is not owed to anyone.
     schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
                              SteadyClock::now());

@@ -14,7 +14,7 @@
 #include "bridge/line_schedule.h"
 #include "bridge/publisher.h"
 #include "commands/read_measurement.h"
-#include "transport/serial_line.h"
+#include "transport/serial_connection.h"
 
 namespace kt7604::bridge {
 
@@ -50,9 +50,9 @@ private:
     EventLog& log_;
     std::string device_;
     LineSchedule schedule_;
-    std::unique_ptr<transport::SerialLine> line_;
+    std::unique_ptr<transport::SerialConnection> line_;
     // A line given up inside its own callback is deleted on the next pass of the event loop.
-    std::unique_ptr<transport::SerialLine> retired_;
+    std::unique_ptr<transport::SerialConnection> retired_;
     QTimer wake_;
     QTimer reopen_;
     std::chrono::milliseconds reopenPause_{0};

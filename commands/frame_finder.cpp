@@ -1,6 +1,6 @@
 #include "commands/frame_finder.h"
 
-#include "protocol/frame_codec.h"
+#include "modbus/frame_codec.h"
 #include "sensor/registers.h"
 
 namespace kt7604::commands {

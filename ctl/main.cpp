@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "comm_settings/settings_location.h"
 #include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
-#include "port_setup/settings_location.h"
-#include "transport/serial_line.h"
+#include "transport/serial_connection.h"
 
 namespace {
 
@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
-    auto opened = transport::SerialLine::Open(port.device, port.baud, defaults);
+    auto opened = transport::SerialConnection::Open(port.device, port.baud, defaults);
     if (const auto* failure = std::get_if<transport::PortFailure>(&opened)) {
         output.Error(ctl::kExitPort, failure->reason);
         return ctl::kExitPort;
     }
-    auto& line = std::get<std::unique_ptr<transport::SerialLine>>(opened);
+    auto& line = std::get<std::unique_ptr<transport::SerialConnection>>(opened);
 
     ctl::Session session(options, line->client(), output,
                          [](int code) { QCoreApplication::exit(code); });

@@ -1,9 +1,8 @@
 #include "ctl/port_choice.h"
 
 #include <algorithm>
-#include <cctype>
 
-#include "port_setup/comm_set.h"
+#include "comm_settings/comm_set.h"
 #include "serial/line_settings.h"
 
 namespace kt7604::ctl {
@@ -12,33 +11,7 @@ namespace {
 
 constexpr int kFallbackBaud = 9600;
 
-bool AllDigits(std::string_view s) {
-    return !s.empty() && s.size() <= 4 &&
-           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-std::optional<int> PortNumberOf(const std::string& text) {
-    std::string_view s = text;
-    if (s.size() > 3 && std::toupper(static_cast<unsigned char>(s[0])) == 'C' &&
-        std::toupper(static_cast<unsigned char>(s[1])) == 'O' &&
-        std::toupper(static_cast<unsigned char>(s[2])) == 'M') {
-        s.remove_prefix(3);
-    }
-    if (!AllDigits(s)) {
-        return std::nullopt;
-    }
-    return std::stoi(std::string(s));
-}
-
 }  // namespace
-
-std::optional<std::string> DeviceForPortText(const std::string& text,
-                                             const EnvironmentLookup& environment) {
-    if (const std::optional<int> number = PortNumberOf(text)) {
-        return DeviceNameForPort(*number, kNativePortNaming, environment);
-    }
-    return text;
-}
 
 std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::string>& port,
                                                      const std::optional<int>& baud,

@@ -23,11 +23,6 @@ struct PortChoiceError {
     std::string message;  // in Chinese
 };
 
-// The device named by a --port text: "4" or "COM4" (any case) through DeviceNameForPort,
-// anything else is taken as a path. nullopt for a number that names no port (0, 256).
-std::optional<std::string> DeviceForPortText(const std::string& text,
-                                             const EnvironmentLookup& environment);
-
 // What --port and --baud give, completed from the comm.set file `commSet` when either is
 // missing. comm.set's rate 0 means 9600, as in the window; without comm.set a --port alone
 // runs at 9600.

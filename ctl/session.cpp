@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "commands/address.h"
-#include "commands/parameters.h"
+#include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
-#include "protocol/reply_check.h"
+#include "modbus/reply_check.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "port_setup/comm_set.h"
+#include "comm_settings/comm_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kt7604;

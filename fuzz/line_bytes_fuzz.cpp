@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands/frame_finder.h"
-#include "protocol/frame_codec.h"
-#include "protocol/reply_check.h"
+#include "modbus/frame_codec.h"
+#include "modbus/reply_check.h"
 #include "transport/reply_assembler.h"
 
 namespace {

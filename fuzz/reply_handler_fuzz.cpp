@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "protocol/reply_handler.h"
 #include "tests/support/plain_window.h"
 #include "tests/support/scripted_port.h"
+#include "window_engine/reply_handler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the tool keeps of its exchanges beside the window: the trend series of the five
-// measurements, the traffic log and the measurement recording, fed by the protocol core's
+// measurements, the traffic log and the measurement recording, fed by the window engine's
 // events. Knows nothing of the windows that show them; they look at it when they repaint.
 
 #include <array>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "protocol/exchange_observer.h"
 #include "records/csv_recorder.h"
 #include "records/series_buffer.h"
 #include "records/traffic_log.h"
 #include "sensor/reading.h"
+#include "window_engine/exchange_observer.h"
 
 namespace kt7604::records {
 

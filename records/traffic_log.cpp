@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "protocol/frame_codec.h"
+#include "modbus/frame_codec.h"
 
 namespace kt7604::records {
 

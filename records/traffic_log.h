@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/reply_check.h"
+#include "modbus/reply_check.h"
 #include "sensor/reading.h"
 
 namespace kt7604::records {

@@ -1,6 +1,9 @@
 #include "serial/device_names.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace kt7604 {
 
@@ -30,6 +33,36 @@ std::optional<std::string> DeviceNameForPort(int number, PortNaming naming,
         }
     }
     return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 4 &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+std::optional<int> PortNumberOf(const std::string& text) {
+    std::string_view s = text;
+    if (s.size() > 3 && std::toupper(static_cast<unsigned char>(s[0])) == 'C' &&
+        std::toupper(static_cast<unsigned char>(s[1])) == 'O' &&
+        std::toupper(static_cast<unsigned char>(s[2])) == 'M') {
+        s.remove_prefix(3);
+    }
+    if (!AllDigits(s)) {
+        return std::nullopt;
+    }
+    return std::stoi(std::string(s));
+}
+
+std::optional<std::string> DeviceForPortText(const std::string& text,
+                                             const EnvironmentLookup& environment) {
+    if (const std::optional<int> number = PortNumberOf(text)) {
+        return DeviceNameForPort(*number, kNativePortNaming, environment);
+    }
+    return text;
 }
 
 }  // namespace kt7604

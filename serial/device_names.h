@@ -38,4 +38,14 @@ std::optional<std::string> DeviceNameForPort(
     int number, PortNaming naming = kNativePortNaming,
     const EnvironmentLookup& environment = ProcessEnvironment);
 
+// The port number a port text names: "4" or "COM4" (any case), at most four digits; nullopt
+// for anything else (a path). Whether the number names a port is DeviceNameForPort's to say.
+std::optional<int> PortNumberOf(const std::string& text);
+
+// The device a port text names, as the operator writes it in kt7604ctl's --port and the
+// bridge's configuration: a port number through DeviceNameForPort, anything else taken as a
+// path. nullopt for a number that names no port (0, 256).
+std::optional<std::string> DeviceForPortText(
+    const std::string& text, const EnvironmentLookup& environment = ProcessEnvironment);
+
 }  // namespace kt7604

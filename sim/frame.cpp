@@ -1,6 +1,6 @@
 #include "sim/frame.h"
 
-#include "protocol/frame_codec.h"
+#include "modbus/frame_codec.h"
 
 namespace kt7604::sim {
 

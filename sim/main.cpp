@@ -13,10 +13,10 @@
 
 #include "kt7604_version.h"
 #include "sim/device_link.h"
-#include "sim/serial_line.h"
 #include "sim/serve_loop.h"
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
+#include "sim/station_line.h"
 
 namespace kt7604::sim {
 namespace {
@@ -72,7 +72,7 @@ int Main(const SimOptions& options) {
     }
     std::cout << opened.line->toolPath << std::endl;
 
-    TrafficLog log(options.log, std::cerr);
+    WireLog log(options.log, std::cerr);
     // The first station is the one the state file keeps; the others start fresh.
     std::vector<BusStation> stations;
     for (std::size_t i = 0; i < options.addresses.size(); ++i) {

@@ -51,7 +51,7 @@ std::vector<StationSettings> SettingsOf(const Bus& bus) {
 
 }  // namespace
 
-ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log)
+ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log)
     : setup_(setup),
       bus_(bus),
       log_(log),

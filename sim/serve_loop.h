@@ -11,8 +11,8 @@
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/rtu_framer.h"
-#include "sim/traffic_log.h"
 #include "sim/upload_schedule.h"
+#include "sim/wire_log.h"
 
 namespace kt7604::sim {
 
@@ -26,7 +26,7 @@ struct ServeSetup {
 
 class ServeLoop {
 public:
-    ServeLoop(const ServeSetup& setup, Bus& bus, TrafficLog& log);
+    ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log);
 
     // Serves the bus until a stop signal (returns 0) or until the line fails (returns 1, with a
     // message on stderr).
@@ -53,7 +53,7 @@ private:
 
     ServeSetup setup_;
     Bus& bus_;
-    TrafficLog& log_;
+    WireLog& log_;
     RtuFramer framer_;
     FaultInjector faults_;
     std::vector<UploadSchedule> uploads_;  // one per station of the bus

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "protocol/frame_codec.h"
-#include "protocol/reply_check.h"
+#include "modbus/frame_codec.h"
+#include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
 namespace kt7604::transport {

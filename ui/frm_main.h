@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "protocol/window_controls.h"
+#include "window_engine/window_controls.h"
 
 class QPushButton;
 

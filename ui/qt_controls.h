@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "protocol/window_controls.h"
+#include "window_engine/window_controls.h"
 
 namespace kt7604 {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/window_controls.h"
+#include "window_engine/window_controls.h"
 
 namespace kt7604::layout {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "commands/address.h"
-#include "commands/parameters.h"
+#include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
 #include "tests/commands/fake_line.h"

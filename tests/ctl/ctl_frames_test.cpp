@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "operations/data_acquisition.h"
-#include "operations/device_address.h"
-#include "operations/device_parameters.h"
 #include "tests/ctl/ctl_process.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/support/form_fixture.h"
+#include "window_engine/data_acquisition.h"
+#include "window_engine/device_address.h"
+#include "window_engine/device_parameters.h"
 
 namespace kt7604::testing {
 namespace {
@@ -111,7 +111,7 @@ TEST_P(CtlFramesTest, SameBytesAsTheWindow) {
         expected.push_back(Hex(frame));
     }
 
-    SimProcess sim(c.simOptions);
+    LoggedSim sim(c.simOptions);
     ASSERT_TRUE(sim.ok());
     std::vector<std::string> args{"-p", sim.path()};
     args.insert(args.end(), c.ctlArgs.begin(), c.ctlArgs.end());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/ctl/ctl_process.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/support/deadline.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
@@ -174,7 +174,7 @@ protected:
 };
 
 TEST_F(CtlCommSet, WithoutPortTheSavedPortNumberIsUsed) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ScopedEnv com4("KT7604_COM4", sim.path());
     WriteCommSet("4,9600\r\n");
@@ -184,7 +184,7 @@ TEST_F(CtlCommSet, WithoutPortTheSavedPortNumberIsUsed) {
 }
 
 TEST_F(CtlCommSet, PortAsComNumberMapsAsTheWindowMapsIt) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ScopedEnv com7("KT7604_COM7", sim.path());
     EXPECT_EQ(Run({"-p", "COM7", "read"}).exitCode, 0);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/ctl/ctl_process.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
@@ -253,7 +253,7 @@ class CtlSimTest : public ::testing::TestWithParam<CtlCase> {};
 
 TEST_P(CtlSimTest, ExitStatusOutputAndFrames) {
     const CtlCase& c = GetParam();
-    SimProcess sim(c.simOptions);
+    LoggedSim sim(c.simOptions);
     ASSERT_TRUE(sim.ok());
     for (int i = 0; i < c.warmUps; ++i) {
         ASSERT_EQ(RunCtl({"-p", sim.path(), "read"}).exitCode, 0);
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CtlSimTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CtlSim, JsonReadingIsOneObjectWithEveryKey) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "read"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -300,7 +300,7 @@ TEST(CtlSim, JsonReadingIsOneObjectWithEveryKey) {
 }
 
 TEST(CtlSim, JsonErrorIsOneLineWithItsCategory) {
-    SimProcess sim({"--drop-every", "1"});
+    LoggedSim sim({"--drop-every", "1"});
     ASSERT_TRUE(sim.ok());
     const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "-r", "0", "read"});
     EXPECT_EQ(r.exitCode, 75);
@@ -317,7 +317,7 @@ TEST(CtlSim, UsageErrorInJsonModeIsJson) {
 }
 
 TEST(CtlSim, ChangedAddressIsInForceAfterwards) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ASSERT_EQ(RunCtl({"-p", sim.path(), "address", "set", "12"}).exitCode, 0);
     EXPECT_EQ(RunCtl({"-p", sim.path(), "-a", "12", "read"}).exitCode, 0);
@@ -325,7 +325,7 @@ TEST(CtlSim, ChangedAddressIsInForceAfterwards) {
 }
 
 TEST(CtlSim, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ChildProcess poll(CtlArgv({"-p", sim.path(), "-f", "csv", "poll", "-i", "50"}));
     ASSERT_TRUE(poll.started());
@@ -343,7 +343,7 @@ TEST(CtlSim, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
 }
 
 TEST(CtlSim, PollStatisticsInJsonCountEveryOutcome) {
-    SimProcess sim({"--drop-every", "2"});
+    LoggedSim sim({"--drop-every", "2"});
     ASSERT_TRUE(sim.ok());
     const CommandResult r = RunCtl(
         {"-p", sim.path(), "-f", "json", "-r", "0", "-t", "100", "poll", "-i", "0", "-n", "4"});
@@ -369,7 +369,7 @@ TEST(CtlSim, PollStatisticsInJsonCountEveryOutcome) {
 
 TEST(CtlSim, RepliesSlowerThanTheIntervalAreCountedLateNotBunched) {
     // Every reply takes 150 ms, the interval is 100 ms: ticks fall due while exchanges run.
-    SimProcess sim({"--delay-ms", "150"});
+    LoggedSim sim({"--delay-ms", "150"});
     ASSERT_TRUE(sim.ok());
     const CommandResult r =
         RunCtl({"-p", sim.path(), "-f", "json", "poll", "-i", "100", "-n", "4"});
@@ -386,7 +386,7 @@ TEST(CtlSim, ScanShowsProgressOnlyWhenStderrIsATerminal) {
     if (!std::filesystem::exists("/usr/bin/script")) {
         GTEST_SKIP() << "script(1) from bsdutils gives the program a terminal";
     }
-    SimProcess sim({"--address", "3"});
+    LoggedSim sim({"--address", "3"});
     ASSERT_TRUE(sim.ok());
     const std::string scan =
         std::string(KT7604CTL_PATH) + " -p " + sim.path() + " scan --first 1 --last 4";
@@ -420,7 +420,7 @@ int LoggedRegister(const std::string& frame, int k) {
 
 TEST(CtlSim, MonitorDecodesTheFramesTheSensorPushes) {
     TempDir dir;
-    SimProcess sim(PushingSim(dir));
+    LoggedSim sim(PushingSim(dir));
     ASSERT_TRUE(sim.ok());
     const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "monitor", "-n", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -457,7 +457,7 @@ TEST(CtlSim, MonitorSkipsStrayBytesAndCorruptPushesAndKeepsSync) {
     TempDir dir;
     std::vector<std::string> options = PushingSim(dir);
     options.insert(options.end(), {"--fault-pushes", "--stray-every", "2", "--bad-crc-every", "2"});
-    SimProcess sim(options);
+    LoggedSim sim(options);
     ASSERT_TRUE(sim.ok());
     const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "monitor", "-n", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -490,7 +490,7 @@ TEST(CtlSim, MonitorSkipsStrayBytesAndCorruptPushesAndKeepsSync) {
 
 TEST(CtlSim, MonitorInTextAndCsvAndCtrlC) {
     TempDir dir;
-    SimProcess sim(PushingSim(dir));
+    LoggedSim sim(PushingSim(dir));
     ASSERT_TRUE(sim.ok());
     const CommandResult csv = RunCtl({"-p", sim.path(), "-f", "csv", "monitor", "-n", "2"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
@@ -520,7 +520,7 @@ TEST(CtlSim, MonitorInTextAndCsvAndCtrlC) {
 }
 
 TEST(CtlSim, APortHeldByAnotherProgramIsBusy) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ChildProcess holder(CtlArgv({"-p", sim.path(), "poll", "-i", "200"}));
     ASSERT_TRUE(holder.ReadLine(kCtlEnds).has_value());  // it has the port
@@ -536,7 +536,7 @@ TEST(CtlSim, AMissingPortIsNamed) {
 }
 
 TEST(CtlSim, APortLostDuringPollEndsWithThePortStatus) {
-    SimProcess sim;
+    LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     ChildProcess poll(CtlArgv({"-p", sim.path(), "-r", "0", "-t", "100", "poll", "-i", "50"}));
     ASSERT_TRUE(poll.ReadLine(kCtlEnds).has_value());

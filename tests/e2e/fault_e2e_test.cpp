@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/messages.h"
 #include "sim/frame.h"
 #include "tests/e2e/sim_tool_fixture.h"
 #include "tests/support/scripted_port.h"
+#include "window_engine/messages.h"
 
 namespace kt7604::testing {
 namespace {
@@ -192,7 +192,7 @@ TEST_F(FaultTest, FramesPushedBeforeThePortOpenedAreNotTakenForALaterOne) {
     // The sensor pushes every 100 ms into a line that the tool has not opened yet (comm.set
     // names a port that no list entry matches).
     const std::filesystem::path state = UploadingSimState();
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state.string()});
+    sim = std::make_unique<LoggedSim>(std::vector<std::string>{"--state", state.string()});
     ASSERT_TRUE(sim->ok());
     WriteFile(SettingsFile(), "20,9600\r\n");
     MapPort(kPort, sim->path());
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelection) {
     const std::string link = (dir.path() / "tty").string();
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
+    sim = std::make_unique<LoggedSim>(std::vector<std::string>{"--link", link});
     ASSERT_TRUE(sim->ok());
     WriteFile(SettingsFile(), "4,9600\r\n");
     MapPort(kPort, link);
@@ -327,7 +327,7 @@ TEST_F(FaultTest, SensorKilledAndStartedAgainOnItsLinkIsPickedUpAfterAPortSelect
     EXPECT_FALSE(tool().state().linkActive);
     EXPECT_EQ(std::stoi(Caption("lblCounter")), ticksBefore + 1) << "one tick ran its query";
 
-    sim = std::make_unique<SimProcess>(
+    sim = std::make_unique<LoggedSim>(
         std::vector<std::string>{"--link", link, "--measurements", "501,601,23,46,1014"});
     ASSERT_TRUE(sim->ok());
     Pick("Combo1", kPort - 1);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/messages.h"
 #include "tests/e2e/sim_tool_fixture.h"
 #include "tests/support/scripted_port.h"
 #include "ui/window_texts.h"
+#include "window_engine/messages.h"
 
 namespace kt7604::testing {
 namespace {

@@ -13,10 +13,10 @@
 #include <system_error>
 #include <vector>
 
-#include "protocol/messages.h"
 #include "tests/e2e/tool_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tmpfs_mount.h"
+#include "window_engine/messages.h"
 
 namespace kt7604::testing {
 namespace {

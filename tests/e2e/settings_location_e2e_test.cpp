@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "port_setup/settings_location.h"
-#include "protocol/messages.h"
+#include "comm_settings/settings_location.h"
 #include "tests/e2e/tool_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tmpfs_mount.h"
+#include "window_engine/messages.h"
 
 namespace kt7604::testing {
 namespace {

@@ -15,7 +15,7 @@ void SimToolTest::StartWithSim(std::vector<std::string> simOptions) {
         served += (served.empty() ? "" : ",") + value;
     }
     simOptions.insert(simOptions.begin(), {"--measurements", served});
-    sim = std::make_unique<SimProcess>(std::move(simOptions));
+    sim = std::make_unique<LoggedSim>(std::move(simOptions));
     ASSERT_TRUE(sim->ok()) << "kt7604-sim did not start";
     WriteFile(SettingsFile(), "4,9600\r\n");
     MapPort(kPort, sim->path());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/e2e/tool_fixture.h"
 
 namespace kt7604::testing {
@@ -50,7 +50,7 @@ protected:
     // 100 ms: communication mode 2, upload interval 1, everything else at its default.
     std::filesystem::path UploadingSimState();
 
-    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<LoggedSim> sim;
     std::vector<std::string> notifications;
 };
 

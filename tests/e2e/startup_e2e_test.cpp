@@ -8,12 +8,12 @@
 #include <QSerialPort>
 #include <string>
 
-#include "protocol/messages.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/e2e/logged_sim.h"
 #include "tests/e2e/tool_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
+#include "window_engine/messages.h"
 
 namespace kt7604::testing {
 namespace {

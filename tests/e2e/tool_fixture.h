@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tool.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "ui/tool.h"
 
 namespace kt7604::testing {
 

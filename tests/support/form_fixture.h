@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/form.h"
 #include "tests/support/plain_window.h"
 #include "tests/support/scripted_port.h"
+#include "window_engine/form.h"
 
 namespace kt7604::testing {
 

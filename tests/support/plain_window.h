@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/window_controls.h"
+#include "window_engine/window_controls.h"
 
 namespace kt7604::testing {
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/messages.h"
 #include "tests/support/qt_wait.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/window_texts.h"
+#include "window_engine/messages.h"
 
 namespace kt7604 {
 namespace {

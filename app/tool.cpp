@@ -1,0 +1,52 @@
+#include "app/tool.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/event_wiring.h"
+#include "serial/open_failure.h"
+#include "window_engine/reply_handler.h"
+
+namespace kt7604 {
+
+Tool::Tool(const SettingsFiles& settings)
+    : recordWindows_(std::make_unique<records::RecordsWindows>(window_, records_)) {
+    state_.observer = &records_;
+    port_.SetOnComm([this] { Receive(); });
+    ConnectHandlers(window_, form_, settings);
+    // Connected after the handlers, so these run once the open has been tried.
+    QObject::connect(&window_, &frmMain::Combo1Click, &window_,
+                     [this] { HintIfPermissionDenied(); });
+    QObject::connect(&window_, &frmMain::cmdComClick, &window_,
+                     [this] { HintIfPermissionDenied(); });
+}
+
+void Tool::Start() {
+    window_.Load();
+    window_.show();
+}
+
+void Tool::Receive() {
+    OnComm(form_);
+}
+
+void Tool::HintIfPermissionDenied() {
+    if (port_.PortOpen()) {
+        hintedDevice_.clear();
+        return;
+    }
+    const OpenError& error = port_.LastOpenError();
+    if (error.device.empty() || error.device == hintedDevice_) {
+        return;
+    }
+    if (const std::optional<std::string> hint = OpenFailureHint(error)) {
+        std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
+        hintedDevice_ = error.device;
+    }
+}
+
+SettingsFiles DefaultSettingsFiles() {
+    return SettingsFilesOfProgram(RunningProgramDirectory());
+}
+
+}  // namespace kt7604

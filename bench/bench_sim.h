@@ -1,0 +1,29 @@
+#pragma once
+// A kt7604-sim started for one benchmark run: the child and the device path it serves.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace kt7604::bench {
+
+class BenchSim {
+public:
+    // Starts the simulator with `options`; ok() tells whether it printed its device path.
+    explicit BenchSim(const std::vector<std::string>& options = {});
+
+    bool ok() const { return !path_.empty(); }
+    // The tool's side of the pseudo-terminal, /dev/pts/N.
+    const std::string& path() const { return path_; }
+    testing::ChildProcess& child() { return *child_; }
+    // Why it did not start.
+    std::string error() const;
+
+private:
+    std::unique_ptr<testing::ChildProcess> child_;
+    std::string path_;
+};
+
+}  // namespace kt7604::bench

@@ -1,0 +1,70 @@
+#include "commands/parameter_commands.h"
+
+#include <memory>
+
+#include "sensor/number_input.h"
+#include "sensor/parameters.h"
+
+namespace kt7604::commands {
+
+namespace {
+
+std::optional<std::uint16_t> RegisterOf(const transport::Result& r) {
+    // station, function, byte count 2, the register, check code
+    if (!r.ok() || r.reply.size() != 7) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(r.reply[3] * 256U + r.reply[4]);
+}
+
+}  // namespace
+
+void ReadParameter(transport::LineClient& line, int station, int row, Attempts attempts,
+                   std::function<void(const ParameterOutcome&)> done) {
+    line.Submit(ParameterReadRequest(station, row, attempts),
+                [row, done = std::move(done)](const transport::Result& r) {
+                    done({r, row, RegisterOf(r)});
+                });
+}
+
+std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_view typed) {
+    if (!sensor::IsParameterRow(row)) {
+        return Refusal::NoSuchRow;
+    }
+    const std::optional<double> v = ParseNumber(typed);
+    if (!v) {
+        return Refusal::NotANumber;
+    }
+    if (!sensor::ParameterInRange(row, *v)) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<std::uint16_t> wire = sensor::ParameterWireValue(row, *v);
+    if (!wire) {
+        return Refusal::CannotTravel;
+    }
+    return *wire;
+}
+
+void WriteParameter(transport::LineClient& line, int station, int row, std::uint16_t value,
+                    Attempts attempts, std::function<void(const WriteOutcome&)> done) {
+    transport::Request write = ParameterWriteRequest(station, row, value, attempts);
+    const std::vector<std::uint8_t> sentFrame = write.frame;
+    line.Submit(std::move(write), [&line, station, row, value, attempts, sentFrame,
+                                   done = std::move(done)](const transport::Result& r) {
+        WriteOutcome out{WriteStep::Write, r, value, std::nullopt};
+        if (r.ok() && r.reply != sentFrame) {
+            // Well formed, but the station says it wrote another register or value.
+            out.result.outcome = transport::Outcome::BadReply;
+            out.result.reason = "回显与请求不符";
+        }
+        if (!out.result.ok()) {
+            done(out);
+            return;
+        }
+        ReadParameter(line, station, row, attempts, [value, done](const ParameterOutcome& p) {
+            done({WriteStep::ReadBack, p.result, value, p.value});
+        });
+    });
+}
+
+}  // namespace kt7604::commands

@@ -1,0 +1,273 @@
+// The Qt line client on real pseudo-terminals: against the simulated sensor with its fault
+// switches, and against a far side the test scripts byte by byte.
+
+#include "transport/serial_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/frames.h"
+#include "tests/e2e/logged_sim.h"
+#include "tests/support/modbus_frames.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scripted_port.h"
+
+namespace kt7604::transport {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Bytes;
+using testing::Framed;
+using testing::Hex;
+
+constexpr std::chrono::milliseconds kWait{15000};
+
+std::unique_ptr<SerialConnection> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
+    auto opened = SerialConnection::Open(path, 9600, defaults);
+    if (auto* failure = std::get_if<PortFailure>(&opened)) {
+        ADD_FAILURE() << failure->reason;
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<SerialConnection>>(opened));
+}
+
+// Submits and runs the event loop until the result is in.
+std::optional<Result> Exchange(LineClient& client, Request request) {
+    std::optional<Result> got;
+    client.Submit(std::move(request), [&](const Result& r) { got = r; });
+    testing::WaitUntil([&] { return got.has_value(); }, kWait);
+    return got;
+}
+
+struct SimCase {
+    std::string name;
+    std::vector<std::string> simOptions;
+    Request request;
+    int retries;
+    Outcome outcome;
+    int attempts;
+    std::string reasonHas;
+    friend void PrintTo(const SimCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<SimCase> kSimCases = {
+    {"Read", {}, commands::MeasurementRequest(1), 0, Outcome::Reply, 1, ""},
+    {"DroppedNoRetry",
+     {"--drop-every", "1"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::Timeout,
+     1,
+     ""},
+    {"DroppedEveryRetry",
+     {"--drop-every", "1"},
+     commands::MeasurementRequest(1),
+     2,
+     Outcome::Timeout,
+     3,
+     ""},
+    {"BadCheckCode",
+     {"--bad-crc-every", "1"},
+     commands::MeasurementRequest(1),
+     1,
+     Outcome::BadReply,
+     2,
+     "校验码错误"},
+    {"CutReply",
+     {"--short-every", "1"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::BadReply,
+     1,
+     "长度 7，应为 15"},
+    {"StrayBytes",
+     {"--stray-every", "1"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::BadReply,
+     1,
+     ""},
+    {"SplitReplyIsWhole",
+     {"--split-every", "1", "--split-gap-ms", "10"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::Reply,
+     1,
+     ""},
+    {"LateReplyWithinTimeout",
+     {"--delay-ms", "100"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::Reply,
+     1,
+     ""},
+    {"Exception", {}, commands::ParameterReadRequest(1, 8), 0, Outcome::Exception, 1, ""},
+    {"AddressChangeOfSevenBytes",
+     {},
+     commands::AddressChangeRequest(1, 5),
+     0,
+     Outcome::Reply,
+     1,
+     ""},
+    {"AddressRead", {"--address", "9"}, commands::AddressReadRequest(), 0, Outcome::Reply, 1, ""},
+    {"SilentOtherStation",
+     {"--address", "9"},
+     commands::MeasurementRequest(1),
+     0,
+     Outcome::Timeout,
+     1,
+     ""},
+};
+
+class SerialLineSimTest : public ::testing::TestWithParam<SimCase> {};
+
+TEST_P(SerialLineSimTest, Outcome) {
+    const SimCase& c = GetParam();
+    testing::LoggedSim sim(c.simOptions);
+    ASSERT_TRUE(sim.ok());
+    auto line = OpenLine(sim.path(), {300ms, 0});
+    ASSERT_TRUE(line);
+    Request request = c.request;
+    request.retries = c.retries;
+    const std::optional<Result> r = Exchange(line->client(), request);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->outcome, c.outcome) << r->reason;
+    EXPECT_EQ(r->attempts, c.attempts);
+    EXPECT_NE(r->reason.find(c.reasonHas), std::string::npos) << r->reason;
+    // Every attempt went out as the same frame.
+    const std::vector<std::string> received = sim.Logged("rx");
+    EXPECT_EQ(received, std::vector<std::string>(c.attempts, Hex(c.request.frame)));
+    if (c.outcome == Outcome::Reply || c.outcome == Outcome::Exception) {
+        // A split reply is logged in its parts.
+        std::string sent;
+        for (const std::string& part : sim.Logged("tx")) {
+            sent += (sent.empty() ? "" : " ") + part;
+        }
+        EXPECT_TRUE(sent.ends_with(Hex(r->reply))) << sent;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SerialLineSimTest, ::testing::ValuesIn(kSimCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SerialLineSim, ARetryAfterADroppedReplyGetsTheNextOne) {
+    testing::LoggedSim sim({"--drop-every", "2"});
+    ASSERT_TRUE(sim.ok());
+    auto line = OpenLine(sim.path(), {300ms, 1});
+    ASSERT_TRUE(line);
+    const auto first = Exchange(line->client(), commands::MeasurementRequest(1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->attempts, 1);
+    const auto second = Exchange(line->client(), commands::MeasurementRequest(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->outcome, Outcome::Reply);
+    EXPECT_EQ(second->attempts, 2);
+}
+
+TEST(SerialLineSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
+    testing::LoggedSim sim;
+    ASSERT_TRUE(sim.ok());
+    auto line = OpenLine(sim.path());
+    ASSERT_TRUE(line);
+    std::vector<int> order;
+    for (int row = 0; row < 8; ++row) {
+        line->client().Submit(commands::ParameterReadRequest(1, row), [&, row](const Result& r) {
+            EXPECT_EQ(r.outcome, Outcome::Reply);
+            order.push_back(row);
+        });
+    }
+    EXPECT_EQ(line->client().Pending(), 8U);
+    ASSERT_TRUE(testing::WaitUntil([&] { return order.size() == 8; }, kWait));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(sim.Logged("rx").size(), 8U);
+}
+
+TEST(SerialLineSim, ALostPortFailsTheRequestAsLost) {
+    testing::LoggedSim sim;
+    ASSERT_TRUE(sim.ok());
+    auto line = OpenLine(sim.path(), {300ms, 0});
+    ASSERT_TRUE(line);
+    ASSERT_EQ(Exchange(line->client(), commands::MeasurementRequest(1))->outcome, Outcome::Reply);
+    sim.Kill();
+    // The port notices the hang-up on its next event; at the latest the request fails.
+    std::optional<Result> r;
+    for (int i = 0; i < 3 && (!r || r->outcome != Outcome::PortError); ++i) {
+        r = Exchange(line->client(), commands::MeasurementRequest(1));
+    }
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->outcome, Outcome::PortError);
+    EXPECT_EQ(r->portProblem, PortProblem::Lost);
+}
+
+TEST(SerialLineOpen, AMissingDeviceIsNamedMissing) {
+    auto opened = SerialConnection::Open("/dev/kt7604-no-such-device", 9600);
+    ASSERT_TRUE(std::holds_alternative<PortFailure>(opened));
+    EXPECT_EQ(std::get<PortFailure>(opened).problem, PortProblem::Missing);
+    EXPECT_NE(std::get<PortFailure>(opened).reason.find("/dev/kt7604-no-such-device"),
+              std::string::npos);
+}
+
+TEST(SerialLineOpen, ADeviceHeldByAnotherClientIsBusy) {
+    testing::PtyPair pty;
+    auto first = OpenLine(pty.DevicePath());
+    ASSERT_TRUE(first);
+    auto second = SerialConnection::Open(pty.DevicePath(), 9600);
+    ASSERT_TRUE(std::holds_alternative<PortFailure>(second));
+    EXPECT_EQ(std::get<PortFailure>(second).problem, PortProblem::Busy);
+}
+
+// A far side that the test scripts: what a simulator never sends.
+class ScriptedLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        line_ = OpenLine(pty_.DevicePath(), {200ms, 0});
+        ASSERT_TRUE(line_);
+    }
+    // Submits, answers the request with `reply` once it arrived, and waits for the result.
+    std::optional<Result> Answer(const Request& request, const std::vector<std::uint8_t>& reply) {
+        std::optional<Result> got;
+        line_->client().Submit(request, [&](const Result& r) { got = r; });
+        std::vector<std::uint8_t> came;
+        testing::WaitUntil(
+            [&] {
+                const auto more = pty_.ReadAvailable();
+                came.insert(came.end(), more.begin(), more.end());
+                return came.size() >= request.frame.size();
+            },
+            kWait);
+        EXPECT_EQ(Hex(came), Hex(request.frame));
+        pty_.Write(reply);
+        testing::WaitUntil([&] { return got.has_value(); }, kWait);
+        return got;
+    }
+
+    testing::PtyPair pty_;
+    std::unique_ptr<SerialConnection> line_;
+};
+
+TEST_F(ScriptedLine, AReplyFromAnotherStationIsBad) {
+    const auto r =
+        Answer(commands::MeasurementRequest(1), Framed("02 03 0A 01 F4 02 58 00 16 00 2D 03 F5"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->outcome, Outcome::BadReply);
+    EXPECT_NE(r->reason.find("站号不符"), std::string::npos);
+}
+
+TEST_F(ScriptedLine, BytesNoRequestWaitsForGoToTheUnsolicitedHandler) {
+    std::vector<std::uint8_t> pushed;
+    line_->client().SetUnsolicited([&](std::span<const std::uint8_t> b, WallClock::time_point) {
+        pushed.insert(pushed.end(), b.begin(), b.end());
+    });
+    const auto frame = Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
+    pty_.Write(frame);
+    ASSERT_TRUE(testing::WaitUntil([&] { return pushed.size() == frame.size(); }, kWait));
+    EXPECT_EQ(Hex(pushed), Hex(frame));
+}
+
+}  // namespace
+}  // namespace kt7604::transport
