@@ -105,6 +105,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.log = true;
             continue;
         }
+        if (arg == "--paced") {
+            o.paced = true;
+            continue;
+        }
         if (arg == "--fault-pushes") {
             o.faults.pushes = true;
             continue;
@@ -185,6 +189,11 @@ Line:
   --device PATH      serve an existing serial device instead of a pseudo-terminal
   --baud N           line rate, default 9600; also sets the inter-frame silence
                      (3.5 characters, 1.75 ms above 19200)
+  --paced            answer as a sensor on a real line at --baud does: each reply
+                     is written whole once the request's and the reply's bytes (10
+                     bits each, 8N1) and the silence after the request would have
+                     taken their time on the wire (27.97 ms for a read of five
+                     registers at 9600 baud); --delay-ms adds to it
 
 Stations:
   --address LIST     bus addresses 1..247, default 1: one (5), a list (1,2,5), a range

@@ -55,6 +55,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "--wrong-station-every",
                                   "8",
                                   "--fault-pushes",
+                                  "--paced",
                                   "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -72,11 +73,13 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
     EXPECT_EQ(o.faults.wrongStationEvery, 8U);
     EXPECT_TRUE(o.faults.pushes);
+    EXPECT_TRUE(o.paced);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
     ASSERT_TRUE(device.options.has_value()) << device.error;
     EXPECT_EQ(device.options->device, "/dev/ttyUSB0");
+    EXPECT_FALSE(device.options->paced);
     EXPECT_TRUE(Parse({"--help"}).options->help);
     EXPECT_TRUE(Parse({"--version"}).options->version);
     EXPECT_FALSE(Parse({"--log"}).options->version);
@@ -182,7 +185,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
     for (const char* option :
          {"--link", "--device", "--baud", "--address", "--state", "--drop-every", "--bad-crc-every",
           "--short-every", "--split-every", "--split-gap-ms", "--stray-every", "--delay-ms",
-          "--measurements", "--log", "--help", "--version", "--silent", "--fault-pushes"}) {
+          "--measurements", "--log", "--help", "--version", "--silent", "--fault-pushes",
+          "--paced"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
