@@ -35,13 +35,13 @@ void Tool::HintIfPermissionDenied() {
         hintedDevice_.clear();
         return;
     }
-    const OpenError& error = port_.LastOpenError();
-    if (error.device.empty() || error.device == hintedDevice_) {
+    const LinkFailure& error = port_.LastOpenError();
+    if (error.link.empty() || error.link == hintedDevice_) {
         return;
     }
     if (const std::optional<std::string> hint = OpenFailureHint(error)) {
         std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
-        hintedDevice_ = error.device;
+        hintedDevice_ = error.link;
     }
 }
 

@@ -21,7 +21,7 @@
 
 #include "bench/raw_read.h"
 #include "bench/stats.h"
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "tests/support/child_process.h"
 #include "transport/line_timing.h"
 

@@ -33,7 +33,7 @@
 #include "app/program_environment.h"
 #include "bench/bench_sim.h"
 #include "bench/polled_tool.h"
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 
 using namespace kt7604::bench;
 

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <toml++/toml.h>
 
 namespace kt7604::bridge {
@@ -24,6 +26,20 @@ struct Fault {
     std::string key;
     std::string message;
 };
+
+constexpr std::size_t kMaxSiteId = 64;
+
+// Where a key's value is, or the table's own place when the key is absent.
+toml::source_region At(const toml::table& table, std::string_view key) {
+    const toml::node* node = table.get(key);
+    return node ? node->source() : table.source();
+}
+
+bool SiteIdSafe(std::string_view s) {
+    return !s.empty() && s.size() <= kMaxSiteId && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
 
 bool TopicSafe(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -151,7 +167,7 @@ BrokerConfig ReadBroker(const toml::table* table) {
         b.port = static_cast<int>(*v);
     }
     r.String("client_id", b.clientId);
-    if (b.clientId.empty()) {
+    if (table->contains("client_id") && b.clientId.empty()) {
         throw Fault{table->source(), "broker.client_id", "must be a non-empty name"};
     }
     r.String("username", b.username);
@@ -172,19 +188,41 @@ BrokerConfig ReadBroker(const toml::table* table) {
     r.String("topic_prefix", b.topicPrefix);
     if (b.topicPrefix.empty() || b.topicPrefix.find_first_of("+#") != std::string::npos ||
         b.topicPrefix.front() == '/' || b.topicPrefix.back() == '/') {
-        throw Fault{
-            table->get("topic_prefix") ? table->get("topic_prefix")->source() : table->source(),
-            "broker.topic_prefix",
-            "must be a topic without '+', '#' and without '/' at either end"};
+        throw Fault{At(*table, "topic_prefix"), "broker.topic_prefix",
+                    "must be a topic without '+', '#' and without '/' at either end"};
+    }
+    r.String("site_id", b.siteId);
+    if (table->contains("site_id")) {
+        if (!SiteIdSafe(b.siteId)) {
+            throw Fault{
+                table->get("site_id")->source(), "broker.site_id",
+                "must be 1.." + std::to_string(kMaxSiteId) + " lower-case letters, digits or '_'"};
+        }
+    } else {
+        b.siteId = TopicLevel(b.topicPrefix).substr(0, kMaxSiteId);
+        if (b.siteId.empty()) {
+            throw Fault{At(*table, "topic_prefix"), "broker.topic_prefix",
+                        "has no ASCII letter or digit to make the site id of: set broker.site_id"};
+        }
     }
     r.Bool("discovery", b.discovery);
     r.String("discovery_prefix", b.discoveryPrefix);
+    r.String("manufacturer", b.manufacturer);
     if (!TopicSafe(b.discoveryPrefix)) {
         throw Fault{table->get("discovery_prefix")->source(), "broker.discovery_prefix",
                     "must be letters, digits, '_' or '-'"};
     }
-    if (auto v = r.Integer("queue_limit", 1, 100'000'000)) {
+    if (auto v = r.Integer("queue_limit", 1, static_cast<std::int64_t>(kMaxQueueLimit))) {
         b.queueLimit = static_cast<std::size_t>(*v);
+    }
+    if (auto v = r.Integer("queue_max_mb", 1, 65'536)) {
+        b.queueMaxBytes = static_cast<std::size_t>(*v) << 20;
+    }
+    r.Bool("spool", b.spool);
+    r.String("spool_dir", b.spoolDir);
+    if (table->contains("spool_dir") &&
+        (b.spoolDir.empty() || b.spoolDir.find('\0') != std::string::npos)) {
+        throw Fault{table->get("spool_dir")->source(), "broker.spool_dir", "must name a directory"};
     }
     if (auto v = r.Integer("keepalive_s", 5, 3600)) {
         b.keepaliveS = static_cast<int>(*v);
@@ -197,6 +235,14 @@ BrokerConfig ReadBroker(const toml::table* table) {
     }
     r.RefuseOthers();
     return b;
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return "localhost";
+    }
+    return name;
 }
 
 StationConfig ReadStation(const toml::table& table, const std::string& path) {
@@ -303,6 +349,9 @@ BridgeConfig ReadDocument(const toml::table& root) {
         c.lines.push_back(std::move(l));
     }
     r.RefuseOthers();
+    if (c.broker.clientId.empty()) {
+        c.broker.clientId = DefaultClientId(HostName(), c.broker.siteId);
+    }
     if (c.broker.queueLimit == 0) {
         c.broker.queueLimit = DefaultQueueLimit(c.lines);
     }
@@ -348,6 +397,10 @@ std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& 
         return ConfigError{path, static_cast<int>(f.where.begin.line),
                            static_cast<int>(f.where.begin.column), f.key, f.message};
     }
+}
+
+std::string DefaultClientId(const std::string& host, const std::string& siteId) {
+    return "kt7604-bridge-" + host + "-" + siteId;
 }
 
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines) {

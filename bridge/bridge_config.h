@@ -11,20 +11,30 @@
 #include <variant>
 #include <vector>
 
+#include "sensor/home_assistant.h"
+
 namespace kt7604::bridge {
 
 struct BrokerConfig {
     std::string host = "127.0.0.1";
     int port = 1883;
-    std::string clientId = "kt7604-bridge";
+    std::string clientId;  // the file's, else DefaultClientId of this host and the site
     std::string username;
     std::string passwordFile;  // where the password comes from: a file ...
     std::string passwordEnv;   // ... or an environment variable; never the file itself
     std::string tlsCaFile;     // TLS towards the broker when set
     std::string topicPrefix = "kt7604";
+    // What sets this bridge's devices apart from another bridge's on the same broker: part of
+    // every unique id, device identifier and discovery topic. Made from the topic prefix
+    // unless the file names it.
+    std::string siteId = "kt7604";
     bool discovery = true;
     std::string discoveryPrefix = "homeassistant";
+    std::string manufacturer{sensor::kManufacturer};  // the device block's maker
     std::size_t queueLimit = 0;  // 0 until loaded: then the file's value or ten minutes' worth
+    std::size_t queueMaxBytes = 256u << 20;  // the queue's bound in memory and in the spool
+    bool spool = true;                       // the queue kept on disk as well
+    std::string spoolDir;                    // empty: DefaultSpoolDirectory()
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
@@ -66,6 +76,13 @@ struct ConfigError {
 };
 
 std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file);
+
+// The most readings queue_limit may name.
+inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
+
+// The client id of a bridge whose file names none: one per host and site, so that two bridges
+// never take each other's session on the broker.
+std::string DefaultClientId(const std::string& host, const std::string& siteId);
 
 // Readings queued while the broker is away by default: ten minutes of the configured load.
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);

@@ -1,7 +1,9 @@
 #include "bridge/line_poller.h"
 
+#include "bridge/fault_words.h"
 #include "bridge/line_load.h"
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
+#include "transport/serial_link.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -33,7 +35,7 @@ std::string Describe(const transport::Result& r) {
         case transport::Outcome::Exception:
             return "exception " + std::to_string(r.exceptionCode);
         case transport::Outcome::PortError:
-            return "port: " + r.reason;
+            return "port: " + LinkFailureWords(r.link);
     }
     return "?";
 }
@@ -75,22 +77,29 @@ void LinePoller::Open() {
         log_.Event("line " + config_.name + ": port " + config_.port + " names no device");
         return;
     }
-    auto opened = transport::SerialConnection::Open(
-        device_, config_.baud, transport::ClientDefaults{config_.timeout, config_.retries});
-    if (auto* failure = std::get_if<transport::PortFailure>(&opened)) {
+    if (!line_) {
+        line_ = std::make_unique<transport::Line>(
+            std::make_unique<transport::SerialLink>(device_, config_.baud),
+            transport::ClientDefaults{config_.timeout, config_.retries});
+    }
+    line_->Open([this](const LinkFailure& outcome) { Opened(outcome); });
+}
+
+void LinePoller::Opened(const LinkFailure& outcome) {
+    if (outcome.failed()) {
         reopenPause_ = reopenPause_.count() == 0 ? kFirstReopenPause
                                                  : std::min(reopenPause_ * 2, config_.reopenMax);
         if (!openFailureLogged_) {
             log_.Event("line " + config_.name + ": cannot open " + device_ + ": " +
-                       failure->reason + "; trying again, at most every " +
+                       LinkFailureWords(outcome) + "; trying again, at most every " +
                        std::to_string(config_.reopenMax.count()) + " ms");
             openFailureLogged_ = true;
         }
-        MarkAll(Availability::Offline, "its line is closed");
+        MarkAll(Availability::Offline, "its line is closed", true);
         reopen_.start(static_cast<int>(reopenPause_.count()));
         return;
     }
-    line_ = std::move(std::get<std::unique_ptr<transport::SerialConnection>>(opened));
+    open_ = true;
     // Fresh turns from now on: the time the line was away is not owed to anyone.
     schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
                              SteadyClock::now());
@@ -102,17 +111,19 @@ void LinePoller::Open() {
     Poll();
 }
 
-void LinePoller::Lose(const std::string& why) {
-    log_.Event("line " + config_.name + ": lost " + device_ + " (" + why + "); reopening");
-    retired_ = std::move(line_);
-    QTimer::singleShot(0, this, [this] { retired_.reset(); });
+void LinePoller::Lose(const LinkFailure& why) {
+    log_.Event("line " + config_.name + ": lost " + device_ + " (" + LinkFailureWords(why) +
+               "); reopening");
+    // The link is closed by now; the same one is opened again after the pause.
+    open_ = false;
     wake_.stop();
-    MarkAll(Availability::Offline, "its line is lost");
+    MarkAll(Availability::Offline, "its line is lost", true);
     reopenPause_ = kFirstReopenPause;
     reopen_.start(static_cast<int>(reopenPause_.count()));
 }
 
-void LinePoller::Mark(std::size_t station, Availability now, const std::string& why) {
+void LinePoller::Mark(std::size_t station, Availability now, const std::string& why,
+                      bool lineDown) {
     if (availability_[station] == now) {
         return;
     }
@@ -121,7 +132,7 @@ void LinePoller::Mark(std::size_t station, Availability now, const std::string& 
     const bool online = now == Availability::Online;
     // A station that was never heard of and is offline from the start of a closed line is
     // said once for the line, not once per station.
-    if (online || !first || why.find("line") == std::string::npos) {
+    if (online || !first || !lineDown) {
         log_.Event("station " + Name(station) + " (" +
                    std::to_string(config_.stations[station].address) +
                    "): " + (online ? std::string("online") : "offline, " + why));
@@ -129,14 +140,14 @@ void LinePoller::Mark(std::size_t station, Availability now, const std::string& 
     publisher_.Availability(index_, station, online);
 }
 
-void LinePoller::MarkAll(Availability now, const std::string& why) {
+void LinePoller::MarkAll(Availability now, const std::string& why, bool lineDown) {
     for (std::size_t i = 0; i < config_.stations.size(); ++i) {
-        Mark(i, now, why);
+        Mark(i, now, why, lineDown);
     }
 }
 
 void LinePoller::Poll() {
-    if (busy_ || !line_) {
+    if (busy_ || !open_) {
         return;
     }
     const SteadyClock::time_point now = SteadyClock::now();
@@ -168,7 +179,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
                      CommandText(r.reply) + "(" + Describe(r) + ", " + Ms(r.roundTrip) + ")");
     }
     if (r.outcome == transport::Outcome::PortError) {
-        Lose(r.reason);
+        Lose(r.link);
         return;
     }
     if (outcome.reading) {

@@ -14,7 +14,7 @@
 #include "bridge/line_schedule.h"
 #include "bridge/publisher.h"
 #include "commands/read_measurement.h"
-#include "transport/serial_connection.h"
+#include "transport/line.h"
 
 namespace kt7604::bridge {
 
@@ -35,13 +35,16 @@ public:
 
 private:
     void Open();
-    void Lose(const std::string& why);
+    void Opened(const LinkFailure& outcome);
+    void Lose(const LinkFailure& why);
     void Poll();
     void Done(std::size_t station, const commands::MeasurementOutcome& outcome);
     enum class Availability { Unknown, Online, Offline };
     // Publishes and logs a change of a station's availability; nothing when it stays.
-    void Mark(std::size_t station, Availability now, const std::string& why);
-    void MarkAll(Availability now, const std::string& why);
+    // `lineDown`: offline because the line itself is closed or lost, which a station never
+    // heard of does not repeat for itself.
+    void Mark(std::size_t station, Availability now, const std::string& why, bool lineDown = false);
+    void MarkAll(Availability now, const std::string& why, bool lineDown);
     std::string Name(std::size_t station) const;
 
     const LineConfig& config_;
@@ -50,9 +53,9 @@ private:
     EventLog& log_;
     std::string device_;
     LineSchedule schedule_;
-    std::unique_ptr<transport::SerialConnection> line_;
-    // A line given up inside its own callback is deleted on the next pass of the event loop.
-    std::unique_ptr<transport::SerialConnection> retired_;
+    // Made once its device is known, then opened again after every loss or refused open.
+    std::unique_ptr<transport::Line> line_;
+    bool open_ = false;
     QTimer wake_;
     QTimer reopen_;
     std::chrono::milliseconds reopenPause_{0};

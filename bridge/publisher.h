@@ -4,15 +4,21 @@
 // (bridge and station availability, Home Assistant discovery) are state, sent again in full
 // on every connection, so that a broker restarted without its store learns it anew.
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge_config.h"
 #include "bridge/event_log.h"
+#include "bridge/line_schedule.h"
 #include "bridge/mqtt_client.h"
 #include "bridge/reading_queue.h"
+#include "bridge/spool.h"
 #include "bridge/topics.h"
 #include "sensor/reading.h"
 
@@ -22,17 +28,21 @@ class Publisher {
 public:
     Publisher(const BridgeConfig& config, std::string password, EventLog& log);
 
-    bool Setup(std::string& error) { return client_.Setup(error); }
-    void Start() { client_.Start(); }
+    // Sets up the MQTT client and opens the spool, whose readings then wait first in the queue.
+    bool Setup(std::string& error);
+    void Start();
 
     void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading);
     void Availability(std::size_t line, std::size_t station, bool online);
 
     // Every station offline and the bridge offline, then the queue delivered while the broker
-    // takes it, at most `flush`, and the session closed.
-    void Stop(std::chrono::milliseconds flush);
+    // takes it, at most `flush`, what is left saved in the spool, and the session closed.
+    // Returns the readings this run lost: dropped by the bound, refused, or undelivered with
+    // no spool to keep them.
+    std::uint64_t Stop(std::chrono::milliseconds flush);
 
     const ReadingQueue& queue() const { return queue_; }
+    const Spool* spool() const { return spool_.get(); }
     bool connected() const { return client_.Connected(); }
 
 private:
@@ -42,15 +52,30 @@ private:
     void OnMessage(const std::string& topic, const std::string& payload);
     void SendRetained(const std::string& topic, const std::string& payload);
     void SendDiscovery();
+    // Home Assistant said it is online: discovery goes again once the announcements stop.
+    void OnHaOnline();
+    // A retained discovery message of this bridge's that no configured station owns any more
+    // (a station or line taken out of the file) is removed, with its station's availability.
+    void RemoveIfStale(const std::string& topic, const std::string& payload);
     void Pump();
     void NoteDrops();
+    void SaveSpool();
 
     const BridgeConfig& config_;
     EventLog& log_;
     Topics topics_;
     ReadingQueue queue_;
+    std::unique_ptr<Spool> spool_;
+    QTimer saveTimer_;
     MqttClient client_;
+    std::set<int> retainedInFlight_;
     std::vector<std::vector<bool>> online_;
+    std::set<std::string> discoveryTopics_;     // what the configuration publishes now
+    std::set<std::string> availabilityTopics_;  // of the configured stations
+    std::set<std::string> removedDevices_;
+    QTimer haSettle_;
+    SteadyClock::time_point haFirst_{};
+    std::uint64_t haAnnouncements_ = 0;
     bool everConnected_ = false;
     std::uint64_t droppedReported_ = 0;
     SteadyClock::time_point lastDropNote_{};

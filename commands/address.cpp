@@ -26,8 +26,10 @@ bool ValidStation(int address) {
     return address >= sensor::kMinStation && address <= sensor::kMaxStation;
 }
 
-void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
-                   std::function<void(const ChangeOutcome&)> done) {
+namespace {
+
+void ChangeWithoutCheck(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+                        std::function<void(const ChangeOutcome&)> done) {
     line.Submit(AddressChangeRequest(station, newAddress, attempts),
                 [&line, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
                     ChangeOutcome out{ChangeStep::Change, r, AddressIn(r)};
@@ -45,6 +47,27 @@ void ChangeAddress(transport::LineClient& line, int station, int newAddress, Att
                                     done({ChangeStep::Confirm, c, reported});
                                 });
                 });
+}
+
+}  // namespace
+
+void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+                   FreeCheck check, std::function<void(const ChangeOutcome&)> done) {
+    if (check == FreeCheck::Skip || newAddress == station) {
+        ChangeWithoutCheck(line, station, newAddress, attempts, std::move(done));
+        return;
+    }
+    Attempts once = attempts;
+    once.retries = 0;
+    line.Submit(
+        MeasurementRequest(newAddress, once),
+        [&line, station, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
+            if (r.outcome != transport::Outcome::Timeout) {
+                done({ChangeStep::Check, r, std::nullopt});
+                return;
+            }
+            ChangeWithoutCheck(line, station, newAddress, attempts, done);
+        });
 }
 
 }  // namespace kt7604::commands

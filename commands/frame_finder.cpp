@@ -1,6 +1,7 @@
 #include "commands/frame_finder.h"
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
+#include "modbus/frame_length.h"
 #include "sensor/registers.h"
 
 namespace kt7604::commands {
@@ -8,7 +9,6 @@ namespace kt7604::commands {
 namespace {
 
 constexpr std::size_t kHeader = 3;  // station, function, byte count
-constexpr std::size_t kCheckCode = 2;
 constexpr std::uint8_t kMaxByteCount = 2 * sensor::kMaxQueryCount;
 
 bool PlausibleStation(std::uint8_t b) {
@@ -50,14 +50,13 @@ std::vector<std::vector<std::uint8_t>> FrameFinder::Feed(std::span<const std::ui
             skip();
             continue;
         }
-        const std::size_t length = kHeader + count + kCheckCode;
+        const std::size_t length =
+            FrameLengthOf(std::span(held_).subspan(at, kHeader), FrameDirection::Reply).bytes;
         if (left < length) {
             break;
         }
         const std::span<const std::uint8_t> frame(held_.data() + at, length);
-        const std::uint16_t sent =
-            static_cast<std::uint16_t>(frame[length - 2] | frame[length - 1] << 8U);
-        if (Crc16Value(frame.first(length - kCheckCode)) != sent) {
+        if (!CheckCodeMatches(frame)) {
             if (!inCorrupt_) {
                 ++corrupt_;
                 inCorrupt_ = true;

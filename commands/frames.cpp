@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
@@ -17,9 +17,7 @@ std::uint8_t Byte(int v) {
 transport::Request Framed(std::array<std::uint8_t, 6> payload, Attempts attempts) {
     transport::Request r;
     r.frame.assign(payload.begin(), payload.end());
-    const std::uint16_t crc = Crc16Value(r.frame);
-    r.frame.push_back(Byte(crc));  // low-order byte first
-    r.frame.push_back(Byte(crc >> 8));
+    AppendCheckCode(r.frame);
     r.replyLength = ExpectedReplyLength(r.frame);
     r.timeout = attempts.timeout;
     r.retries = attempts.retries;

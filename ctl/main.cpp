@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "comm_settings/settings_location.h"
+#include "ctl/fault_text.h"
 #include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
-#include "transport/serial_connection.h"
+#include "transport/line.h"
+#include "transport/serial_link.h"
 
 namespace {
 
@@ -50,10 +52,6 @@ int main(int argc, char** argv) {
     const ctl::Options& options = *parsed.options;
     ctl::Output output(options.format, std::cout, std::cerr);
 
-    if (const auto refused = ctl::RefuseBeforeSending(options)) {
-        output.Error(refused->code, refused->message);
-        return refused->code;
-    }
     const auto choice =
         ctl::ChoosePort(options.port, options.baud,
                         SettingsFilesOfProgram(RunningProgramDirectory()).read, ProcessEnvironment);
@@ -68,16 +66,27 @@ int main(int argc, char** argv) {
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
-    auto opened = transport::SerialConnection::Open(port.device, port.baud, defaults);
-    if (const auto* failure = std::get_if<transport::PortFailure>(&opened)) {
-        output.Error(ctl::kExitPort, failure->reason);
-        return ctl::kExitPort;
-    }
-    auto& line = std::get<std::unique_ptr<transport::SerialConnection>>(opened);
-
-    ctl::Session session(options, line->client(), output,
+    transport::Line line(std::make_unique<transport::SerialLink>(port.device, port.baud), defaults);
+    ctl::Session session(options, line.client(), output,
                          [](int code) { QCoreApplication::exit(code); });
-    ctl::InterruptWatch interrupts([&session] { session.Interrupt(); });
-    session.Start();
+    // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
+    // as it ends a command that has sent nothing yet.
+    bool started = false;
+    ctl::InterruptWatch interrupts([&] {
+        if (started) {
+            session.Interrupt();
+        } else {
+            QCoreApplication::exit(ctl::kInterruptedStatus);
+        }
+    });
+    line.Open([&](const LinkFailure& outcome) {
+        if (outcome.failed()) {
+            output.Error(ctl::kExitPort, ctl::LinkFailureText(outcome));
+            QCoreApplication::exit(ctl::kExitPort);
+            return;
+        }
+        started = true;
+        session.Start();
+    });
     return QCoreApplication::exec();
 }

@@ -1,7 +1,10 @@
 #pragma once
-// kt7604ctl's command line, read with CLI11 into plain values.
+// kt7604ctl's command line, read with CLI11 into plain values. Every number on it is a
+// decimal whole number ("010" is 10; "0x10" is refused), and a parameter value is checked
+// against its row here, once, so that a refused command line sends nothing.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +38,15 @@ struct Options {
 
     Command command = Command::Read;
     int intervalMs = static_cast<int>(kDefaultInterval.count());
-    std::optional<long long> count;  // poll, monitor: stop after this many
-    std::optional<int> row;          // param get (none: all rows), param set
-    std::string value;               // param set, as typed
-    int newAddress = 0;              // address set
-    int first = 1, last = 247;       // scan
+    std::optional<long long> count;   // poll, monitor: stop after this many
+    std::optional<int> row;           // param get (none: all rows), param set
+    std::string value;                // param set, as typed
+    std::uint16_t registerValue = 0;  // param set: the register value `value` is sent as
+    std::string file;                 // param save, param load
+    bool dryRun = false;              // param load: show the difference, send no write
+    int newAddress = 0;               // address set
+    bool force = false;               // address set: no check that the new address is free
+    int first = 1, last = 247;        // scan
 };
 
 struct ParseOutcome {

@@ -6,47 +6,11 @@
 #include "commands/address.h"
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
+#include "ctl/fault_text.h"
 #include "modbus/reply_check.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
-
-namespace {
-
-constexpr int kInterruptedStatus = 130;
-
-std::string RefusalText(commands::Refusal r, int row) {
-    switch (r) {
-        case commands::Refusal::NoSuchRow:
-            return "参数行应为 0..7";
-        case commands::Refusal::NotANumber:
-            return "写入值不是数字";
-        case commands::Refusal::OutOfRange: {
-            const sensor::ParameterRow& info =
-                sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
-            char range[64];
-            std::snprintf(range, sizeof range, "%g..%g", info.min, info.max);
-            return "第 " + std::to_string(row) + " 行（" + std::string(info.caption) +
-                   "）的值应在 " + range + " 之内";
-        }
-        case commands::Refusal::CannotTravel:
-            return "写入值无法换算为寄存器值（0..65535）";
-    }
-    return "写入值有误";
-}
-
-}  // namespace
-
-std::optional<Refused> RefuseBeforeSending(const Options& o) {
-    if (o.command != Command::ParamSet || !o.row) {
-        return std::nullopt;
-    }
-    const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
-    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-        return Refused{kExitUsage, RefusalText(*refusal, *o.row) + "，未发送任何请求"};
-    }
-    return std::nullopt;
-}
 
 Session::Session(const Options& options, transport::LineClient& line, Output& output,
                  std::function<void(int)> finish)
@@ -86,7 +50,7 @@ void Session::ReportFailure(const transport::Result& r, const std::string& who) 
             return;
         }
         case transport::Outcome::PortError:
-            output_.Error(code, r.reason);
+            output_.Error(code, LinkFailureText(r.link));
             return;
     }
 }
@@ -176,13 +140,7 @@ void Session::StartParamGet(int row, bool all) {
 
 void Session::StartParamSet() {
     const int row = *options_.row;
-    const auto prepared = commands::PrepareParameterWrite(row, options_.value);
-    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-        output_.Error(kExitUsage, RefusalText(*refusal, row) + "，未发送任何请求");
-        Finish(kExitUsage);
-        return;
-    }
-    const std::uint16_t value = std::get<std::uint16_t>(prepared);
+    const std::uint16_t value = options_.registerValue;  // checked with the command line
     commands::WriteParameter(
         line_, options_.station, row, value, {},
         [this, row, alive = std::weak_ptr<bool>(alive_)](const commands::WriteOutcome& w) {
@@ -233,6 +191,7 @@ void Session::StartAddressSet() {
     const int target = options_.newAddress;
     commands::ChangeAddress(
         line_, options_.station, target, {},
+        options_.force ? commands::FreeCheck::Skip : commands::FreeCheck::Ask,
         [this, target, alive = std::weak_ptr<bool>(alive_)](const commands::ChangeOutcome& c) {
             if (alive.expired()) {
                 return;
@@ -242,7 +201,14 @@ void Session::StartAddressSet() {
                 Finish(kExitOk);
                 return;
             }
-            if (c.step == commands::ChangeStep::Change) {
+            if (c.Occupied()) {
+                output_.Error(kExitVerify, "站号 " + std::to_string(target) +
+                                               " 已有站点应答，未发送改址请求，线路上没有任何改动；"
+                                               "先把那个站点改到别的地址，或确认无误后加 --force");
+                Finish(kExitVerify);
+                return;
+            }
+            if (c.step != commands::ChangeStep::Confirm) {
                 ReportFailure(c.result, StationName() + " 改址");
                 Finish(ExitFor(c.result.outcome));
                 return;
@@ -253,7 +219,7 @@ void Session::StartAddressSet() {
             if (r.outcome == transport::Outcome::Timeout) {
                 output_.Error(kExitVerify, who + "无应答");
             } else if (r.outcome == transport::Outcome::PortError) {
-                output_.Error(kExitPort, r.reason);
+                output_.Error(kExitPort, LinkFailureText(r.link));
                 Finish(kExitPort);
                 return;
             } else {

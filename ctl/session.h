@@ -18,14 +18,8 @@
 
 namespace kt7604::ctl {
 
-struct Refused {
-    ExitCode code;
-    std::string message;
-};
-
-// What a command refuses before the port is opened or anything is sent: a parameter value
-// that is not a number, out of its row's range or that no register value carries.
-std::optional<Refused> RefuseBeforeSending(const Options& o);
+// The status of a command ended by Ctrl+C before it finished: 128 + SIGINT, as a shell tells it.
+constexpr int kInterruptedStatus = 130;
 
 class Session {
 public:

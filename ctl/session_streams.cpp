@@ -7,6 +7,7 @@
 
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
+#include "ctl/fault_text.h"
 #include "ctl/session.h"
 
 namespace kt7604::ctl {
@@ -111,7 +112,7 @@ void Session::StartScan() {
                 std::fputs("\n", stderr);
             }
             portFailed_ = true;
-            output_.Error(kExitPort, r.reason);
+            output_.Error(kExitPort, LinkFailureText(r.link));
         }
     };
     handlers.finished = [this, alive = std::weak_ptr<bool>(alive_)] {

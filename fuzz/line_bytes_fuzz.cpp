@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/frame_finder.h"
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "modbus/reply_check.h"
 #include "transport/reply_assembler.h"
 

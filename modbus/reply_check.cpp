@@ -1,6 +1,6 @@
 #include "modbus/reply_check.h"
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "sensor/registers.h"
 
 namespace kt7604 {
@@ -41,9 +41,7 @@ ReplyCheck CheckReply(std::span<const std::uint8_t> request, std::span<const std
     c.length = reply.size();
     c.expectedLength = expectedLength;
     if (reply.size() >= 3) {
-        const std::uint16_t sent =
-            static_cast<std::uint16_t>(reply[reply.size() - 2] | reply[reply.size() - 1] << 8U);
-        c.crcOk = Crc16Value(reply.first(reply.size() - 2)) == sent;
+        c.crcOk = CheckCodeMatches(reply);
     }
     if (!reply.empty() && !request.empty()) {
         c.stationOk = reply[0] == request[0];

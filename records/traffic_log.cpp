@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 
 namespace kt7604::records {
 

@@ -10,6 +10,8 @@
 namespace kt7604::sensor {
 
 inline constexpr std::string_view kModel = "KT7604";
+// The maker, as the window's title and footer credit it.
+inline constexpr std::string_view kManufacturer = "Corvanta";
 
 // Home Assistant's state_class: each value is a measurement at a moment, not a running total.
 inline constexpr std::string_view kHaStateClass = "measurement";

@@ -33,60 +33,42 @@ bool IsCharacterDevice(const std::string& device) {
 
 }  // namespace
 
-OpenError ClassifyOpenFailure(const std::string& device, DriverRefusal reported,
-                              std::string message) {
-    OpenError error{OpenFailure::Other, device, std::move(message)};
+LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
+                                std::string message) {
+    LinkFailure failure{LinkFault::Other, device, std::move(message)};
     switch (CheckDeviceAccess(device)) {
         case DeviceAccess::Missing:
-            error.reason = OpenFailure::Missing;
-            return error;
+            failure.fault = LinkFault::Missing;
+            return failure;
         case DeviceAccess::Denied:
-            error.reason = OpenFailure::Permission;
-            return error;
+            failure.fault = LinkFault::Permission;
+            return failure;
         case DeviceAccess::Allowed:
             break;
     }
     switch (reported) {
-        case DriverRefusal::NotFound:
-            error.reason = OpenFailure::Missing;
+        case LinkFault::Missing:
+            failure.fault = LinkFault::Missing;
             break;
-        case DriverRefusal::Refused:
+        case LinkFault::Permission:
             // This user may open it, so what refused the open was another holder's exclusive
             // mode or lock file.
-            error.reason = OpenFailure::Busy;
+            failure.fault = LinkFault::Busy;
             break;
-        case DriverRefusal::Other:
-            break;
-    }
-    return error;
-}
-
-std::string OpenFailureText(const OpenError& error) {
-    const std::string head = error.device.empty() ? std::string("无法打开串口：")
-                                                  : "无法打开串口 " + error.device + "：";
-    switch (error.reason) {
-        case OpenFailure::None:
-            break;
-        case OpenFailure::Missing:
-            return head + "设备不存在";
-        case OpenFailure::Busy:
-            return head + "串口已被其他程序占用";
-        case OpenFailure::Permission:
-            return head + "没有读写权限；" + PermissionHint(error.device);
-        case OpenFailure::Other:
-            if (!error.device.empty() && !IsCharacterDevice(error.device)) {
-                return head + "不是串口设备";
+        default:
+            if (!IsCharacterDevice(device)) {
+                failure.fault = LinkFault::NotSerial;
             }
-            return head + (error.message.empty() ? std::string("打开失败") : error.message);
+            break;
     }
-    return {};
+    return failure;
 }
 
-std::optional<std::string> OpenFailureHint(const OpenError& error) {
-    if (error.reason != OpenFailure::Permission) {
+std::optional<std::string> OpenFailureHint(const LinkFailure& failure) {
+    if (failure.fault != LinkFault::Permission) {
         return std::nullopt;
     }
-    return PermissionHint(error.device);
+    return PermissionHint(failure.link);
 }
 
 DeviceAccess CheckDeviceAccess(const std::string& device) {

@@ -1,56 +1,30 @@
 #pragma once
-// Why a serial device could not be opened, told the same way by every program: the device is
-// missing, another program holds it, this user may not open it, or something else, with the
-// system's own words. The serial port's adapter says what its driver reported; the device is
-// then looked at again here, as this process's user, to tell the cases apart. The window
-// prints the dialout hint from it; kt7604ctl and the bridge print its one line of Chinese.
-// Serial devices belong to the group dialout on Debian, and a user outside it may not open
-// them.
+// Why a serial device could not be opened, in the kinds every link uses (link/link_fault.h):
+// the device is missing, another program holds it, this user may not open it, it is no serial
+// device, or something else, with the system's own words. The serial port's adapter says what
+// its driver reported; the device is then looked at again here, as this process's user, to
+// tell the cases apart. Serial devices belong to the group dialout on Debian, and a user
+// outside it may not open them: the hint that says so is shared by the window and kt7604ctl.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "link/link_fault.h"
+
 namespace kt7604 {
 
-enum class OpenFailure : std::uint8_t {
-    None,        // the last open succeeded, or none was tried
-    Missing,     // no such device file, or the port number names none
-    Busy,        // another program (or another port of this one) holds the device
-    Permission,  // this user may not open the device (on Linux: not in the group dialout)
-    Other,       // anything else, for example a file that is not a serial device
-};
+// Classifies a failed open of `device` from the driver's report (Missing for no such device,
+// Permission for refused, which drivers report alike for not permitted and held elsewhere,
+// Other for anything else) and a fresh look at the device: absent, or not to be read and
+// written by this process, decides first; a device this user may open that the driver refused
+// is held by another program; a path that is not a character device is no serial device.
+LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported, std::string message);
 
-struct OpenError {
-    OpenFailure reason = OpenFailure::None;
-    std::string device;   // the path tried; empty when the port number names none
-    std::string message;  // the system's own words, empty when the open succeeded
-};
-
-// What the driver's open reported, in the terms it can tell apart.
-enum class DriverRefusal : std::uint8_t {
-    NotFound,  // no such device
-    Refused,   // not permitted, or held elsewhere (exclusive mode, lock file): drivers report
-               // both alike
-    Other,
-};
-
-// Classifies a failed open of `device` from the driver's report and a fresh look at the
-// device: absent, or not to be read and written by this process, decides first; a device this
-// user may open that the driver refused is held by another program.
-OpenError ClassifyOpenFailure(const std::string& device, DriverRefusal reported,
-                              std::string message);
-
-// One line of Simplified Chinese naming the device, for kt7604ctl's error and the bridge's
-// log: "无法打开串口 DEVICE：设备不存在", "…：串口已被其他程序占用", "…：没有读写权限；" and the
-// permission hint, "…：不是串口设备" or the system's message.
-std::string OpenFailureText(const OpenError& error);
-
-// The hint for an open refused for want of permission (nullopt for any other reason):
+// The hint for an open refused for want of permission (nullopt for any other fault):
 // "no permission to open DEVICE: add yourself to the group dialout with
 // `sudo usermod -aG dialout $USER`, then log in again", naming the device's group when it is
 // not dialout.
-std::optional<std::string> OpenFailureHint(const OpenError& error);
+std::optional<std::string> OpenFailureHint(const LinkFailure& failure);
 
 enum class DeviceAccess {
     Allowed,  // read and write are permitted (the device may still be busy or fail to open)

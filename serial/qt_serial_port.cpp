@@ -53,16 +53,16 @@ QSerialPort::StopBits ToQt(StopBits stopBits) {
 // QSerialPort's open errors in the terms the classification takes. It reports a device held
 // elsewhere (its lock file taken, or opened exclusively) and a device this user may not open
 // alike, as PermissionError.
-DriverRefusal Reported(QSerialPort::SerialPortError error) {
+LinkFault Reported(QSerialPort::SerialPortError error) {
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            return DriverRefusal::NotFound;
+            return LinkFault::Missing;
         case QSerialPort::PermissionError:
-            return DriverRefusal::Refused;
+            return LinkFault::Permission;
         default:
             break;
     }
-    return DriverRefusal::Other;
+    return LinkFault::Other;
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ void QtSerialPort::OnErrorOccurred(QSerialPort::SerialPortError error) {
         return;
     }
     if (DeviceLost(error)) {
-        Close();
+        CloseLost();
         return;
     }
     // A read that found nothing (the input was just discarded, or a spurious wake-up) is
@@ -248,7 +248,7 @@ void QtSerialPort::ResumeReading() {
         return;
     }
     if (DeviceLost(port_.error())) {
-        Close();
+        CloseLost();
         return;
     }
     port_.clearError();
@@ -286,8 +286,7 @@ bool QtSerialPort::Open() {
     const std::optional<std::string> device =
         devicePath_.empty() ? DeviceNameForPort(commPort_) : std::optional(devicePath_);
     if (!device) {
-        openError_ = {
-            OpenFailure::Missing, {}, "no device for port COM" + std::to_string(commPort_)};
+        openError_ = {LinkFault::Missing, {}, "no device for port COM" + std::to_string(commPort_)};
         return false;
     }
     port_.setPortName(QString::fromStdString(*device));
@@ -307,6 +306,14 @@ bool QtSerialPort::Open() {
 void QtSerialPort::KeepOpenError(const std::string& device) {
     openError_ =
         ClassifyOpenFailure(device, Reported(port_.error()), port_.errorString().toStdString());
+}
+
+void QtSerialPort::CloseLost() {
+    Close();
+    if (onLost_) {
+        const std::function<void()> handler = onLost_;
+        handler();
+    }
 }
 
 void QtSerialPort::Close() {

@@ -17,10 +17,11 @@
 // - Opening discards whatever the driver still holds from before the open, so a stale reply
 //   is never taken for a new one.
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
-//   PortOpen reads false from then on and nothing keeps polling the dead device.
+//   PortOpen reads false from then on and nothing keeps polling the dead device. The lost
+//   handler (SetOnLost) then runs, from the event loop.
 // - Why the last open failed is kept (LastOpenError) for callers that tell the operator more
-//   than SerialPort's false: the device missing, held by another program, or not permitted,
-//   classified by open_failure.h from what QSerialPort reported.
+//   than SerialPort's false: the device missing, held by another program, not permitted or no
+//   serial device, classified by open_failure.h from what QSerialPort reported.
 
 #include <QObject>
 #include <QSerialPort>
@@ -66,8 +67,10 @@ public:
     int InBufferCount() const;
     // The line settings in force, or used by the next open.
     const LineSettings& Settings() const { return settings_; }
-    // Why the last SetPortOpen(true) failed; reason None once an open succeeded.
-    const OpenError& LastOpenError() const { return openError_; }
+    // Why the last SetPortOpen(true) failed; fault None once an open succeeded.
+    const LinkFailure& LastOpenError() const { return openError_; }
+    // Runs when the port closed itself because its device went away.
+    void SetOnLost(std::function<void()> handler) { onLost_ = std::move(handler); }
 
 private:
     void OnReadyRead();
@@ -85,6 +88,7 @@ private:
     // Records why port_.open failed, before the error is cleared.
     void KeepOpenError(const std::string& device);
     void Close();
+    void CloseLost();
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
     std::int16_t commPort_ = 1;
@@ -96,7 +100,8 @@ private:
     std::vector<std::uint8_t> received_;
     bool resumePosted_ = false;
     std::function<void()> onComm_;
-    OpenError openError_;
+    LinkFailure openError_;
+    std::function<void()> onLost_;
 };
 
 }  // namespace kt7604

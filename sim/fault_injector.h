@@ -29,6 +29,11 @@ struct FaultOptions {
 // Garbage that precedes a reply hit by the stray-bytes fault.
 inline constexpr std::uint8_t kStrayBytes[] = {0x00, 0xFF, 0x5A};
 
+// How the replies are framed, for the faults that hit a frame's fields: over Modbus TCP the
+// wrong station is the unit id and the corruption hits the transaction id (an ADU has no
+// check code to spoil).
+enum class ReplyFraming { Rtu, Mbap };
+
 // One write on the line, `after` the previous one (the first: after the request was framed).
 struct TimedWrite {
     std::chrono::milliseconds after;
@@ -39,7 +44,8 @@ struct TimedWrite {
 
 class FaultInjector {
 public:
-    explicit FaultInjector(FaultOptions options) : options_(options) {}
+    explicit FaultInjector(FaultOptions options, ReplyFraming framing = ReplyFraming::Rtu)
+        : options_(options), framing_(framing) {}
 
     // The writes that carry the next reply; none when it is dropped.
     std::vector<TimedWrite> Shape(Frame reply);
@@ -47,7 +53,11 @@ public:
 private:
     bool Hits(unsigned every) const { return every != 0 && count_ % every == 0; }
 
+    void WrongStation(Frame& reply) const;
+    void Corrupt(Frame& reply) const;
+
     FaultOptions options_;
+    ReplyFraming framing_;
     unsigned long count_ = 0;
 };
 

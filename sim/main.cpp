@@ -13,6 +13,8 @@
 
 #include "kt7604_version.h"
 #include "sim/device_link.h"
+#include "sim/listener.h"
+#include "sim/network_serve_loop.h"
 #include "sim/serve_loop.h"
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
@@ -24,6 +26,26 @@ namespace {
 int Fail(const std::string& message) {
     std::cerr << "kt7604-sim: " << message << std::endl;
     return 1;
+}
+
+// The stations of the bus. The first is the one the state file keeps; the others start fresh.
+Bus MakeBus(const SimOptions& options, const StationSettings& first) {
+    std::vector<BusStation> stations;
+    for (std::size_t i = 0; i < options.addresses.size(); ++i) {
+        StationSettings own;
+        own.address = static_cast<std::uint8_t>(options.addresses[i]);
+        const bool silent = std::find(options.silent.begin(), options.silent.end(),
+                                      options.addresses[i]) != options.silent.end();
+        stations.push_back(
+            BusStation{Station(i == 0 ? first : own, static_cast<int>(i) * kStationPhase), silent});
+    }
+    for (BusStation& s : stations) {
+        s.station.SetTemperatureCentre(options.temperatureCentre);
+        if (options.measurements) {
+            s.station.HoldSurroundings(*options.measurements);
+        }
+    }
+    return Bus(std::move(stations));
 }
 
 int Main(const SimOptions& options) {
@@ -60,6 +82,25 @@ int Main(const SimOptions& options) {
         }
     }
 
+    WireLog log(options.log, std::cerr);
+    Bus bus = MakeBus(options, settings);
+    if (options.listen) {
+        const ListenerOpen listener = OpenListener(*options.listen);
+        if (!listener.fd) {
+            return Fail(listener.error);
+        }
+        std::cout << listener.address << std::endl;
+        NetworkServeSetup setup;
+        setup.listenFd = listener.fd.get();
+        setup.signalFd = signals.get();
+        setup.mode = options.listen->mode;
+        setup.baud = options.baud;
+        setup.faults = options.faults;
+        setup.statePath = options.state;
+        setup.absentUnitException = options.absentUnitException;
+        return NetworkServeLoop(setup, bus, log).Run();
+    }
+
     LineOpen opened = options.device.empty() ? OpenPseudoTerminal(options.baud)
                                              : OpenSerialDevice(options.device, options.baud);
     if (!opened.line) {
@@ -72,23 +113,6 @@ int Main(const SimOptions& options) {
     }
     std::cout << opened.line->toolPath << std::endl;
 
-    WireLog log(options.log, std::cerr);
-    // The first station is the one the state file keeps; the others start fresh.
-    std::vector<BusStation> stations;
-    for (std::size_t i = 0; i < options.addresses.size(); ++i) {
-        StationSettings own;
-        own.address = static_cast<std::uint8_t>(options.addresses[i]);
-        const bool silent = std::find(options.silent.begin(), options.silent.end(),
-                                      options.addresses[i]) != options.silent.end();
-        stations.push_back(BusStation{
-            Station(i == 0 ? settings : own, static_cast<int>(i) * kStationPhase), silent});
-    }
-    if (options.measurements) {
-        for (BusStation& s : stations) {
-            s.station.HoldSurroundings(*options.measurements);
-        }
-    }
-    Bus bus(std::move(stations));
     ServeSetup setup;
     setup.lineFd = opened.line->fd.get();
     setup.signalFd = signals.get();

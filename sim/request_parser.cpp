@@ -1,16 +1,11 @@
 #include "sim/request_parser.h"
 
 #include "sim/frame.h"
-#include "sim/register_map.h"
 
 namespace kt7604::sim {
 
-bool IsFixedLengthFunction(std::uint8_t function) {
-    return function == kReadRegisters || function == kWriteRegister || function == kReadAddress;
-}
-
 std::optional<Request> ParseRequest(std::span<const std::uint8_t> frame) {
-    if (frame.size() < kMinFrameLength || !CrcMatches(frame)) {
+    if (frame.size() < kMinFrameLength || !CheckCodeMatches(frame)) {
         return std::nullopt;
     }
     return Request{frame[0], frame[1], frame.subspan(2, frame.size() - 4)};

@@ -8,12 +8,8 @@
 
 namespace kt7604::sim {
 
-// Requests of functions 3, 6 and 0x25 are always this long.
-inline constexpr std::size_t kFixedRequestLength = 8;
 // Station, function and a two-byte check code.
 inline constexpr std::size_t kMinFrameLength = 4;
-
-bool IsFixedLengthFunction(std::uint8_t function);
 
 struct Request {
     std::uint8_t station;

@@ -1,6 +1,6 @@
 #include "sim/rtu_framer.h"
 
-#include "sim/request_parser.h"
+#include "modbus/frame_length.h"
 
 namespace kt7604::sim {
 
@@ -30,8 +30,8 @@ std::vector<Frame> RtuFramer::Feed(std::span<const std::uint8_t> bytes,
             continue;
         }
         pending_.push_back(byte);
-        if (pending_.size() == kFixedRequestLength && IsFixedLengthFunction(pending_[1]) &&
-            CrcMatches(pending_)) {
+        const FrameLength length = FrameLengthOf(pending_, FrameDirection::Request);
+        if (length.Known() && pending_.size() == length.bytes && CheckCodeMatches(pending_)) {
             frames.push_back(std::move(pending_));
             pending_.clear();
         }

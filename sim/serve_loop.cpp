@@ -11,53 +11,15 @@
 #include <string>
 
 #include "sim/line_speed.h"
-#include "sim/request_parser.h"
-#include "sim/state_file.h"
 
 namespace kt7604::sim {
-namespace {
-
-// The addresses on the bus as the log names them: "1", or "1,2,5 (2 silent)".
-std::string Addresses(const std::vector<StationSettings>& stations, const Bus& bus) {
-    std::string list;
-    std::string silent;
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        const std::string address = std::to_string(unsigned{stations[i].address});
-        list += (i ? "," : "") + address;
-        if (bus.at(i).silent) {
-            silent += (silent.empty() ? "" : ",") + address;
-        }
-    }
-    return silent.empty() ? list : list + " (" + silent + " silent)";
-}
-
-// Why the bus kept quiet about a frame, for the log.
-std::string Silence(std::span<const std::uint8_t> frame, const std::vector<StationSettings>& before,
-                    const Bus& bus) {
-    const std::optional<Request> request = ParseRequest(frame);
-    if (!request) {
-        return "no reply: wrong check code or too short";
-    }
-    return "no reply: for station " + std::to_string(request->station) +
-           (before.size() == 1 ? ", this is " : ", this bus holds ") + Addresses(before, bus);
-}
-
-std::vector<StationSettings> SettingsOf(const Bus& bus) {
-    std::vector<StationSettings> all;
-    for (std::size_t i = 0; i < bus.size(); ++i) {
-        all.push_back(bus.at(i).station.settings());
-    }
-    return all;
-}
-
-}  // namespace
 
 ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log)
     : setup_(setup),
       bus_(bus),
       log_(log),
       framer_(InterFrameSilence(setup.baud)),
-      faults_(setup.faults),
+      responder_(bus, log, setup.faults, ReplyFraming::Rtu, setup.statePath),
       uploads_(bus.size()),
       start_(SteadyClock::now()) {}
 
@@ -67,13 +29,8 @@ std::chrono::milliseconds ServeLoop::SinceStart(SteadyClock::time_point now) con
 
 void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
     log_.Bytes("rx", request);
-    const std::vector<StationSettings> before = SettingsOf(bus_);
-    std::optional<Frame> reply = bus_.Handle(request, SinceStart(now));
-    if (bus_.at(0).station.settings() != before[0]) {
-        Persist();
-    }
+    std::optional<Frame> reply = responder_.Reply(request, SinceStart(now));
     if (!reply) {
-        log_.Note(Silence(request, before, bus_));
         return;
     }
     SteadyClock::time_point from = now;
@@ -87,25 +44,11 @@ void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
 
 void ServeLoop::Queue(Frame frame, SteadyClock::time_point from, const char* tag,
                       const char* what) {
-    const std::vector<TimedWrite> writes = faults_.Shape(std::move(frame));
-    if (writes.empty()) {
-        log_.Note(std::string(what) + " dropped (fault injection)");
-    }
+    const std::vector<TimedWrite> writes = responder_.Shape(std::move(frame), what);
     SteadyClock::time_point due = from;
     for (const TimedWrite& write : writes) {
         due += write.after;
         output_.push_back(PendingWrite{due, write.bytes, tag});
-    }
-}
-
-void ServeLoop::Persist() {
-    if (setup_.statePath.empty()) {
-        return;
-    }
-    std::string error;
-    // The file keeps the first station, as it did before there were buses.
-    if (!SaveState(setup_.statePath, bus_.at(0).station.settings(), error)) {
-        std::cerr << "kt7604-sim: " << error << std::endl;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
+#include "sim/responder.h"
 #include "sim/rtu_framer.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
@@ -46,7 +47,6 @@ private:
     // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
     // for writing from `from` on under the log's `tag`; `what` names it when the faults drop it.
     void Queue(Frame frame, SteadyClock::time_point from, const char* tag, const char* what);
-    void Persist();
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);
     bool WriteOut(const PendingWrite& write);
@@ -56,7 +56,7 @@ private:
     Bus& bus_;
     WireLog& log_;
     RtuFramer framer_;
-    FaultInjector faults_;
+    Responder responder_;
     std::vector<UploadSchedule> uploads_;  // one per station of the bus
     std::deque<PendingWrite> output_;
     SteadyClock::time_point start_;

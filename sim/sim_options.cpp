@@ -11,6 +11,10 @@
 namespace kt7604::sim {
 namespace {
 
+// The centres --temperature takes, in degC: the range of a sensor for indoor and outdoor air.
+constexpr long kLeastTemperature = -60;
+constexpr long kGreatestTemperature = 100;
+
 std::optional<long> ParseLong(std::string_view text) {
     long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -20,7 +24,8 @@ std::optional<long> ParseLong(std::string_view text) {
     return value;
 }
 
-// Five whole numbers 0..65535 separated by commas.
+// Five whole numbers 0..65535 separated by commas; the temperature may also be -32768..-1,
+// sent in two's complement as the sensor sends a temperature below zero.
 std::optional<Readings> ParseReadings(std::string_view text) {
     Readings readings{};
     for (int i = 0; i < kMeasurements; ++i) {
@@ -29,10 +34,11 @@ std::optional<Readings> ParseReadings(std::string_view text) {
             return std::nullopt;
         }
         const std::optional<long> value = ParseLong(text.substr(0, comma));
-        if (!value || *value < 0 || *value > 65535) {
+        const long least = i == kTemperature ? -32768 : 0;
+        if (!value || *value < least || *value > 65535) {
             return std::nullopt;
         }
-        readings[i] = static_cast<std::uint16_t>(*value);
+        readings[i] = static_cast<std::uint16_t>(*value & 0xFFFF);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
     return readings;
@@ -85,11 +91,15 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         {"--split-gap-ms",
          {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
         {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
+        {"--temperature",
+         {kLeastTemperature, kGreatestTemperature,
+          [&](long v) { o.temperatureCentre = static_cast<int>(v); }}},
     };
     const std::map<std::string_view, std::vector<int>*> lists = {{"--address", &o.addresses},
                                                                  {"--silent", &o.silent}};
+    std::string listen;
     const std::map<std::string_view, std::string*> texts = {
-        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}};
+        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}, {"--listen", &listen}};
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -109,6 +119,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.paced = true;
             continue;
         }
+        if (arg == "--absent-unit-exception") {
+            o.absentUnitException = true;
+            continue;
+        }
         if (arg == "--fault-pushes") {
             o.faults.pushes = true;
             continue;
@@ -119,7 +133,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             if (i + 1 == args.size() || !(o.measurements = ParseReadings(args[++i]))) {
                 return {std::nullopt,
                         "--measurements takes five whole numbers from 0 to 65535 separated by "
-                        "commas, for example 500,600,22,45,1013"};
+                        "commas (the temperature may be below zero, from -32768), for example "
+                        "500,600,22,45,1013 or 500,600,-5,45,1013"};
             }
             continue;
         }
@@ -160,9 +175,38 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         }
         spec.set(*parsed);
     }
+    if (!listen.empty()) {
+        if (!network::IsNetworkPortText(listen)) {
+            return {std::nullopt,
+                    "--listen takes tcp://HOST:PORT (Modbus TCP) or "
+                    "rtu+tcp://HOST:PORT (RTU over TCP), not '" +
+                        listen + "'"};
+        }
+        const auto parsed = network::ParseNetworkPort(listen, network::AddressUse::Listen);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            return {std::nullopt,
+                    "--listen " + listen + " " + std::string(network::AddressFaultText(*fault))};
+        }
+        o.listen = std::get<network::NetworkPort>(parsed);
+        if (!o.device.empty() || !o.link.empty()) {
+            return {std::nullopt,
+                    "--listen serves the network instead of a line; it does not go "
+                    "with --device or --link"};
+        }
+    }
+    if (o.absentUnitException && (!o.listen || o.listen->mode != network::NetworkMode::ModbusTcp)) {
+        return {std::nullopt,
+                "--absent-unit-exception is how a Modbus TCP gateway answers; it "
+                "needs --listen tcp://..."};
+    }
     if (!o.device.empty() && !o.link.empty()) {
         return {std::nullopt,
                 "--link makes a link to a pseudo-terminal; it does not go with --device"};
+    }
+    if (o.paced && o.listen) {
+        return {std::nullopt,
+                "--paced gives the replies on a line its wire time; it does not go "
+                "with --listen"};
     }
     for (int s : o.silent) {
         if (std::find(o.addresses.begin(), o.addresses.end(), s) == o.addresses.end()) {
@@ -195,6 +239,21 @@ Line:
                      taken their time on the wire (27.97 ms for a read of five
                      registers at 9600 baud); --delay-ms adds to it
 
+Network (instead of a line; the first line on stdout is then the address listened
+at, with the port the system chose for port 0):
+  --listen tcp://HOST:PORT
+                     serve the stations as a Modbus TCP gateway: the unit id
+                     addresses the station, replies carry the request's
+                     transaction id (port 502 when none is given)
+  --listen rtu+tcp://HOST:PORT
+                     serve them as a serial device server in transparent mode:
+                     RTU frames with check codes over TCP; pushes go to every client
+                     HOST defaults to 127.0.0.1 (tcp://:1502); 0.0.0.0 or [::] for
+                     every address. Several clients, answered one request at a time.
+  --absent-unit-exception
+                     (tcp:// only) answer a request for a unit that does not reply
+                     with exception 0B, as many gateways do, instead of nothing
+
 Stations:
   --address LIST     bus addresses 1..247, default 1: one (5), a list (1,2,5), a range
                      (1-8) or a mix (1-4,7); each station keeps its own registers and
@@ -204,12 +263,16 @@ Stations:
   --measurements L,C,T,H,P
                      hold registers 0..4 of every station still at these raw values
                      (before the parameter rows' scaling and corrections) instead of
-                     drifting
+                     drifting; T may be below zero (-5 is sent as 65531)
+  --temperature C    let the temperature drift around C degC (-60..100) instead of
+                     22; below zero it is sent in two's complement (-5 as 65531),
+                     and -1 degC travels as 65535, which readers take as no value
   --state FILE       keep the first station's address and parameters in FILE across
                      restarts; when FILE exists its address wins over --address
 
 Faults (each K counts replies from 1; upload pushes are not affected unless
---fault-pushes is given):
+--fault-pushes is given; over Modbus TCP the check-code fault spoils the
+transaction id and the wrong station is the unit id):
   --drop-every K     send no reply to every K-th request
   --bad-crc-every K  invert the low check-code byte of every K-th reply
   --short-every K    send only the first half of every K-th reply
@@ -228,7 +291,7 @@ Other:
   --version          the version
 
 Registers (function 3 reads, function 6 writes one):
-  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC)
+  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC, signed)
   3 humidity (%RH)      4 air pressure (hPa)
   5..12 parameter rows 0..7, written at 0x0A05..0x0A0C (or 5..12):
     row 0 range scaling x 10000, 2000..50000 (scales illuminance), default 10000

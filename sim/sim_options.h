@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "network/network_port.h"
 #include "sim/ambient.h"
 #include "sim/fault_injector.h"
 
@@ -16,13 +17,17 @@ struct SimOptions {
     std::string link;    // symlink to the tool's side of the pseudo-terminal
     std::string device;  // serve this serial device instead of a pseudo-terminal
     std::string state;   // file that keeps address and parameters across restarts
+    // Serve on the network instead of a line: as a Modbus TCP gateway or a device server.
+    std::optional<network::NetworkPort> listen;
+    bool absentUnitException = false;  // Modbus TCP: exception 0x0B for a unit that is silent
     int baud = 9600;
     int address = 1;                   // the first of `addresses`
     std::vector<int> addresses = {1};  // the stations on the line, in the order given
     std::vector<int> silent;           // those of them that never answer
     FaultOptions faults;
     bool paced = false;  // replies take the wire time of `baud`, as on a real line
-    std::optional<Readings> measurements;  // surroundings held still at these values
+    std::optional<Readings> measurements;      // surroundings held still at these values
+    int temperatureCentre = kRoomTemperature;  // degC the temperature drifts around
     bool log = false;
     bool help = false;
     bool version = false;

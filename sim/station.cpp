@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sensor/measurement.h"
 #include "sim/register_map.h"
 #include "sim/request_parser.h"
 
@@ -10,13 +11,13 @@ namespace {
 
 Frame Exception(std::uint8_t station, std::uint8_t function, std::uint8_t code) {
     Frame reply{station, static_cast<std::uint8_t>(function | kExceptionFlag), code};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
 Frame AddressReply(std::uint8_t station, std::uint8_t function, std::uint8_t address) {
     Frame reply{station, function, 2, address, 0};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
@@ -56,15 +57,17 @@ std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
 }
 
 Readings Station::ReadingsAt(std::chrono::milliseconds since_start) const {
-    const Readings ambient = still_ ? *still_ : AmbientAt(since_start + phase_);
+    const Readings ambient = still_ ? *still_ : AmbientAt(since_start + phase_, temperatureCentre_);
     Readings out{};
     for (int i = 0; i < kMeasurements; ++i) {
-        long value = ambient[i];
+        // Scaled and corrected as numbers (the temperature signed), then clamped to what the
+        // register holds.
+        long value = sensor::RegisterNumber(i, ambient[i]);
         if (i == 0) {
             value = value * settings_.rows[kScaleRow] / kNeutralScale;
         }
         value += long{settings_.rows[kFirstCorrectionRow + i]} - kNeutralCorrection;
-        out[i] = static_cast<std::uint16_t>(std::clamp(value, 0L, 65535L));
+        out[i] = sensor::RegisterFor(i, value);
     }
     return out;
 }
@@ -94,7 +97,7 @@ Frame Station::ReadRegisters(std::uint8_t station, std::span<const std::uint8_t>
         reply.push_back(static_cast<std::uint8_t>(value >> 8));
         reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
     }
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 
@@ -122,7 +125,7 @@ Frame Station::WriteRegister(std::uint8_t station, std::span<const std::uint8_t>
     settings_.rows[*row] = words->word;
     // The standard answer to a write: the request itself.
     Frame reply{station, kWriteRegister, data[0], data[1], data[2], data[3]};
-    AppendCrc(reply);
+    AppendCheckCode(reply);
     return reply;
 }
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <iomanip>
 
-#include "modbus/frame_codec.h"
+#include "modbus/hex_text.h"
 
 namespace kt7604::sim {
 

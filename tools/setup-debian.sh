@@ -8,11 +8,11 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-dejavu-core
-  mbpoll libmodbus-dev python3-pymodbus python3-serial-asyncio hyperfine
+  mbpoll libmodbus-dev python3-pymodbus python3-serial-asyncio hyperfine socat
   clang libclang-rt-14-dev
   xvfb xauth
   qt6-serialbus-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libmosquitto-dev mosquitto mosquitto-clients libqcustomplot-dev openssl
+  libmosquitto-dev mosquitto mosquitto-clients zlib1g-dev libqcustomplot-dev openssl
   stress-ng util-linux systemd
   dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )

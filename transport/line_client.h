@@ -1,8 +1,8 @@
 #pragma once
-// One client per serial line: requests go out one at a time, and each ends in a verified reply
-// or a classified failure. The commands and the bridge see the line only through this
-// interface; the Qt adapter (qt_line_client.h) implements it over the serial port, and tests
-// may implement it with a script.
+// One client per line: requests go out one at a time, and each ends in a verified reply or a
+// classified failure. The commands and the bridge see the line only through this interface;
+// the Qt adapter (qt_line_client.h) implements it over a byte link, and tests may implement
+// it with a script.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "link/link_fault.h"
 
 namespace kt7604::transport {
 
@@ -21,21 +23,7 @@ enum class Outcome {
     Timeout,  // nothing came within the timeout, after every retry
     BadReply,   // bytes came but not a correct reply (reason says what was wrong)
     Exception,  // the station answered with a Modbus exception (exceptionCode)
-    PortError,  // the port could not be opened or was lost (portProblem, reason)
-};
-
-enum class PortProblem {
-    None,
-    Missing,     // no such device
-    Busy,        // another program holds it
-    Permission,  // the user may not open it (not in the dialout group)
-    Lost,        // it went away while in use (adapter pulled, far side closed)
-    Other,
-};
-
-struct PortFailure {
-    PortProblem problem = PortProblem::Other;
-    std::string reason;  // one line of Simplified Chinese, with the device's name
+    PortError,  // the link was not open or was lost (link)
 };
 
 struct Request {
@@ -48,10 +36,10 @@ struct Request {
 struct Result {
     Outcome outcome = Outcome::Timeout;
     std::vector<std::uint8_t> reply;  // Reply and Exception: the reply; BadReply: what came
-    std::string reason;               // BadReply and PortError: what was wrong, in Chinese
+    std::string reason;               // BadReply: what was wrong, in Chinese
     std::uint8_t exceptionCode = 0;   // Exception
-    PortProblem portProblem = PortProblem::None;  // PortError
-    int attempts = 0;                             // times the request was sent
+    LinkFailure link;                 // PortError: what happened to the link
+    int attempts = 0;                 // times the request was sent
     // Last attempt: from handing the request to the driver until the reply was complete.
     SteadyClock::duration roundTrip{};
     // When the reply was complete, or the failure was known.

@@ -16,21 +16,23 @@ constexpr std::chrono::milliseconds kByteAllowance{20};
 
 }  // namespace
 
-QtLineClient::QtLineClient(SerialPort& port, std::string device, int baud, ClientDefaults defaults)
-    : port_(port), device_(std::move(device)), baud_(baud), defaults_(defaults), timer_([this] {
-          OnTimer();
-      }) {
-    port_.SetInputMode(SerialPort::kInputModeBinary);
-    port_.SetInputLen(0);
-    port_.SetRThreshold(1);
-    port_.SetOnComm([this] { OnComm(); });
-    // The port was flushed as it opened: the first request goes at once, without first waiting
-    // out a silence the line has had for as far as anyone can know.
+QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
+    : link_(link), pacing_(link.Pacing()), defaults_(defaults), timer_([this] { OnTimer(); }) {
+    link_.SetEvents({[this](std::span<const std::uint8_t> bytes) { OnReceived(bytes); },
+                     [this](const LinkFailure& why) { OnLost(why); }});
+    // The first request goes at once, without first waiting out a silence the line has had
+    // for as far as anyone can know.
 }
 
 QtLineClient::~QtLineClient() {
     *alive_ = false;
-    port_.SetOnComm({});
+    link_.SetEvents({});
+}
+
+SteadyClock::duration QtLineClient::WireTimeOf(std::size_t bytes) const {
+    return pacing_.baud > 0
+               ? std::chrono::duration_cast<SteadyClock::duration>(WireTime(bytes, pacing_.baud))
+               : SteadyClock::duration::zero();
 }
 
 std::chrono::milliseconds QtLineClient::TimeoutOf(const Request& r) const {
@@ -69,7 +71,7 @@ void QtLineClient::StartNext() {
         return;
     }
     const SteadyClock::time_point quietFrom =
-        lastActivity_ + std::chrono::duration_cast<SteadyClock::duration>(FrameGap(baud_));
+        lastActivity_ + std::chrono::duration_cast<SteadyClock::duration>(pacing_.frameGap);
     if (SteadyClock::now() < quietFrom) {
         phase_ = Phase::Quiet;
         timer_.ArmAt(quietFrom);
@@ -80,58 +82,48 @@ void QtLineClient::StartNext() {
 
 void QtLineClient::Send() {
     Job& job = jobs_.front();
-    TakeUnsolicited();
-    if (!port_.PortOpen()) {
-        FailLost();
+    if (!link_.IsOpen()) {
+        FailLost({LinkFault::Lost, link_.Describe(), {}});
         return;
     }
     assembler_.emplace(job.request.frame, job.request.replyLength);
     ++job.attempts;
     sentAt_ = SteadyClock::now();
-    if (!port_.Output(job.request.frame)) {
-        FailLost();
+    if (!link_.Write(job.request.frame)) {
+        FailLost({LinkFault::Lost, link_.Describe(), {}});
         return;
     }
-    lastActivity_ = sentAt_ + std::chrono::duration_cast<SteadyClock::duration>(
-                                  WireTime(job.request.frame.size(), baud_));
+    lastActivity_ = sentAt_ + WireTimeOf(job.request.frame.size());
     firstDeadline_ = lastActivity_ + TimeoutOf(job.request);
     phase_ = Phase::Awaiting;
     timer_.ArmAt(firstDeadline_);
 }
 
-void QtLineClient::TakeUnsolicited() {
-    const std::vector<std::uint8_t> bytes = port_.Input();
-    if (!bytes.empty()) {
-        lastActivity_ = SteadyClock::now();
-        if (unsolicited_) {
-            unsolicited_(bytes, WallClock::now());
-        }
-    }
-}
-
-void QtLineClient::OnComm() {
-    if (port_.CommEvent() != SerialPort::kEvReceive) {
-        return;
-    }
-    if (phase_ != Phase::Awaiting) {
-        TakeUnsolicited();
-        return;
-    }
-    const std::vector<std::uint8_t> bytes = port_.Input();
+void QtLineClient::OnReceived(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return;
     }
     lastActivity_ = SteadyClock::now();
+    if (phase_ != Phase::Awaiting) {
+        if (unsolicited_) {
+            unsolicited_(bytes, WallClock::now());
+        }
+        return;
+    }
     if (assembler_->Add(bytes)) {
         timer_.Cancel();
         EndAttempt(assembler_->Judge());
         return;
     }
     const SteadyClock::time_point rest =
-        lastActivity_ +
-        std::chrono::duration_cast<SteadyClock::duration>(WireTime(assembler_->Missing(), baud_)) +
-        kByteAllowance;
+        lastActivity_ + WireTimeOf(assembler_->Missing()) + kByteAllowance;
     timer_.ArmAt(std::max(firstDeadline_, rest));
+}
+
+void QtLineClient::OnLost(const LinkFailure& why) {
+    if (phase_ == Phase::Awaiting) {
+        FailLost(why);
+    }
 }
 
 void QtLineClient::OnTimer() {
@@ -143,8 +135,8 @@ void QtLineClient::OnTimer() {
     if (phase_ != Phase::Awaiting) {
         return;
     }
-    if (!port_.PortOpen()) {
-        FailLost();
+    if (!link_.IsOpen()) {
+        FailLost({LinkFault::Lost, link_.Describe(), {}});
         return;
     }
     EndAttempt(assembler_->Judge());
@@ -171,12 +163,11 @@ void QtLineClient::EndAttempt(Verdict verdict) {
     Finish(std::move(r));
 }
 
-void QtLineClient::FailLost() {
+void QtLineClient::FailLost(LinkFailure why) {
     timer_.Cancel();
     Result r;
     r.outcome = Outcome::PortError;
-    r.portProblem = PortProblem::Lost;
-    r.reason = "串口 " + device_ + " 已断开";
+    r.link = std::move(why);
     r.attempts = jobs_.front().attempts;
     Finish(std::move(r));
 }

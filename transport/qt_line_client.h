@@ -1,20 +1,21 @@
 #pragma once
-// LineClient over the tool's serial port (SerialPort, normally QtSerialPort) on Qt's event
-// loop. One request at a time, in order:
-//  - before a request goes out, the line has been quiet for FrameGap(baud) since the last
-//    byte sent or received, and what arrived unasked is handed to the unsolicited handler;
+// LineClient over a byte link (link/byte_link.h: a serial device, a TCP connection) on Qt's
+// event loop. One request at a time, in order:
+//  - before a request goes out, the link has been quiet for its frame gap since the last byte
+//    sent or received; what arrives while no request waits goes to the unsolicited handler;
 //  - the first byte of the reply is due within the request's wire time plus the timeout;
 //    once bytes arrive, the rest is due within its own wire time plus a small allowance
 //    (bytes delivered late by a USB adapter), never sooner than the first deadline;
-//  - a whole reply is checked (reply_check.h); a bad one or none is sent again while retries
-//    last, and an exception reply is an answer, never retried;
-//  - a port that is closed (or closes itself, device lost) fails the request at once.
+//  - a reply is whole by its length alone (never by a silence), then checked
+//    (reply_check.h); a bad one or none is sent again while retries last, and an exception
+//    reply is an answer, never retried;
+//  - a link that is not open (or is lost meanwhile) fails the request at once.
 
 #include <deque>
 #include <optional>
 #include <string>
 
-#include "serial/serial_port.h"
+#include "link/byte_link.h"
 #include "transport/deadline_timer.h"
 #include "transport/line_client.h"
 #include "transport/reply_assembler.h"
@@ -28,9 +29,9 @@ struct ClientDefaults {
 
 class QtLineClient : public LineClient {
 public:
-    // `port` is opened and closed by its owner and must outlive the client; the client takes
-    // its receive notification. `device` names it in messages.
-    QtLineClient(SerialPort& port, std::string device, int baud, ClientDefaults defaults = {});
+    // `link` is opened and closed by its owner and must outlive the client; the client takes
+    // its events.
+    explicit QtLineClient(ByteLink& link, ClientDefaults defaults = {});
     ~QtLineClient() override;
 
     void Submit(Request request, ResultHandler done) override;
@@ -47,18 +48,18 @@ private:
 
     void StartNext();
     void Send();
-    void OnComm();
+    void OnReceived(std::span<const std::uint8_t> bytes);
+    void OnLost(const LinkFailure& why);
     void OnTimer();
-    void TakeUnsolicited();
     void EndAttempt(Verdict verdict);
     void Finish(Result result);
-    void FailLost();
+    void FailLost(LinkFailure why);
+    SteadyClock::duration WireTimeOf(std::size_t bytes) const;
     std::chrono::milliseconds TimeoutOf(const Request& r) const;
     int RetriesOf(const Request& r) const;
 
-    SerialPort& port_;
-    std::string device_;
-    int baud_;
+    ByteLink& link_;
+    LinkPacing pacing_;
     ClientDefaults defaults_;
     std::deque<Job> jobs_;
     Phase phase_ = Phase::Idle;

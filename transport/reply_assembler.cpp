@@ -2,25 +2,26 @@
 
 #include <algorithm>
 
-#include "modbus/frame_codec.h"
+#include "modbus/frame_length.h"
+#include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
 namespace kt7604::transport {
 
-namespace {
-
-constexpr std::size_t kExceptionReplyLength = 5;
-
-}  // namespace
-
 ReplyAssembler::ReplyAssembler(std::span<const std::uint8_t> request, std::size_t replyLength)
     : request_(request.begin(), request.end()), replyLength_(replyLength) {}
 
+// A reply of the request's function, or its exception, is as long as its first bytes say, so
+// a longer reply than asked for is taken whole and leaves nothing on the line; until they
+// tell, and for a reply of another function, the length the request expects.
 std::size_t ReplyAssembler::WholeLength() const {
     if (received_.size() >= 2 && request_.size() >= 2 &&
-        received_[1] == (request_[1] | sensor::kExceptionFlag)) {
-        return kExceptionReplyLength;
+        (received_[1] == request_[1] || received_[1] == (request_[1] | sensor::kExceptionFlag))) {
+        const FrameLength told = FrameLengthOf(received_, FrameDirection::Reply);
+        if (told.Known()) {
+            return told.bytes;
+        }
     }
     return replyLength_;
 }

@@ -22,9 +22,9 @@ class ReplyAssembler {
 public:
     ReplyAssembler(std::span<const std::uint8_t> request, std::size_t replyLength);
 
-    // Adds arrived bytes; returns true once they make a whole reply: the reply length, or
-    // 5 bytes when the second one is the request's function with the exception flag. Bytes
-    // past a whole reply are not kept.
+    // Adds arrived bytes; returns true once they make a whole reply: as long as its first
+    // bytes say (modbus/frame_length.h) when it answers the request's function or is its
+    // exception, otherwise the reply length. Bytes past a whole reply are not kept.
     bool Add(std::span<const std::uint8_t> bytes);
 
     bool Complete() const { return received_.size() >= WholeLength(); }

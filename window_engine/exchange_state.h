@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modbus/frame_codec.h"
+#include "window_engine/window_crc.h"
 
 namespace kt7604 {
 

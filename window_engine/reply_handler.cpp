@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/hex_text.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
 #include "window_engine/exchange_observer.h"
@@ -26,8 +27,8 @@ void DecodeData(Form& form, std::span<const std::uint8_t> bytes) {
         }
         const unsigned value = *arrived;
         anyArrived = true;
-        if (k < sensor::kMeasurementCount && value != sensor::kNoValue) {
-            decoded.values[static_cast<std::size_t>(k)] = *arrived;
+        if (k < sensor::kMeasurementCount) {
+            decoded.values[static_cast<std::size_t>(k)] = sensor::QuantityValue(k, *arrived);
         }
         const bool hasBox = k < WindowControls::kValueBoxes;
         if (k == 0) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "modbus/hex_text.h"
 #include "window_engine/exchange_observer.h"
 
 namespace kt7604 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -33,8 +35,13 @@ username = "kt"
 password_env = "KT7604_TEST_PASSWORD"
 tls_ca_file = "/etc/ssl/ca.pem"
 topic_prefix = "site/kt7604"
+site_id = "hall_site"
+manufacturer = "Site integrator Ltd"
 discovery = false
 queue_limit = 500
+queue_max_mb = 32
+spool = false
+spool_dir = "/var/lib/kt7604-hall"
 
 [[line]]
 name = "hall"
@@ -73,8 +80,13 @@ TEST_F(ConfigFile, EveryKeyReachesItsField) {
     EXPECT_EQ(c.broker.passwordEnv, "KT7604_TEST_PASSWORD");
     EXPECT_EQ(c.broker.tlsCaFile, "/etc/ssl/ca.pem");
     EXPECT_EQ(c.broker.topicPrefix, "site/kt7604");
+    EXPECT_EQ(c.broker.siteId, "hall_site");
+    EXPECT_EQ(c.broker.manufacturer, "Site integrator Ltd");
     EXPECT_FALSE(c.broker.discovery);
     EXPECT_EQ(c.broker.queueLimit, 500U);
+    EXPECT_EQ(c.broker.queueMaxBytes, 32U << 20);
+    EXPECT_FALSE(c.broker.spool);
+    EXPECT_EQ(c.broker.spoolDir, "/var/lib/kt7604-hall");
     ASSERT_EQ(c.lines.size(), 2U);
     const LineConfig& hall = c.lines[0];
     EXPECT_EQ(hall.name, "hall");
@@ -108,11 +120,18 @@ TEST_F(ConfigFile, DefaultsWithoutBrokerTableAndQueueForTenMinutes) {
     const BridgeConfig& c = std::get<BridgeConfig>(loaded);
     EXPECT_EQ(c.broker.host, "127.0.0.1");
     EXPECT_EQ(c.broker.port, 1883);
-    EXPECT_EQ(c.broker.clientId, "kt7604-bridge");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(c.broker.clientId, "kt7604-bridge-" + std::string(host) + "-kt7604")
+        << "one per host and site";
+    EXPECT_EQ(c.broker.siteId, "kt7604");
     EXPECT_EQ(c.broker.topicPrefix, "kt7604");
     EXPECT_TRUE(c.broker.discovery);
     // Four stations at 4 readings a second for 600 s.
     EXPECT_EQ(c.broker.queueLimit, 4U * 4U * 600U);
+    EXPECT_EQ(c.broker.queueMaxBytes, 256U << 20);
+    EXPECT_TRUE(c.broker.spool);
+    EXPECT_EQ(c.broker.spoolDir, "") << "decided at start, from the environment";
 }
 
 struct BadCase {
@@ -156,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown key"},
         BadCase{"PortOutOfRange", "[broker]\nport = 70000\n" + kLine + kStation, 2, "broker.port",
                 "1..65535"},
+        BadCase{"QueueBeyondASaneBound", "[broker]\nqueue_limit = 10000001\n" + kLine + kStation, 2,
+                "broker.queue_limit", "1..10000000"},
+        BadCase{"QueueBytesZero", "[broker]\nqueue_max_mb = 0\n" + kLine + kStation, 2,
+                "broker.queue_max_mb", "1..65536"},
+        BadCase{"SpoolDirEmpty", "[broker]\nspool_dir = \"\"\n" + kLine + kStation, 2,
+                "broker.spool_dir", "must name a directory"},
+        BadCase{"SpoolAsText", "[broker]\nspool = \"yes\"\n" + kLine + kStation, 2, "broker.spool",
+                "true or false"},
         BadCase{"PortAsText", "[broker]\nport = \"1883\"\n" + kLine + kStation, 2, "broker.port",
                 "whole number"},
         BadCase{"PasswordInFile",
@@ -165,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "[broker]\nusername = \"u\"\npassword_file = \"/a\"\npassword_env = \"B\"\n" +
                     kLine + kStation,
                 4, "broker.password_env", "not both"},
+        BadCase{"SiteIdUpperCase", "[broker]\nsite_id = \"Hall\"\n" + kLine + kStation, 2,
+                "broker.site_id", "lower-case letters"},
+        BadCase{"PrefixWithoutASiteId", "[broker]\ntopic_prefix = \"楼宇\"\n" + kLine + kStation, 2,
+                "broker.topic_prefix", "set broker.site_id"},
         BadCase{"NoLines", "[broker]\nhost = \"h\"\n", 1, "line", "at least one"},
         BadCase{"LineNotTopicSafe", "[[line]]\nname = \"hall/2\"\nport = 1\n" + kStation, 2,
                 "line[0].name", "topic level"},

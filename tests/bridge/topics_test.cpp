@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +20,7 @@ struct Fixture {
     StationConfig station;
     Fixture() {
         broker.topicPrefix = "site/kt";
+        broker.siteId = "site_kt";
         line.name = "hall";
         station.address = 7;
         station.name = "North wall";
@@ -65,8 +69,10 @@ TEST(Topics, DiscoveryGivesFiveEntitiesOfOneDeviceWithWhatHomeAssistantNeeds) {
     for (std::size_t k = 0; k < d.size(); ++k) {
         const nlohmann::json j = nlohmann::json::parse(d[k].payload);
         const std::string uid = j.at("unique_id");
-        EXPECT_EQ(uid, "kt7604_hall_7_" + expected[k][0]);
+        EXPECT_EQ(uid, "site_kt_hall_7_" + expected[k][0]);
         EXPECT_EQ(d[k].topic, "homeassistant/sensor/" + uid + "/config");
+        EXPECT_EQ(j.at("default_entity_id"), "sensor." + uid);
+        EXPECT_EQ(j.at("object_id"), uid) << "for installations older than default_entity_id";
         uniqueIds.insert(uid);
         EXPECT_EQ(j.at("device_class"), expected[k][1]);
         EXPECT_EQ(j.at("unit_of_measurement"), expected[k][2]);
@@ -77,29 +83,137 @@ TEST(Topics, DiscoveryGivesFiveEntitiesOfOneDeviceWithWhatHomeAssistantNeeds) {
         EXPECT_EQ(j.at("availability"),
                   nlohmann::json::parse(R"([{"topic":"site/kt/hall/north_wall/availability"},
                                            {"topic":"site/kt/bridge/availability"}])"));
-        EXPECT_EQ(j.at("device").at("identifiers"), nlohmann::json::parse(R"(["kt7604_hall_7"])"));
+        EXPECT_EQ(j.at("device").at("identifiers"), nlohmann::json::parse(R"(["site_kt_hall_7"])"));
         EXPECT_EQ(j.at("device").at("name"), "North wall");
+        EXPECT_EQ(j.at("device").at("manufacturer"), "Corvanta");
         EXPECT_EQ(j.at("device").at("model"), "KT7604");
+        EXPECT_FALSE(j.at("device").contains("sw_version"))
+            << "the bridge's version is the origin's";
         EXPECT_EQ(j.at("origin").at("name"), "kt7604-bridge");
         EXPECT_EQ(j.at("origin").at("sw_version"), kVersion);
     }
     EXPECT_EQ(uniqueIds.size(), 5U);
 }
 
-TEST(Topics, DeviceIdRestsOnLineAndAddressNotOnTheName) {
+TEST(Topics, DeviceIdRestsOnSiteLineAndAddressNotOnTheName) {
     Fixture f;
-    const std::string before = Topics::DeviceId(f.line, f.station);
+    const Topics t(f.broker);
+    const std::string before = t.DeviceId(f.line, f.station);
+    EXPECT_EQ(before, "site_kt_hall_7");
     f.station.name = "South wall";
     f.station.topic = "south_wall";
-    EXPECT_EQ(Topics::DeviceId(f.line, f.station), before);
-    const nlohmann::json j =
-        nlohmann::json::parse(Topics(f.broker).DiscoveryFor(f.line, f.station)[0].payload);
-    EXPECT_EQ(j["unique_id"], "kt7604_hall_7_illuminance_lx");
+    EXPECT_EQ(t.DeviceId(f.line, f.station), before);
+    const nlohmann::json j = nlohmann::json::parse(t.DiscoveryFor(f.line, f.station)[0].payload);
+    EXPECT_EQ(j["unique_id"], "site_kt_hall_7_illuminance_lx");
     f.station.name.clear();
     const nlohmann::json unnamed =
-        nlohmann::json::parse(Topics(f.broker).DiscoveryFor(f.line, f.station)[0].payload);
+        nlohmann::json::parse(t.DiscoveryFor(f.line, f.station)[0].payload);
     EXPECT_EQ(unnamed["device"]["name"], "KT7604 hall 7");
 }
+
+TEST(Topics, TheManufacturerIsTheConfiguredOne) {
+    Fixture f;
+    f.broker.manufacturer = "Site integrator Ltd";
+    const nlohmann::json j =
+        nlohmann::json::parse(Topics(f.broker).DiscoveryFor(f.line, f.station)[0].payload);
+    EXPECT_EQ(j["device"]["manufacturer"], "Site integrator Ltd");
+}
+
+// Two bridges on one broker, both with a line "hall" and a station 7: nothing of one may
+// overwrite the other's.
+TEST(Topics, BridgesOfTwoSitesShareNoIdAndNoDiscoveryTopic) {
+    Fixture a;
+    Fixture b;
+    b.broker.topicPrefix = "annex/kt";
+    b.broker.siteId = "annex_kt";
+    std::set<std::string> seenA;
+    std::set<std::string> seenB;
+    for (auto [fixture, seen] : {std::pair{&a, &seenA}, std::pair{&b, &seenB}}) {
+        const Topics t(fixture->broker);
+        seen->insert(t.DeviceId(fixture->line, fixture->station));
+        for (const Topics::Discovery& d : t.DiscoveryFor(fixture->line, fixture->station)) {
+            const nlohmann::json j = nlohmann::json::parse(d.payload);
+            seen->insert(d.topic);
+            seen->insert(j["unique_id"]);
+            seen->insert(j["default_entity_id"]);
+            seen->insert(j["device"]["identifiers"][0]);
+        }
+    }
+    std::vector<std::string> shared;
+    std::set_intersection(seenA.begin(), seenA.end(), seenB.begin(), seenB.end(),
+                          std::back_inserter(shared));
+    EXPECT_TRUE(shared.empty()) << ::testing::PrintToString(shared);
+}
+
+// Which retained discovery messages a bridge takes as its own, to remove those of stations it
+// no longer has: its program as origin and its own bridge availability topic, nothing else.
+struct SentCase {
+    const char* name;
+    std::string topic;
+    std::string payload;
+    bool ours;
+    std::string availability;  // the station's, when ours
+};
+
+class SentByThisBridge : public ::testing::TestWithParam<SentCase> {};
+
+std::string Own(int address) {
+    Fixture f;
+    f.station.address = address;
+    f.station.topic = "s" + std::to_string(address);
+    return Topics(f.broker).DiscoveryFor(f.line, f.station)[2].payload;
+}
+
+std::string Edited(const std::string& payload, const std::function<void(nlohmann::json&)>& edit) {
+    nlohmann::json j = nlohmann::json::parse(payload);
+    edit(j);
+    return j.dump();
+}
+
+TEST_P(SentByThisBridge, RecognisesOnlyItsOwnMessages) {
+    const SentCase& c = GetParam();
+    const Fixture f;
+    const auto sent = Topics(f.broker).SentByThisBridge(c.topic, c.payload);
+    ASSERT_EQ(sent.has_value(), c.ours);
+    if (sent) {
+        EXPECT_EQ(sent->availability, c.availability);
+        EXPECT_EQ(sent->device, "site_kt_hall_3");
+    }
+}
+
+const std::string kTopic3 = "homeassistant/sensor/site_kt_hall_3_temperature_c/config";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SentByThisBridge,
+    ::testing::Values(
+        SentCase{"Own", kTopic3, Own(3), true, "site/kt/hall/s3/availability"},
+        SentCase{"OwnUnderAnotherName", "homeassistant/sensor/x/config", Own(3), true,
+                 "site/kt/hall/s3/availability"},
+        SentCase{"AnotherBridgesPrefix", kTopic3,
+                 Edited(Own(3),
+                        [](nlohmann::json& j) {
+                            j["availability"][1]["topic"] = "annex/kt/bridge/availability";
+                        }),
+                 false, ""},
+        SentCase{"AnotherProgram", kTopic3,
+                 Edited(Own(3), [](nlohmann::json& j) { j["origin"]["name"] = "zigbee2mqtt"; }),
+                 false, ""},
+        SentCase{"NoOrigin", kTopic3, Edited(Own(3), [](nlohmann::json& j) { j.erase("origin"); }),
+                 false, ""},
+        SentCase{
+            "StationAvailabilityOutsideThePrefix", kTopic3,
+            Edited(Own(3), [](nlohmann::json& j) { j["availability"][0]["topic"] = "other/x"; }),
+            true, ""},
+        SentCase{"AvailabilityNotAList", kTopic3,
+                 Edited(Own(3), [](nlohmann::json& j) { j["availability"] = "site/kt"; }), false,
+                 ""},
+        SentCase{"Removed", kTopic3, "", false, ""},
+        SentCase{"NotJson", kTopic3, "{\"origin\":", false, ""},
+        SentCase{"ABinarySensor", "homeassistant/binary_sensor/site_kt_hall_3_x/config", Own(3),
+                 false, ""},
+        SentCase{"NotAConfigTopic", "homeassistant/sensor/site_kt_hall_3_x/state", Own(3), false,
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kt7604::bridge

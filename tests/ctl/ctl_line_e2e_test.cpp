@@ -110,7 +110,8 @@ TEST(CtlScriptedReply, AReplyFromAnotherStationIsABadReply) {
 
 TEST(CtlScriptedReply, AnAddressChangeReplyNamingAnotherAddressIsBad) {
     PtyPair pty;
-    ChildProcess change(CtlArgv({"-p", pty.DevicePath(), "-r", "0", "address", "set", "5"}));
+    ChildProcess change(
+        CtlArgv({"-p", pty.DevicePath(), "-r", "0", "address", "set", "--force", "5"}));
     EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), "01 06 0B 00 00 05 4B ED");
     ASSERT_TRUE(pty.Write(Framed("01 06 02 06 00")));
     EXPECT_EQ(change.Wait(kCtlEnds), 76);
@@ -121,6 +122,8 @@ TEST(CtlScriptedReply, AnAddressChangeNotAnsweredAtTheNewAddressIsAVerifyFailure
     PtyPair pty;
     ChildProcess change(
         CtlArgv({"-p", pty.DevicePath(), "-r", "0", "-t", "100", "address", "set", "5"}));
+    // Nobody answers the query at 5 before the change, once, even with retries asked for.
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("05 03 00 00 00 05")));
     EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), "01 06 0B 00 00 05 4B ED");
     ASSERT_TRUE(pty.Write(Framed("01 06 02 05 00")));
     // The confirmation at the new address goes unanswered.

@@ -105,7 +105,7 @@ bool IsOneOf(const std::string& received, const std::vector<std::string>& writes
 
 std::string WithCrc(std::initializer_list<std::uint8_t> bytes) {
     sim::Frame frame(bytes);
-    sim::AppendCrc(frame);
+    AppendCheckCode(frame);
     return Hex(frame);
 }
 

@@ -1,5 +1,5 @@
-// Why an open failed: the driver's report and a fresh look at the device give the reason, the
-// reason gives kt7604ctl's and the bridge's line and the window's dialout hint. The access
+// Why an open failed: the driver's report and a fresh look at the device give the fault, the
+// fault gives the window's dialout hint. The access
 // check tells a device this user may not read and write from a missing one; root may open
 // anything, so those checks run in a child process that has become the unprivileged user
 // nobody, with the groups of the row.
@@ -133,12 +133,12 @@ TEST(OpenFailureHintTest, GivenOnlyWhenPermissionIsTheReason) {
     TempDir dir;
     const std::string device = (dir.path() / "ttyS0").string();
     std::ofstream(device).put('x');
-    for (const OpenFailure reason :
-         {OpenFailure::None, OpenFailure::Missing, OpenFailure::Busy, OpenFailure::Other}) {
+    for (const LinkFault reason :
+         {LinkFault::None, LinkFault::Missing, LinkFault::Busy, LinkFault::Other}) {
         EXPECT_EQ(OpenFailureHint({reason, device, "refused"}), std::nullopt)
             << static_cast<int>(reason);
     }
-    EXPECT_EQ(OpenFailureHint({OpenFailure::Permission, device, "Permission denied"}),
+    EXPECT_EQ(OpenFailureHint({LinkFault::Permission, device, "Permission denied"}),
               PermissionHint(device));
 }
 
@@ -148,8 +148,8 @@ enum class Device { Absent, File, CharacterDevice };
 struct ClassifyRow {
     const char* name;
     Device device;
-    DriverRefusal reported;
-    OpenFailure expected;
+    LinkFault reported;
+    LinkFault expected;
 };
 
 void PrintTo(const ClassifyRow& row, std::ostream* os) {
@@ -167,26 +167,24 @@ TEST_P(ClassifyOpenFailureTest, ReasonFromTheDriverAndTheDevice) {
     } else if (row.device == Device::CharacterDevice) {
         device = "/dev/null";  // a character device every user may read and write
     }
-    const OpenError error = ClassifyOpenFailure(device, row.reported, "the system's words");
-    EXPECT_EQ(error.reason, row.expected);
-    EXPECT_EQ(error.device, device);
+    const LinkFailure error = ClassifyOpenFailure(device, row.reported, "the system's words");
+    EXPECT_EQ(error.fault, row.expected);
+    EXPECT_EQ(error.link, device);
     EXPECT_EQ(error.message, "the system's words");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ClassifyOpenFailureTest,
-    ::testing::Values(ClassifyRow{"AbsentWhateverTheDriverSaid", Device::Absent,
-                                  DriverRefusal::Other, OpenFailure::Missing},
-                      ClassifyRow{"AbsentAndNotFound", Device::Absent, DriverRefusal::NotFound,
-                                  OpenFailure::Missing},
-                      ClassifyRow{"GoneBetweenDriverAndLook", Device::CharacterDevice,
-                                  DriverRefusal::NotFound, OpenFailure::Missing},
-                      ClassifyRow{"RefusedThoughPermittedIsHeldElsewhere", Device::CharacterDevice,
-                                  DriverRefusal::Refused, OpenFailure::Busy},
-                      ClassifyRow{"AnythingElse", Device::CharacterDevice, DriverRefusal::Other,
-                                  OpenFailure::Other},
-                      ClassifyRow{"NotASerialDevice", Device::File, DriverRefusal::Other,
-                                  OpenFailure::Other}),
+    ::testing::Values(
+        ClassifyRow{"AbsentWhateverTheDriverSaid", Device::Absent, LinkFault::Other,
+                    LinkFault::Missing},
+        ClassifyRow{"AbsentAndNotFound", Device::Absent, LinkFault::Missing, LinkFault::Missing},
+        ClassifyRow{"GoneBetweenDriverAndLook", Device::CharacterDevice, LinkFault::Missing,
+                    LinkFault::Missing},
+        ClassifyRow{"RefusedThoughPermittedIsHeldElsewhere", Device::CharacterDevice,
+                    LinkFault::Permission, LinkFault::Busy},
+        ClassifyRow{"AnythingElse", Device::CharacterDevice, LinkFault::Other, LinkFault::Other},
+        ClassifyRow{"NotASerialDevice", Device::File, LinkFault::Other, LinkFault::NotSerial}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A device of dialout that the user nobody, outside the group, may not open: whatever the
@@ -208,66 +206,15 @@ TEST(ClassifyOpenFailureAsNobody, ADeniedDeviceIsPermissionEvenWhenTheDriverSaid
             ::setresuid(kNobody, kNobody, kNobody) != 0) {
             ::_exit(100);
         }
-        const OpenError error =
-            ClassifyOpenFailure(device.string(), DriverRefusal::Refused, "Permission denied");
-        ::_exit(static_cast<int>(error.reason));
+        const LinkFailure error =
+            ClassifyOpenFailure(device.string(), LinkFault::Permission, "Permission denied");
+        ::_exit(static_cast<int>(error.fault));
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 100) << "the child could not become nobody";
-    EXPECT_EQ(static_cast<OpenFailure>(WEXITSTATUS(status)), OpenFailure::Permission);
-}
-
-// The lines kt7604ctl and the bridge print, as an operator reads them.
-struct TextRow {
-    const char* name;
-    OpenFailure reason;
-    const char* device;  // empty: none; "FILE": a plain file the test makes
-    const char* message;
-    const char* expected;  // with FILE standing for the file's path
-};
-
-void PrintTo(const TextRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class OpenFailureTextTest : public ::testing::TestWithParam<TextRow> {};
-
-TEST_P(OpenFailureTextTest, OneLineNamingTheDevice) {
-    const TextRow& row = GetParam();
-    TempDir dir;
-    std::string device = row.device;
-    std::string expected = row.expected;
-    if (device == "FILE") {
-        device = (dir.path() / "ttyUSB0").string();
-        std::ofstream(device).put('x');
-        expected.replace(expected.find("FILE"), 4, device);
-    }
-    EXPECT_EQ(OpenFailureText({row.reason, device, row.message}), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reasons, OpenFailureTextTest,
-    ::testing::Values(TextRow{"Missing", OpenFailure::Missing, "/dev/ttyUSB7",
-                              "No such file or directory", "无法打开串口 /dev/ttyUSB7：设备不存在"},
-                      TextRow{"Busy", OpenFailure::Busy, "/dev/null", "Permission denied",
-                              "无法打开串口 /dev/null：串口已被其他程序占用"},
-                      TextRow{"OtherWithTheSystemsWords", OpenFailure::Other, "/dev/null",
-                              "Unsupported operation",
-                              "无法打开串口 /dev/null：Unsupported operation"},
-                      TextRow{"OtherOnAPlainFile", OpenFailure::Other, "FILE",
-                              "Unsupported operation", "无法打开串口 FILE：不是串口设备"},
-                      TextRow{"NoDeviceForThePortNumber", OpenFailure::Missing, "",
-                              "no device for port COM0", "无法打开串口：设备不存在"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(OpenFailureTextTest, PermissionCarriesTheHint) {
-    TempDir dir;
-    const std::string device = (dir.path() / "ttyUSB0").string();
-    std::ofstream(device).put('x');
-    EXPECT_EQ(OpenFailureText({OpenFailure::Permission, device, "Permission denied"}),
-              "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
+    EXPECT_EQ(static_cast<LinkFault>(WEXITSTATUS(status)), LinkFault::Permission);
 }
 
 }  // namespace

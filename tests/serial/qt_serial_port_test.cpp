@@ -203,7 +203,7 @@ TEST_F(QtSerialPortTest, RefusedValuesLeaveTheStateAsItWas) {
 struct MissingRow {
     std::string name;
     std::string device;  // empty: a second adapter holds this test's pseudo-terminal
-    OpenFailure reason;
+    LinkFault fault;
 };
 
 void PrintTo(const MissingRow& row, std::ostream* os) {
@@ -230,8 +230,8 @@ TEST_P(QtSerialPortOpenFails, LeavesThePortClosedAndUsableLater) {
     EXPECT_FALSE(port.PortOpen());
     EXPECT_FALSE(port.Output(B("x")));
     EXPECT_TRUE(port.Input().empty());
-    EXPECT_EQ(port.LastOpenError().reason, GetParam().reason);
-    EXPECT_EQ(port.LastOpenError().device, device);
+    EXPECT_EQ(port.LastOpenError().fault, GetParam().fault);
+    EXPECT_EQ(port.LastOpenError().link, device);
     EXPECT_FALSE(port.LastOpenError().message.empty());
 
     if (holder) {
@@ -245,15 +245,15 @@ TEST_P(QtSerialPortOpenFails, LeavesThePortClosedAndUsableLater) {
     ASSERT_TRUE(port.SetCommPort(kPort));
     EXPECT_TRUE(port.SetPortOpen(true));
     EXPECT_TRUE(port.PortOpen());
-    EXPECT_EQ(port.LastOpenError().reason, OpenFailure::None);
+    EXPECT_EQ(port.LastOpenError().fault, LinkFault::None);
     EXPECT_TRUE(port.LastOpenError().message.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, QtSerialPortOpenFails,
-    ::testing::Values(MissingRow{"NoSuchDevice", "/dev/kt7604-no-such-tty", OpenFailure::Missing},
-                      MissingRow{"NotATerminal", "/dev/null", OpenFailure::Other},
-                      MissingRow{"HeldByAnotherPort", "", OpenFailure::Busy}),
+    ::testing::Values(MissingRow{"NoSuchDevice", "/dev/kt7604-no-such-tty", LinkFault::Missing},
+                      MissingRow{"NotATerminal", "/dev/null", LinkFault::Other},
+                      MissingRow{"HeldByAnotherPort", "", LinkFault::Busy}),
     [](const auto& info) { return info.param.name; });
 
 // A device this user may not open: its mode cleared, and, as root, whom no mode stops, the
@@ -270,14 +270,14 @@ TEST_F(QtSerialPortTest, OpenNotPermittedIsToldFromBusy) {
     }
     ASSERT_TRUE(port.SetCommPort(kPort));
     const bool opened = port.SetPortOpen(true);
-    const OpenError error = port.LastOpenError();
+    const LinkFailure error = port.LastOpenError();
     if (root) {
         ASSERT_EQ(::seteuid(0), 0);
     }
     ASSERT_EQ(::chmod(device.c_str(), before.st_mode & 07777), 0);
 
     EXPECT_FALSE(opened);
-    EXPECT_EQ(error.reason, OpenFailure::Permission) << error.message;
+    EXPECT_EQ(error.fault, LinkFault::Permission) << error.message;
     EXPECT_FALSE(error.message.empty());
     EXPECT_TRUE(port.SetPortOpen(true));
 }

@@ -17,17 +17,17 @@ using std::chrono::milliseconds;
 // A read of registers 0..4 or of row 2 (register 7) at `station`, with its check code.
 Frame ReadMeasurements(std::uint8_t station) {
     Frame f{station, 0x03, 0x00, 0x00, 0x00, 0x05};
-    AppendCrc(f);
+    AppendCheckCode(f);
     return f;
 }
 Frame ReadRow2(std::uint8_t station) {
     Frame f{station, 0x03, 0x00, 0x07, 0x00, 0x01};
-    AppendCrc(f);
+    AppendCheckCode(f);
     return f;
 }
 Frame WriteRow2(std::uint8_t station, std::uint8_t value) {
     Frame f{station, 0x06, 0x0A, 0x07, 0x00, value};
-    AppendCrc(f);
+    AppendCheckCode(f);
     return f;
 }
 
@@ -49,7 +49,7 @@ TEST(Bus, OnlyTheAddressedStationAnswersFromItsOwnAddress) {
         ASSERT_TRUE(reply.has_value()) << int{station};
         EXPECT_EQ(reply->size(), 15U);
         EXPECT_EQ((*reply)[0], station);
-        EXPECT_TRUE(CrcMatches(*reply));
+        EXPECT_TRUE(CheckCodeMatches(*reply));
     }
     for (std::uint8_t absent : {3, 4, 6, 247}) {
         EXPECT_FALSE(bus.Handle(ReadMeasurements(absent), milliseconds(0))) << int{absent};
@@ -95,7 +95,7 @@ TEST(Bus, AddressReadIsAnsweredByTheFirstStationThatIsNotSilent) {
 TEST(Bus, AnAddressChangeMovesOnlyThatStation) {
     Bus bus = ThreeStations();
     Frame change{0x02, 0x06, 0x0B, 0x00, 0x00, 0x09};
-    AppendCrc(change);
+    AppendCheckCode(change);
     ASSERT_TRUE(bus.Handle(change, milliseconds(0)));
     EXPECT_FALSE(bus.Handle(ReadMeasurements(2), milliseconds(0)));
     EXPECT_TRUE(bus.Handle(ReadMeasurements(9), milliseconds(0)));

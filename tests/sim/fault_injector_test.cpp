@@ -80,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
                           {{5, "00 FF 5A 01 03 0A 01 F4 02"}, {10, "58 00 16 00 2D 03 F5 02 D6"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const Frame kAdu = Bytes("00 2A 00 00 00 0D 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
+
+class ShapeModbusTcpReply : public ::testing::TestWithParam<ShapeCase> {};
+
+// Over Modbus TCP the faults that hit a frame's fields hit the ADU's: the wrong station is
+// the unit id, the corruption the transaction id; the others cut and delay bytes alike.
+TEST_P(ShapeModbusTcpReply, PutsTheseWritesOnTheConnection) {
+    FaultInjector injector(GetParam().options, ReplyFraming::Mbap);
+    std::vector<std::pair<int, std::string>> seen;
+    for (const TimedWrite& w : injector.Shape(kAdu)) {
+        seen.emplace_back(static_cast<int>(w.after.count()), Hex(w.bytes));
+    }
+    EXPECT_EQ(seen, GetParam().writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShapeModbusTcpReply,
+    ::testing::Values(ShapeCase{"WrongStation",
+                                With([](FaultOptions& o) { o.wrongStationEvery = 1; }),
+                                {{0, "00 2A 00 00 00 0D 02 03 0A 01 F4 02 58 00 16 00 2D 03 F5"}}},
+                      ShapeCase{"Corrupt",
+                                With([](FaultOptions& o) { o.badCrcEvery = 1; }),
+                                {{0, "00 D5 00 00 00 0D 01 03 0A 01 F4 02 58 00 16 00 2D 03 F5"}}},
+                      ShapeCase{"Short",
+                                With([](FaultOptions& o) { o.shortEvery = 1; }),
+                                {{0, "00 2A 00 00 00 0D 01 03 0A"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FaultInjector, EachFaultHitsEveryKthReplyCountedFromOne) {
     FaultOptions o;
     o.dropEvery = 3;
@@ -88,7 +116,7 @@ TEST(FaultInjector, EachFaultHitsEveryKthReplyCountedFromOne) {
     std::string pattern;
     for (int i = 1; i <= 12; ++i) {
         const std::vector<TimedWrite> w = injector.Shape(kReply);
-        pattern += w.empty() ? 'D' : (CrcMatches(w[0].bytes) ? '.' : 'C');
+        pattern += w.empty() ? 'D' : (CheckCodeMatches(w[0].bytes) ? '.' : 'C');
     }
     // C: check code spoiled, D: dropped (a drop wins over a spoiled check code).
     EXPECT_EQ(pattern, ".CDC.D.CDC.D");

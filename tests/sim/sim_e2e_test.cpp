@@ -217,7 +217,7 @@ TEST_F(SimEndToEnd, AddressReadAndChangeByteForByte) {
     const std::vector<std::uint8_t> reply = Bytes(sim.Ask("05 03 00 00 00 05 84 4D", 15));
     ASSERT_EQ(reply.size(), 15U);
     EXPECT_EQ(Hex({reply.begin(), reply.begin() + 3}), "05 03 0A");
-    EXPECT_TRUE(CrcMatches(reply));
+    EXPECT_TRUE(CheckCodeMatches(reply));
     EXPECT_EQ(sim.Ask("FA 25 02 00 00 01 99 FE", 7), "FA 25 02 05 00 55 88");
 }
 
@@ -242,7 +242,7 @@ bool SplitFrames(const std::vector<std::uint8_t>& bytes, std::vector<Frame>& fra
             return false;
         }
         frames.emplace_back(bytes.begin() + at, bytes.begin() + at + length);
-        if (!CrcMatches(frames.back())) {
+        if (!CheckCodeMatches(frames.back())) {
             return false;
         }
         at += length;

@@ -1,12 +1,15 @@
 #include "tests/support/line_peer.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "tests/support/deadline.h"
 
@@ -29,6 +32,41 @@ LinePeer::LinePeer(const std::string& path) {
     fd_ = -1;
 }
 
+LinePeer::LinePeer(const TcpEndpoint& endpoint) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(endpoint.host.c_str(), std::to_string(endpoint.port).c_str(), &hints,
+                      &found) != 0) {
+        return;
+    }
+    fd_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && ::connect(fd_, found->ai_addr, found->ai_addrlen) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    ::freeaddrinfo(found);
+    if (fd_ >= 0) {
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+bool LinePeer::ClosedByPeer(std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, MillisUntil(deadline)) <= 0) {
+            return false;
+        }
+        std::uint8_t buffer[256];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            return true;
+        }
+    }
+}
+
 LinePeer::~LinePeer() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -37,7 +75,11 @@ LinePeer::~LinePeer() {
 
 bool LinePeer::Write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        // send() on a connection, so that a far side gone away is an error and no SIGPIPE.
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) {
+            n = ::write(fd_, bytes.data(), bytes.size());
+        }
         if (n < 0 && errno == EINTR) {
             continue;
         }

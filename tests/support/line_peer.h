@@ -10,9 +10,17 @@
 
 namespace kt7604::testing {
 
+// A TCP connection to a program that listens on loopback.
+struct TcpEndpoint {
+    std::string host;  // a numeric address: 127.0.0.1 or ::1
+    int port = 0;
+};
+
 class LinePeer {
 public:
     explicit LinePeer(const std::string& path);
+    // The same over a TCP connection (ok() once it is connected).
+    explicit LinePeer(const TcpEndpoint& endpoint);
     LinePeer(const LinePeer&) = delete;
     LinePeer& operator=(const LinePeer&) = delete;
     ~LinePeer();
@@ -31,6 +39,10 @@ public:
 
     // Throws away what has arrived and not been read.
     void DiscardInput();
+
+    // Whether the far side closed the connection (or the line) within `timeout`, what
+    // arrived before that thrown away.
+    bool ClosedByPeer(std::chrono::milliseconds timeout);
 
 private:
     int fd_ = -1;

@@ -49,8 +49,15 @@ const std::vector<Case> kCases = {
      Outcome::BadReply, "站号不符"},
     {"OtherFunction", kRead, Framed("01 04 0A 01 F4 02 58 00 16 00 2D 03 F5"), true,
      Outcome::BadReply, "功能码不符"},
-    {"WrongByteCount", kRead, Framed("01 03 0C 01 F4 02 58 00 16 00 2D 03 F5"), true,
+    // The count claims two bytes more than came: the reply waits for them, then is judged.
+    {"WrongByteCount", kRead, Framed("01 03 0C 01 F4 02 58 00 16 00 2D 03 F5"), false,
      Outcome::BadReply, "字节数不符"},
+    // A reply of more registers than asked for is taken whole, so nothing of it is left on
+    // the line for the next request; one of fewer ends where its count says.
+    {"LongerReplyTakenWhole", kRead, Framed("01 03 0C 01 F4 02 58 00 16 00 2D 03 F5 00 01"), true,
+     Outcome::BadReply, "长度 17，应为 15"},
+    {"ShorterReplyEndsAtItsCount", kRead, Framed("01 03 02 01 F4"), true, Outcome::BadReply,
+     "长度 7，应为 15"},
     {"CutReply", kRead, Cut(kReadReply, 7), false, Outcome::BadReply, "长度 7，应为 15"},
     {"StrayBytesFirst", kRead,
      [] {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modbus/frame_codec.h"
+#include "modbus/check_code.h"
 #include "tests/window_engine/operation_fixture.h"
 #include "window_engine/data_acquisition.h"
 #include "window_engine/device_address.h"

@@ -1,4 +1,6 @@
-#include "modbus/frame_codec.h"
+// The window's split check code: the low-order byte in HiByte, the high-order one in LoByte.
+
+#include "window_engine/window_crc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/check_code.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604 {
@@ -57,35 +60,13 @@ TEST(Crc16, IndexPastTheLastByteFailsAndWritesNothing) {
 }
 
 // The whole 16-bit value is the split bytes put together: LoByte high, HiByte low.
-TEST(Crc16, ValueAgreesWithTheSplitBytes) {
+TEST(Crc16, AgreesWithTheWholeValueSplit) {
     const std::vector<std::uint8_t> frame = Bytes("02 06 0A 05 27 10");
     EXPECT_EQ(Crc16Value(frame), 0x1C80);
     CrcBytes split;
     Crc16(frame, 5, split);
     EXPECT_EQ(split.HiByte, 0x80);
     EXPECT_EQ(split.LoByte, 0x1C);
-}
-
-TEST(FormatHex, AlwaysTwoUpperCaseDigits) {
-    const std::vector<std::pair<int, std::string>> cases = {{0, "00"},  {10, "0A"},  {15, "0F"},
-                                                            {16, "10"}, {160, "A0"}, {255, "FF"}};
-    for (const auto& [value, text] : cases) {
-        EXPECT_EQ(FormatHex(static_cast<std::uint8_t>(value)), text) << value;
-    }
-    for (int v = 0; v < 256; ++v) {
-        const std::string text = FormatHex(static_cast<std::uint8_t>(v));
-        ASSERT_EQ(text.size(), 2U);
-        EXPECT_EQ(std::stoi(text, nullptr, 16), v);
-        EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
-    }
-}
-
-TEST(HexTexts, CommandTextEndsWithABlankReceivedTextStartsWithOne) {
-    EXPECT_EQ(CommandText(Bytes("02 03 00 00 00 05 85 FA")), "02 03 00 00 00 05 85 FA ");
-    EXPECT_EQ(ReceivedText(Bytes("00")), " 00");
-    EXPECT_EQ(ReceivedText(Bytes("01 0A FF")), " 01 0A FF");
-    EXPECT_EQ(ReceivedText({}), "");
-    EXPECT_EQ(CommandText({}), "");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The Qt line client on real pseudo-terminals: against the simulated sensor with its fault
-// switches, and against a far side the test scripts byte by byte.
+// A line over a serial link on real pseudo-terminals: against the simulated sensor with its
+// fault switches, and against a far side the test scripts byte by byte.
 
-#include "transport/serial_connection.h"
+#include "transport/serial_link.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
+#include "transport/line.h"
 
 namespace kt7604::transport {
 namespace {
@@ -27,13 +30,29 @@ using testing::Hex;
 
 constexpr std::chrono::milliseconds kWait{15000};
 
-std::unique_ptr<SerialConnection> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
-    auto opened = SerialConnection::Open(path, 9600, defaults);
-    if (auto* failure = std::get_if<PortFailure>(&opened)) {
-        ADD_FAILURE() << failure->reason;
+std::unique_ptr<Line> MakeLine(const std::string& path, ClientDefaults defaults = {}) {
+    return std::make_unique<Line>(std::make_unique<SerialLink>(path, 9600), defaults);
+}
+
+// Opens and runs the event loop until the outcome is in.
+std::optional<LinkFailure> OpenOutcome(Line& line) {
+    std::optional<LinkFailure> got;
+    line.Open([&](const LinkFailure& outcome) { got = outcome; });
+    // Never from inside Open, even where the open itself is immediate.
+    EXPECT_FALSE(got.has_value());
+    testing::WaitUntil([&] { return got.has_value(); }, kWait);
+    return got;
+}
+
+std::unique_ptr<Line> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
+    std::unique_ptr<Line> line = MakeLine(path, defaults);
+    const std::optional<LinkFailure> outcome = OpenOutcome(*line);
+    if (!outcome || outcome->failed()) {
+        ADD_FAILURE() << "open of " << path
+                      << " failed: " << (outcome ? outcome->message : std::string("no outcome"));
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<SerialConnection>>(opened));
+    return line;
 }
 
 // Submits and runs the event loop until the result is in.
@@ -124,9 +143,9 @@ const std::vector<SimCase> kSimCases = {
      ""},
 };
 
-class SerialLineSimTest : public ::testing::TestWithParam<SimCase> {};
+class SerialLinkSimTest : public ::testing::TestWithParam<SimCase> {};
 
-TEST_P(SerialLineSimTest, Outcome) {
+TEST_P(SerialLinkSimTest, Outcome) {
     const SimCase& c = GetParam();
     testing::LoggedSim sim(c.simOptions);
     ASSERT_TRUE(sim.ok());
@@ -152,10 +171,10 @@ TEST_P(SerialLineSimTest, Outcome) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SerialLineSimTest, ::testing::ValuesIn(kSimCases),
+INSTANTIATE_TEST_SUITE_P(Faults, SerialLinkSimTest, ::testing::ValuesIn(kSimCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SerialLineSim, ARetryAfterADroppedReplyGetsTheNextOne) {
+TEST(SerialLinkSim, ARetryAfterADroppedReplyGetsTheNextOne) {
     testing::LoggedSim sim({"--drop-every", "2"});
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path(), {300ms, 1});
@@ -169,7 +188,7 @@ TEST(SerialLineSim, ARetryAfterADroppedReplyGetsTheNextOne) {
     EXPECT_EQ(second->attempts, 2);
 }
 
-TEST(SerialLineSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
+TEST(SerialLinkSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
     testing::LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path());
@@ -187,7 +206,7 @@ TEST(SerialLineSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
     EXPECT_EQ(sim.Logged("rx").size(), 8U);
 }
 
-TEST(SerialLineSim, ALostPortFailsTheRequestAsLost) {
+TEST(SerialLinkSim, ALostPortFailsTheRequestAsLost) {
     testing::LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     auto line = OpenLine(sim.path(), {300ms, 0});
@@ -201,24 +220,61 @@ TEST(SerialLineSim, ALostPortFailsTheRequestAsLost) {
     }
     ASSERT_TRUE(r);
     EXPECT_EQ(r->outcome, Outcome::PortError);
-    EXPECT_EQ(r->portProblem, PortProblem::Lost);
+    EXPECT_EQ(r->link.fault, LinkFault::Lost);
+    EXPECT_EQ(r->link.link, sim.path());
 }
 
-TEST(SerialLineOpen, AMissingDeviceIsNamedMissing) {
-    auto opened = SerialConnection::Open("/dev/kt7604-no-such-device", 9600);
-    ASSERT_TRUE(std::holds_alternative<PortFailure>(opened));
-    EXPECT_EQ(std::get<PortFailure>(opened).problem, PortProblem::Missing);
-    EXPECT_NE(std::get<PortFailure>(opened).reason.find("/dev/kt7604-no-such-device"),
-              std::string::npos);
+TEST(SerialLinkOpen, AMissingDeviceIsNamedMissing) {
+    auto line = MakeLine("/dev/kt7604-no-such-device");
+    const std::optional<LinkFailure> outcome = OpenOutcome(*line);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fault, LinkFault::Missing);
+    EXPECT_EQ(outcome->link, "/dev/kt7604-no-such-device");
+    EXPECT_FALSE(line->link().IsOpen());
 }
 
-TEST(SerialLineOpen, ADeviceHeldByAnotherClientIsBusy) {
+TEST(SerialLinkOpen, ADeviceHeldByAnotherClientIsBusy) {
     testing::PtyPair pty;
     auto first = OpenLine(pty.DevicePath());
     ASSERT_TRUE(first);
-    auto second = SerialConnection::Open(pty.DevicePath(), 9600);
-    ASSERT_TRUE(std::holds_alternative<PortFailure>(second));
-    EXPECT_EQ(std::get<PortFailure>(second).problem, PortProblem::Busy);
+    auto second = MakeLine(pty.DevicePath());
+    const std::optional<LinkFailure> outcome = OpenOutcome(*second);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fault, LinkFault::Busy);
+}
+
+TEST(SerialLinkOpen, AClosedLinkDropsTheOutcomeOfItsOpen) {
+    testing::PtyPair pty;
+    auto line = MakeLine(pty.DevicePath());
+    bool reported = false;
+    line->Open([&](const LinkFailure&) { reported = true; });
+    line->link().Close();
+    // A fence: a call posted after the open's outcome runs after it.
+    bool fence = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { fence = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(testing::WaitUntil([&] { return fence; }, kWait));
+    EXPECT_FALSE(reported);
+    EXPECT_FALSE(line->link().IsOpen());
+}
+
+TEST(SerialLinkEvents, AFarSideThatGoesAwayIsReportedLostWithoutARequest) {
+    testing::PtyPair pty;
+    SerialLink link(pty.DevicePath(), 9600);
+    std::optional<LinkFailure> opened;
+    link.Open([&](const LinkFailure& outcome) { opened = outcome; });
+    ASSERT_TRUE(testing::WaitUntil([&] { return opened.has_value(); }, kWait));
+    ASSERT_FALSE(opened->failed());
+    std::optional<LinkFailure> lost;
+    link.SetEvents({{}, [&](const LinkFailure& why) {
+                        // Closed by the time it is said.
+                        EXPECT_FALSE(link.IsOpen());
+                        lost = why;
+                    }});
+    pty.CloseFar();
+    ASSERT_TRUE(testing::WaitUntil([&] { return lost.has_value(); }, kWait));
+    EXPECT_EQ(lost->fault, LinkFault::Lost);
+    EXPECT_EQ(lost->link, pty.DevicePath());
 }
 
 // A far side that the test scripts: what a simulator never sends.
@@ -247,7 +303,7 @@ protected:
     }
 
     testing::PtyPair pty_;
-    std::unique_ptr<SerialConnection> line_;
+    std::unique_ptr<Line> line_;
 };
 
 TEST_F(ScriptedLine, AReplyFromAnotherStationIsBad) {

@@ -1,0 +1,32 @@
+#pragma once
+// Why a link would not open, or why it went away: one kind for every program and every kind of
+// link. The kinds are data; each program writes its own words for them at its edge (the
+// window's dialout hint, kt7604ctl's messages, the bridge's log).
+
+#include <cstdint>
+#include <string>
+
+namespace kt7604 {
+
+enum class LinkFault : std::uint8_t {
+    None,         // the link is open, or no open was tried
+    Missing,      // no such device, the port number names none, or no such host
+    Busy,         // another program (or another port of this one) holds the device
+    Permission,   // this user may not open the device (on Linux: not in the group dialout)
+    NotSerial,    // the path names something that is no serial device (a plain file)
+    Unsupported,  // the device refuses the line's rate; the message is that rate
+    Refused,      // the far end refused the connection: nothing listens there
+    Unreachable,  // the far end could not be reached (no route, no answer in time)
+    Lost,         // it went away while in use: adapter pulled, far side closed, connection dropped
+    Other,        // anything else; the system's message says what
+};
+
+struct LinkFailure {
+    LinkFault fault = LinkFault::None;
+    std::string link;     // what was opened, as the link describes itself (device path, host:port)
+    std::string message;  // the system's own words; empty when it gave none
+
+    bool failed() const { return fault != LinkFault::None; }
+};
+
+}  // namespace kt7604

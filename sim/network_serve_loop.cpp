@@ -1,0 +1,330 @@
+#include "sim/network_serve_loop.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "network/modbus_tcp.h"
+#include "sensor/registers.h"
+
+namespace kt7604::sim {
+namespace {
+
+// A gateway takes a handful of connections; more are accepted and closed at once.
+constexpr std::size_t kMaxClients = 32;
+// Modbus exception 0x0B: the gateway's target device did not respond.
+constexpr std::uint8_t kGatewayTargetFailed = 0x0B;
+// Where a Modbus TCP request holds its protocol id.
+constexpr std::size_t kMbapProtocol = 2;
+
+std::string Peer(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return "?";
+    }
+    char host[NI_MAXHOST] = "?";
+    char service[NI_MAXSERV] = "?";
+    ::getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host, sizeof host, service,
+                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
+    return std::string(host) + " port " + service;
+}
+
+}  // namespace
+
+NetworkServeLoop::NetworkServeLoop(const NetworkServeSetup& setup, Bus& bus, WireLog& log)
+    : setup_(setup),
+      bus_(bus),
+      log_(log),
+      responder_(
+          bus, log, setup.faults,
+          setup.mode == network::NetworkMode::ModbusTcp ? ReplyFraming::Mbap : ReplyFraming::Rtu,
+          setup.statePath),
+      uploads_(bus.size()),
+      start_(SteadyClock::now()) {}
+
+std::chrono::milliseconds NetworkServeLoop::SinceStart(SteadyClock::time_point now) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
+}
+
+bool NetworkServeLoop::Idle() const {
+    return output_.empty() && jobs_.empty() &&
+           std::none_of(clients_.begin(), clients_.end(),
+                        [](const Client& c) { return c.framer.Receiving(); });
+}
+
+void NetworkServeLoop::Accept() {
+    for (;;) {
+        UniqueFd fd(::accept4(setup_.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
+            return;  // none waiting (or the client gave up before it was taken)
+        }
+        if (clients_.size() >= kMaxClients) {
+            log_.Note("connection from " + Peer(fd.get()) +
+                      " refused: " + std::to_string(kMaxClients) + " clients already");
+            continue;
+        }
+        const int yes = 1;
+        ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        const std::uint64_t id = nextId_++;
+        log_.Note("client " + std::to_string(id) + " connected from " + Peer(fd.get()));
+        clients_.push_back(
+            Client{std::move(fd), id, RtuFramer(InterFrameSilence(setup_.baud)), {}});
+    }
+}
+
+void NetworkServeLoop::Close(std::uint64_t id, const std::string& why) {
+    log_.Note("client " + std::to_string(id) + " " + why);
+    clients_.remove_if([id](const Client& c) { return c.id == id; });
+    std::erase_if(jobs_, [id](const Job& j) { return j.client == id; });
+}
+
+bool NetworkServeLoop::TakeAdus(Client& client) {
+    for (;;) {
+        const std::optional<std::size_t> length = network::MbapAduLength(client.inbound);
+        if (!length) {
+            return true;
+        }
+        const std::size_t field = *length - (network::kMbapHeaderLength - 1);
+        if (client.inbound[kMbapProtocol] != 0 || client.inbound[kMbapProtocol + 1] != 0 ||
+            field < network::kMinMbapLength || field > network::kMaxMbapLength) {
+            return false;
+        }
+        if (client.inbound.size() < *length) {
+            return true;
+        }
+        const auto end = client.inbound.begin() + static_cast<std::ptrdiff_t>(*length);
+        jobs_.push_back(Job{client.id, Frame(client.inbound.begin(), end)});
+        client.inbound.erase(client.inbound.begin(), end);
+    }
+}
+
+bool NetworkServeLoop::Read(Client& client, SteadyClock::time_point now) {
+    std::uint8_t buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(client.fd.get(), buffer, sizeof buffer);
+        if (n > 0) {
+            const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+            if (ModbusTcp()) {
+                client.inbound.insert(client.inbound.end(), bytes.begin(), bytes.end());
+                if (!TakeAdus(client)) {
+                    log_.Bytes("rx", client.inbound);
+                    Close(client.id, "closed: not a Modbus TCP request");
+                    return false;
+                }
+            } else {
+                for (Frame& frame : client.framer.Feed(bytes, now)) {
+                    jobs_.push_back(Job{client.id, std::move(frame)});
+                }
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        Close(client.id,
+              n == 0 ? std::string("disconnected") : std::string("lost: ") + std::strerror(errno));
+        return false;
+    }
+}
+
+void NetworkServeLoop::Answer(const Job& job, SteadyClock::time_point now) {
+    log_.Bytes("rx", job.request);
+    if (!ModbusTcp()) {
+        if (std::optional<Frame> reply = responder_.Reply(job.request, SinceStart(now))) {
+            Queue(responder_.Shape(std::move(*reply), "reply"), job.client, now, "tx");
+        }
+        return;
+    }
+    const Frame rtu = network::RtuFromMbap(job.request);
+    std::optional<Frame> reply = responder_.Reply(rtu, SinceStart(now));
+    if (!reply && setup_.absentUnitException && !rtu.empty()) {
+        reply = Frame{rtu[0], static_cast<std::uint8_t>(rtu[1] | sensor::kExceptionFlag),
+                      kGatewayTargetFailed};
+        AppendCheckCode(*reply);
+        log_.Note("answered as a gateway: exception 0B, target device failed to respond");
+    }
+    if (!reply) {
+        return;
+    }
+    const std::optional<network::MbapHeader> header = network::ReadMbapHeader(job.request);
+    Queue(responder_.Shape(network::MbapFromRtu(header->transaction, *reply), "reply"), job.client,
+          now, "tx");
+}
+
+void NetworkServeLoop::Queue(std::vector<TimedWrite> writes, std::uint64_t client,
+                             SteadyClock::time_point now, const char* tag) {
+    SteadyClock::time_point due = now;
+    for (TimedWrite& write : writes) {
+        due += write.after;
+        output_.push_back(PendingWrite{due, client, std::move(write.bytes), tag});
+    }
+}
+
+void NetworkServeLoop::Write(Client& client, const PendingWrite& write) {
+    std::span<const std::uint8_t> rest = write.bytes;
+    while (!rest.empty()) {
+        const ssize_t n = ::send(client.fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            rest = rest.subspan(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A client that reads nothing: what it does not take is lost, as on a wire.
+            log_.Note("client " + std::to_string(client.id) +
+                      " not reading: " + std::to_string(rest.size()) + " bytes not sent");
+            return;
+        } else {
+            Close(client.id, std::string("lost: ") + std::strerror(errno));
+            return;
+        }
+    }
+}
+
+void NetworkServeLoop::FlushDue(SteadyClock::time_point now) {
+    while (!output_.empty() && output_.front().due <= now) {
+        const PendingWrite write = std::move(output_.front());
+        output_.pop_front();
+        log_.Bytes(write.tag, write.bytes);
+        std::vector<std::uint64_t> targets;
+        for (const Client& c : clients_) {
+            if (write.client == 0 || c.id == write.client) {
+                targets.push_back(c.id);
+            }
+        }
+        for (std::uint64_t id : targets) {
+            const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                         [id](const Client& c) { return c.id == id; });
+            if (it != clients_.end()) {
+                Write(*it, write);
+            }
+        }
+    }
+}
+
+void NetworkServeLoop::Push(SteadyClock::time_point now) {
+    // Pushed frames go where the line's bytes go: to every client of a transparent server. A
+    // Modbus TCP gateway has no way to pass them on.
+    bool pushed = false;
+    for (std::size_t i = 0; i < bus_.size(); ++i) {
+        const BusStation& s = bus_.at(i);
+        UploadSchedule& upload = uploads_[i];
+        upload.Follow(!ModbusTcp() && !s.silent && s.station.UploadActive(),
+                      s.station.UploadInterval(), now);
+        if (!pushed && Idle() && upload.Due() && *upload.Due() <= now) {
+            Frame frame = s.station.UploadFrame(SinceStart(now));
+            std::vector<TimedWrite> writes =
+                setup_.faults.pushes ? responder_.Shape(std::move(frame), "push")
+                                     : std::vector<TimedWrite>{TimedWrite{{}, std::move(frame)}};
+            Queue(std::move(writes), 0, now, "push");
+            upload.Pushed(now);
+            pushed = true;
+        }
+    }
+}
+
+std::optional<SteadyClock::time_point> NetworkServeLoop::NextWake() const {
+    std::optional<SteadyClock::time_point> wake;
+    auto consider = [&wake](std::optional<SteadyClock::time_point> t) {
+        if (t && (!wake || *t < *wake)) {
+            wake = t;
+        }
+    };
+    for (const Client& c : clients_) {
+        consider(c.framer.Deadline());
+    }
+    if (!output_.empty()) {
+        consider(output_.front().due);
+    }
+    if (Idle()) {
+        for (const UploadSchedule& upload : uploads_) {
+            consider(upload.Due());
+        }
+    }
+    return wake;
+}
+
+int NetworkServeLoop::Run() {
+    for (;;) {
+        SteadyClock::time_point now = SteadyClock::now();
+        for (Client& c : clients_) {
+            if (std::optional<Frame> frame = c.framer.Expire(now)) {
+                jobs_.push_back(Job{c.id, std::move(*frame)});
+            }
+        }
+        FlushDue(now);
+        // One request at a time: the next is answered once the last reply is out.
+        while (output_.empty() && !jobs_.empty()) {
+            const Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            Answer(job, now);
+            FlushDue(now);
+        }
+        Push(now);
+        FlushDue(now);
+
+        timespec timeout{};
+        timespec* timeoutPtr = nullptr;
+        if (const std::optional<SteadyClock::time_point> wake = NextWake()) {
+            const auto wait = std::max(std::chrono::nanoseconds(0),
+                                       std::chrono::nanoseconds(*wake - SteadyClock::now()));
+            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+            timeoutPtr = &timeout;
+        }
+        std::vector<pollfd> fds = {{setup_.signalFd, POLLIN, 0}, {setup_.listenFd, POLLIN, 0}};
+        std::vector<std::uint64_t> ids;
+        for (const Client& c : clients_) {
+            fds.push_back({c.fd.get(), POLLIN, 0});
+            ids.push_back(c.id);
+        }
+        if (::ppoll(fds.data(), fds.size(), timeoutPtr, nullptr) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::cerr << "kt7604-sim: poll failed: " << std::strerror(errno) << std::endl;
+            return 1;
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(setup_.signalFd, &info, sizeof info) == sizeof info) {
+                log_.Note(std::string("stopped by ") +
+                          ::strsignal(static_cast<int>(info.ssi_signo)));
+            }
+            return 0;
+        }
+        if (fds[1].revents & (POLLERR | POLLNVAL)) {
+            std::cerr << "kt7604-sim: the listening socket failed" << std::endl;
+            return 1;
+        }
+        now = SteadyClock::now();
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            const std::uint64_t id = ids[i - 2];
+            const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                         [id](const Client& c) { return c.id == id; });
+            if (it != clients_.end()) {
+                Read(*it, now);
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            Accept();
+        }
+    }
+}
+
+}  // namespace kt7604::sim

@@ -1,0 +1,215 @@
+// Home Assistant discovery of the built kt7604-bridge on a real mosquitto: entities of
+// stations taken out of the file removed at the next start (another site's left alone), and a
+// flood of Home Assistant's online announcements answered once.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/mqtt_peers.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::testing {
+namespace {
+
+const std::string kQuantities[] = {"illuminance_lx", "co2_ppm", "temperature_c", "humidity_rh",
+                                   "pressure_hpa"};
+
+// The five discovery topics of station `address` on line `line` of the bridge of `site`.
+std::vector<std::string> ConfigTopics(const std::string& site, const std::string& line,
+                                      int address) {
+    std::vector<std::string> out;
+    for (const std::string& q : kQuantities) {
+        out.push_back("homeassistant/sensor/" + site + "_" + line + "_" + std::to_string(address) +
+                      "_" + q + "/config");
+    }
+    return out;
+}
+
+class BridgeDiscovery : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(broker.Start()) << broker.log(); }
+
+    // A simulated bus of `addresses` behind the link `name`.
+    void Bus(const std::string& name, const std::string& addresses) {
+        sims.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+            KT7604_SIM_PATH, "--link", (dir.path() / name).string(), "--address", addresses}));
+        ASSERT_TRUE(sims.back()->ReadLine(kArrives)) << "no simulator";
+    }
+
+    std::string Config(const std::string& file, const std::string& prefix, const std::string& bus,
+                       const std::vector<int>& addresses) {
+        std::ostringstream out;
+        out << "[broker]\nport = " << broker.port() << "\ntopic_prefix = \"" << prefix
+            << "\"\nreconnect_min_ms = 50\nreconnect_max_ms = 300\n[[line]]\nname = \"hall\"\n"
+            << "port = \"" << (dir.path() / bus).string() << "\"\ntimeout_ms = 60\n";
+        for (int a : addresses) {
+            out << "[[line.station]]\naddress = " << a << "\ninterval_ms = 200\n";
+        }
+        const std::filesystem::path path = dir.path() / file;
+        std::ofstream(path) << out.str();
+        return path.string();
+    }
+
+    // Waits until every topic of `topics` has a message on `sub` that satisfies `holds`.
+    static bool WaitAll(Subscriber& sub, const std::vector<std::string>& topics,
+                        const std::function<bool(const Received&)>& holds,
+                        const std::function<void()>& pump) {
+        return sub.WaitFor(
+            [&](const std::vector<Received>& all) {
+                return std::all_of(topics.begin(), topics.end(), [&](const std::string& t) {
+                    return std::any_of(all.begin(), all.end(),
+                                       [&](const Received& r) { return r.topic == t && holds(r); });
+                });
+            },
+            kArrives, pump);
+    }
+
+    // What the broker keeps retained now under `pattern`'s topics: a new subscriber's view,
+    // complete once a marker it publishes after subscribing comes back.
+    std::map<std::string, std::string> Retained(const std::string& id) {
+        Subscriber late(broker.port(), id);
+        EXPECT_TRUE(late.Connected(kArrives));
+        const std::string marker = "test/" + id + "/marker";
+        EXPECT_TRUE(late.Publish(marker, "end"));
+        EXPECT_TRUE(late.WaitFor(
+            [&](const std::vector<Received>& all) { return !Payloads(all, marker).empty(); },
+            kArrives));
+        std::map<std::string, std::string> out;
+        for (const Received& r : late.Messages()) {
+            if (r.retained) {
+                out[r.topic] = r.payload;
+            }
+        }
+        return out;
+    }
+
+    TempDir dir;
+    Broker broker{dir.path()};
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+};
+
+const auto kFilled = [](const Received& r) { return !r.payload.empty(); };
+const auto kEmptied = [](const Received& r) { return r.payload.empty(); };
+
+TEST_F(BridgeDiscovery, AStationTakenOutOfTheFileLeavesNoEntityAndAnotherSiteKeepsItsOwn) {
+    Bus("hall", "1-3");
+    Bus("annex", "1");
+    Subscriber sub(broker.port(), "watch-ghosts");
+    ASSERT_TRUE(sub.Connected(kArrives));
+
+    // Another site's bridge on the same broker, with a line of the same name and a station of
+    // the same address.
+    ChildProcess annex(
+        {KT7604_BRIDGE_PATH, "--config", Config("annex.toml", "annex", "annex", {1})});
+    const auto pumpAnnex = [&] { annex.CollectAvailable(); };
+    ASSERT_TRUE(WaitAll(sub, ConfigTopics("annex", "hall", 1), kFilled, pumpAnnex)) << annex.err();
+
+    std::vector<std::string> first;
+    for (int a : {1, 2, 3}) {
+        const std::vector<std::string> t = ConfigTopics("kt7604", "hall", a);
+        first.insert(first.end(), t.begin(), t.end());
+    }
+    {
+        ChildProcess bridge(
+            {KT7604_BRIDGE_PATH, "--config", Config("three.toml", "kt7604", "hall", {1, 2, 3})});
+        const auto pump = [&] { bridge.CollectAvailable(); };
+        ASSERT_TRUE(WaitAll(sub, first, kFilled, pump)) << bridge.err();
+        ASSERT_TRUE(WaitAll(sub, {"kt7604/hall/3/availability"}, kFilled, pump)) << bridge.err();
+        ASSERT_TRUE(bridge.Signal(SIGTERM));
+        ASSERT_TRUE(bridge.Wait(kArrives));
+    }
+    const std::map<std::string, std::string> annexBefore = Retained("before");
+    for (const std::string& t : ConfigTopics("annex", "hall", 1)) {
+        ASSERT_TRUE(annexBefore.contains(t)) << t;
+    }
+
+    ChildProcess bridge(
+        {KT7604_BRIDGE_PATH, "--config", Config("two.toml", "kt7604", "hall", {1, 2})});
+    const auto pump = [&] { bridge.CollectAvailable(); };
+    std::vector<std::string> gone = ConfigTopics("kt7604", "hall", 3);
+    gone.push_back("kt7604/hall/3/availability");
+    ASSERT_TRUE(WaitAll(sub, gone, kEmptied, pump)) << bridge.err();
+    bridge.CollectAvailable();
+    EXPECT_NE(bridge.err().find("removed the Home Assistant entities of kt7604_hall_3"),
+              std::string::npos)
+        << bridge.err();
+
+    const std::map<std::string, std::string> after = Retained("after");
+    for (const std::string& t : gone) {
+        EXPECT_FALSE(after.contains(t)) << t << " is still retained";
+    }
+    for (int a : {1, 2}) {
+        for (const std::string& t : ConfigTopics("kt7604", "hall", a)) {
+            EXPECT_TRUE(after.contains(t)) << t;
+        }
+        EXPECT_TRUE(after.contains("kt7604/hall/" + std::to_string(a) + "/availability"));
+    }
+    for (const auto& [topic, payload] : annexBefore) {
+        if (topic.find("annex") != std::string::npos) {
+            ASSERT_TRUE(after.contains(topic)) << topic;
+            EXPECT_EQ(after.at(topic), payload) << topic;
+        }
+    }
+    // The other bridge was never told to remove anything, nor did it.
+    annex.CollectAvailable();
+    EXPECT_EQ(annex.err().find("removed"), std::string::npos) << annex.err();
+    for (const Received& r : sub.Messages()) {
+        if (r.topic.find("annex") != std::string::npos) {
+            EXPECT_FALSE(r.payload.empty()) << r.topic << " was emptied";
+        }
+    }
+}
+
+TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
+    Bus("hall", "1-2");
+    Subscriber sub(broker.port(), "watch-status");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ChildProcess bridge(
+        {KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1, 2})});
+    const auto pump = [&] { bridge.CollectAvailable(); };
+    std::vector<std::string> topics = ConfigTopics("kt7604", "hall", 1);
+    for (const std::string& t : ConfigTopics("kt7604", "hall", 2)) {
+        topics.push_back(t);
+    }
+    const auto configs = [&](const std::vector<Received>& all) {
+        return std::count_if(all.begin(), all.end(), [&](const Received& r) {
+            return std::find(topics.begin(), topics.end(), r.topic) != topics.end();
+        });
+    };
+    ASSERT_TRUE(WaitAll(sub, topics, kFilled, pump)) << bridge.err();
+    const auto before = configs(sub.Messages());
+    const auto said = [&](const std::string& text) {
+        bridge.CollectAvailable();
+        std::size_t n = 0;
+        for (std::size_t at = bridge.err().find(text); at != std::string::npos;
+             at = bridge.err().find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    }
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto&) { return said("(1000 announcements)") == 1; }, kArrives, pump))
+        << bridge.err();
+    // A later announcement, after the flood was answered, is answered on its own: when its
+    // round has come, every round the flood caused has come too.
+    ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto&) { return said("(1 announcement)") == 1; }, kArrives, pump))
+        << bridge.err();
+    ASSERT_TRUE(
+        sub.WaitFor([&](const auto& all) { return configs(all) >= before + 20; }, kArrives, pump));
+    EXPECT_EQ(said("discovery sent again"), 2U) << bridge.err();
+    EXPECT_EQ(configs(sub.Messages()), before + 20) << "two rounds of ten";
+}
+
+}  // namespace
+}  // namespace kt7604::testing

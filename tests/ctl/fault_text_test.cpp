@@ -1,0 +1,66 @@
+// kt7604ctl's words for a link that would not open or was lost, as an operator reads them,
+// written from the fault's kind alone.
+
+#include "ctl/fault_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "serial/open_failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::testing {
+namespace {
+
+struct TextRow {
+    const char* name;
+    LinkFault fault;
+    const char* device;  // empty: none
+    const char* message;
+    const char* expected;
+};
+
+void PrintTo(const TextRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LinkFailureTextTest : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(LinkFailureTextTest, OneLineNamingTheDevice) {
+    const TextRow& row = GetParam();
+    EXPECT_EQ(ctl::LinkFailureText({row.fault, row.device, row.message}), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkFailureTextTest,
+    ::testing::Values(TextRow{"Missing", LinkFault::Missing, "/dev/ttyUSB7",
+                              "No such file or directory", "无法打开串口 /dev/ttyUSB7：设备不存在"},
+                      TextRow{"Busy", LinkFault::Busy, "/dev/null", "Permission denied",
+                              "无法打开串口 /dev/null：串口已被其他程序占用"},
+                      TextRow{"OtherWithTheSystemsWords", LinkFault::Other, "/dev/null",
+                              "Unsupported operation",
+                              "无法打开串口 /dev/null：Unsupported operation"},
+                      TextRow{"OtherWithoutWords", LinkFault::Other, "/dev/null", "",
+                              "无法打开串口 /dev/null：打开失败"},
+                      TextRow{"NotSerial", LinkFault::NotSerial, "/tmp/ttyUSB0",
+                              "Unsupported operation", "无法打开串口 /tmp/ttyUSB0：不是串口设备"},
+                      TextRow{"NoDeviceForThePortNumber", LinkFault::Missing, "",
+                              "no device for port COM0", "无法打开串口：设备不存在"},
+                      TextRow{"RateRefused", LinkFault::Unsupported, "/dev/ttyS0", "7",
+                              "串口 /dev/ttyS0 不支持波特率 7"},
+                      TextRow{"Lost", LinkFault::Lost, "/dev/pts/4", "", "串口 /dev/pts/4 已断开"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
+    TempDir dir;
+    const std::string device = (dir.path() / "ttyUSB0").string();
+    std::ofstream(device).put('x');
+    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Permission, device, "Permission denied"}),
+              "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
+}
+
+}  // namespace
+}  // namespace kt7604::testing
