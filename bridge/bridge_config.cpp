@@ -332,8 +332,17 @@ BrokerConfig ReadBroker(const toml::table* table) {
         throw Fault{table->get("discovery_prefix")->source(), "broker.discovery_prefix",
                     "must be 1..64 letters, digits, '_' or '-'"};
     }
-    if (auto v = r.Integer("queue_limit", 1, 100'000'000)) {
+    if (auto v = r.Integer("queue_limit", 1, static_cast<std::int64_t>(kMaxQueueLimit))) {
         b.queueLimit = static_cast<std::size_t>(*v);
+    }
+    if (auto v = r.Integer("queue_max_mb", 1, 65'536)) {
+        b.queueMaxBytes = static_cast<std::size_t>(*v) << 20;
+    }
+    r.Bool("spool", b.spool);
+    r.String("spool_dir", b.spoolDir);
+    if (table->contains("spool_dir") &&
+        (b.spoolDir.empty() || b.spoolDir.find('\0') != std::string::npos)) {
+        throw Fault{table->get("spool_dir")->source(), "broker.spool_dir", "must name a directory"};
     }
     if (auto v = r.Integer("keepalive_s", 5, 3600)) {
         b.keepaliveS = static_cast<int>(*v);

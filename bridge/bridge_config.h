@@ -38,6 +38,9 @@ struct BrokerConfig {
     std::string discoveryPrefix = "homeassistant";
     std::string manufacturer{sensor::kManufacturer};  // the device block's maker
     std::size_t queueLimit = 0;  // 0 until loaded: then the file's value or ten minutes' worth
+    std::size_t queueMaxBytes = 256u << 20;  // the queue's bound in memory and in the spool
+    bool spool = true;                       // the queue kept on disk as well
+    std::string spoolDir;                    // empty: DefaultSpoolDirectory()
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
@@ -98,6 +101,9 @@ std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& 
 std::variant<BridgeConfig, ConfigError> ParseConfig(std::string_view text, const std::string& name);
 
 inline constexpr std::uintmax_t kMaxConfigBytes = 1 << 20;
+
+// The most readings queue_limit may name.
+inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
 
 // The client id of a bridge whose file names none: one per host and site, so that two bridges
 // never take each other's session on the broker.

@@ -34,10 +34,11 @@ bool BridgeService::Start(std::string& error) {
     return true;
 }
 
-void BridgeService::Stop(std::chrono::milliseconds flush) {
+std::uint64_t BridgeService::Stop(std::chrono::milliseconds flush) {
     lines_.clear();
-    publisher_->Stop(flush);
+    const std::uint64_t lost = publisher_->Stop(flush);
     log_.Event("kt7604-bridge stopped");
+    return lost;
 }
 
 }  // namespace kt7604::bridge

@@ -22,7 +22,8 @@ public:
     bool Start(std::string& error);
 
     // Offline published and the queue delivered while the broker takes it, at most `flush`.
-    void Stop(std::chrono::milliseconds flush);
+    // Returns the readings this run lost (see Publisher::Stop).
+    std::uint64_t Stop(std::chrono::milliseconds flush);
 
     const Publisher& publisher() const { return *publisher_; }
 

@@ -24,22 +24,6 @@ std::string Ms(SteadyClock::duration d) {
            " ms";
 }
 
-std::string Describe(const transport::Result& r) {
-    switch (r.outcome) {
-        case transport::Outcome::Reply:
-            return "reply";
-        case transport::Outcome::Timeout:
-            return "no reply after " + std::to_string(r.attempts) + " attempt(s)";
-        case transport::Outcome::BadReply:
-            return "bad reply: " + r.reason;
-        case transport::Outcome::Exception:
-            return "exception " + std::to_string(r.exceptionCode);
-        case transport::Outcome::PortError:
-            return "port: " + LinkFailureWords(r.link);
-    }
-    return "?";
-}
-
 }  // namespace
 
 LinePoller::LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher,
@@ -176,7 +160,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     if (log_.verbose()) {
         const auto request = commands::MeasurementRequest(config_.stations[station].address);
         log_.Traffic("line " + Name(station) + ": " + CommandText(request.frame) + "-> " +
-                     CommandText(r.reply) + "(" + Describe(r) + ", " + Ms(r.roundTrip) + ")");
+                     CommandText(r.reply) + "(" + ResultWords(r) + ", " + Ms(r.roundTrip) + ")");
     }
     if (r.outcome == transport::Outcome::PortError) {
         Lose(r.link);
@@ -191,7 +175,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
         ++counters_.failures;
         schedule_.Failed(station, now);
         Mark(station, Availability::Offline,
-             Describe(r) + "; asked again with growing pauses up to " +
+             ResultWords(r) + "; asked again with growing pauses up to " +
                  std::to_string(
                      std::max(config_.backoffMax, config_.stations[station].interval).count()) +
                  " ms");

@@ -27,6 +27,7 @@ constexpr int kExitUsage = 64;
 constexpr int kExitConfig = 78;
 constexpr int kExitUnavailable = 69;
 constexpr int kExitOsError = 71;
+constexpr int kExitLost = 75;
 
 constexpr std::chrono::milliseconds kStopFlush{1000};
 
@@ -39,8 +40,10 @@ const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.exampl
               username, password_file or password_env (the password is never given on
               the command line or kept in this file), tls_ca_file, topic_prefix
               ("kt7604"), site_id (made from the prefix), discovery (true),
-              discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings kept while the broker is away;
-              default ten minutes of the configured load), keepalive_s, reconnect_min_ms,
+              discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings
+              kept while the broker is away; default ten minutes of the configured load),
+              queue_max_mb (256: the same bound in bytes), spool (true), spool_dir,
+              keepalive_s, reconnect_min_ms,
               reconnect_max_ms
   [[line]]    name (a topic level), port (a number, "COM4" or a device path), baud (9600),
               timeout_ms (200), retries (1), backoff_max_ms (60000), reopen_max_ms (30000)
@@ -71,11 +74,16 @@ While the broker is away readings are queued in order up to queue_limit (the old
 and counted beyond it) and delivered on reconnection.
 
 Logs go to stderr, one line per event; --verbose adds every exchange and MQTT message.
+The queue is kept on disk as well, in spool_dir (default $STATE_DIRECTORY, else
+~/.local/state/kt7604-bridge), saved every second and on stop: readings not delivered when
+the bridge stops (or dies) go out first at the next start, in order, with their own times.
+
 SIGTERM or SIGINT: stations and bridge published offline, the queue flushed for up to a
-second, then exit 0.
+second and the rest kept in the spool, then exit 0 (75 when readings were lost in the run).
 
 Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad configuration
-or password source; 69 the MQTT client cannot be set up; 71 a system call failed.)";
+or password source; 69 the MQTT client cannot be set up; 71 a system call failed; 75 stopped,
+but readings were dropped (queue bound, refused by the broker) or could not be kept.)";
 
 int CheckReport(const BridgeConfig& config, const std::vector<ConfigError>& warnings) {
     for (const ConfigError& w : warnings) {
@@ -175,7 +183,7 @@ int main(int argc, char** argv) {
         return kExitUnavailable;
     }
     app.exec();
-    service.Stop(kStopFlush);
+    const std::uint64_t lost = service.Stop(kStopFlush);
     close(stopFd);
-    return 0;
+    return lost > 0 ? kExitLost : 0;
 }

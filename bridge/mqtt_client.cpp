@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace kt7604::bridge {
@@ -204,23 +205,39 @@ void MqttClient::Lost(const std::string& why) {
     pause_ = std::min(pause_ * 2, settings_.reconnectMax);
 }
 
-std::optional<int> MqttClient::Publish(const std::string& topic, const std::string& payload,
-                                       int qos, bool retain) {
+MqttClient::Handover MqttClient::Publish(const std::string& topic, const std::string& payload,
+                                         int qos, bool retain) {
     if (!connected_) {
-        return std::nullopt;
+        return {};
+    }
+    // libmosquitto reads the topic up to its first NUL: it would go to another topic.
+    if (topic.find('\0') != std::string::npos) {
+        return {std::nullopt, "the topic holds a NUL character"};
     }
     int mid = 0;
-    const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                     payload.data(), qos, retain);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(Why(rc));
-        return std::nullopt;
+    const int rc =
+        payload.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
+            ? MOSQ_ERR_PAYLOAD_SIZE
+            : mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                payload.data(), qos, retain);
+    switch (rc) {
+        case MOSQ_ERR_SUCCESS:
+            break;
+        case MOSQ_ERR_INVAL:
+        case MOSQ_ERR_PAYLOAD_SIZE:
+        case MOSQ_ERR_MALFORMED_UTF8:
+        case MOSQ_ERR_OVERSIZE_PACKET:
+        case MOSQ_ERR_QOS_NOT_SUPPORTED:
+            return {std::nullopt, Why(rc)};
+        default:
+            Lost(Why(rc));
+            return {};
     }
     if (qos > 0) {
         ++inFlight_;
     }
     Follow(MOSQ_ERR_SUCCESS);
-    return mid;
+    return {mid, {}};
 }
 
 bool MqttClient::Subscribe(const std::string& pattern, int qos) {

@@ -58,10 +58,14 @@ public:
 
     bool Connected() const { return connected_; }
 
-    // A message towards the broker while connected: its message id, or nothing when it could
-    // not be handed over (no connection).
-    std::optional<int> Publish(const std::string& topic, const std::string& payload, int qos,
-                               bool retain);
+    // A message towards the broker while connected: its message id; or, when it could not be
+    // handed over, whether for want of a connection or because libmosquitto refused this
+    // message itself (a topic or size no broker takes), which no reconnection would mend.
+    struct Handover {
+        std::optional<int> mid;
+        std::string refused;  // why, when the message itself was refused
+    };
+    Handover Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
     bool Subscribe(const std::string& pattern, int qos);
 
     // Ends the session cleanly: an announced disconnect, so the last will is not sent.

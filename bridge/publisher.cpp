@@ -9,6 +9,8 @@ namespace {
 constexpr std::size_t kWindow = 64;
 // Drops are logged when they begin and then at most this often while they go on.
 constexpr std::chrono::seconds kDropNoteEvery{10};
+// The spool is brought up to the queue this often: a crash loses at most this much.
+constexpr std::chrono::milliseconds kSaveEvery{1000};
 // Home Assistant's online announcements are answered once they pause this long, and at the
 // latest this long after the first, so that a flood of them costs one round of discovery.
 constexpr std::chrono::milliseconds kHaQuiet{1000};
@@ -37,7 +39,7 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
     : config_(config),
       log_(log),
       topics_(config.broker),
-      queue_(config.broker.queueLimit, kWindow),
+      queue_(config.broker.queueLimit, kWindow, config.broker.queueMaxBytes),
       client_(SettingsFor(config, std::move(password)),
               MqttEvents{[this] { OnConnected(); },
                          [this](const std::string& why) { OnDisconnected(why); },
@@ -65,12 +67,44 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
         haAnnouncements_ = 0;
         SendDiscovery();
     });
+    saveTimer_.setInterval(kSaveEvery);
+    QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] { SaveSpool(); });
+}
+
+bool Publisher::Setup(std::string& error) {
+    if (!client_.Setup(error)) {
+        return false;
+    }
+    if (config_.broker.spool) {
+        const std::filesystem::path dir = config_.broker.spoolDir.empty()
+                                              ? DefaultSpoolDirectory()
+                                              : std::filesystem::path(config_.broker.spoolDir);
+        spool_ = std::make_unique<Spool>(SpoolPath(dir, config_.broker.topicPrefix));
+        for (const std::string& note : spool_->Open(queue_)) {
+            log_.Event(note);
+        }
+    }
+    return true;
+}
+
+void Publisher::Start() {
+    if (spool_) {
+        saveTimer_.start();
+    }
+    client_.Start();
+}
+
+void Publisher::SaveSpool() {
+    if (spool_) {
+        if (const auto note = spool_->Save(queue_, SteadyClock::now())) {
+            log_.Event(*note);
+        }
+    }
 }
 
 void Publisher::Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) {
     const LineConfig& l = config_.lines[line];
-    queue_.Push(OutMessage{topics_.State(l, l.stations[station]), StatePayload(reading),
-                           SteadyClock::now()});
+    queue_.Push(OutMessage{topics_.State(l, l.stations[station]), StatePayload(reading)});
     NoteDrops();
     Pump();
 }
@@ -83,8 +117,12 @@ void Publisher::Availability(std::size_t line, std::size_t station, bool online)
 
 void Publisher::SendRetained(const std::string& topic, const std::string& payload) {
     // While the broker is away this is left out: the next connection sends all the state.
-    if (client_.Publish(topic, payload, 1, true)) {
+    const MqttClient::Handover h = client_.Publish(topic, payload, 1, true);
+    if (h.mid) {
+        retainedInFlight_.insert(*h.mid);
         log_.Traffic("mqtt > " + topic + " " + payload);
+    } else if (!h.refused.empty()) {
+        log_.Event("mqtt: " + topic + " is refused (" + h.refused + ")");
     }
 }
 
@@ -107,6 +145,8 @@ void Publisher::OnConnected() {
                (queue_.size() ? ", " + std::to_string(queue_.size()) + " readings to deliver"
                               : std::string()));
     everConnected_ = true;
+    queue_.Connected();
+    retainedInFlight_.clear();
     SendRetained(topics_.BridgeAvailability(), kOnline);
     if (config_.broker.discovery) {
         client_.Subscribe(topics_.HaStatus(), 1);
@@ -126,7 +166,14 @@ void Publisher::OnConnected() {
 }
 
 void Publisher::OnDisconnected(const std::string& why) {
-    queue_.ConnectionLost();
+    const std::optional<OutMessage> refused = queue_.ConnectionLost(retainedInFlight_.empty());
+    retainedInFlight_.clear();
+    if (refused) {
+        log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) +
+                   ": closed the connection each time the reading on " + refused->topic +
+                   " was sent alone: it refuses it, so it is dropped (" +
+                   std::to_string(queue_.refused()) + " refused so far)");
+    }
     log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) + ": " +
                (everConnected_ ? "lost" : "cannot connect") + " (" + why +
                "); trying again with pauses up to " +
@@ -135,7 +182,7 @@ void Publisher::OnDisconnected(const std::string& why) {
 }
 
 void Publisher::OnAcknowledged(int mid) {
-    if (queue_.Acknowledged(mid)) {
+    if (retainedInFlight_.erase(mid) == 0 && queue_.Acknowledged(mid)) {
         Pump();
     }
 }
@@ -185,12 +232,18 @@ void Publisher::Pump() {
         return;
     }
     while (const OutMessage* m = queue_.Front()) {
-        const std::optional<int> mid = client_.Publish(m->topic, m->payload, 1, false);
-        if (!mid) {
+        const MqttClient::Handover h = client_.Publish(m->topic, m->payload, 1, false);
+        if (h.mid) {
+            log_.Traffic("mqtt > " + m->topic + " " + m->payload);
+            queue_.Handed(*h.mid);
+        } else if (!h.refused.empty()) {
+            // Only a lost connection holds the queue: a message refused for itself goes.
+            log_.Event("mqtt: the reading on " + m->topic + " is refused (" + h.refused +
+                       "): dropped, " + std::to_string(queue_.refused() + 1) + " refused so far");
+            queue_.Refused();
+        } else {
             return;
         }
-        log_.Traffic("mqtt > " + m->topic + " " + m->payload);
-        queue_.Handed(*mid);
     }
 }
 
@@ -208,7 +261,7 @@ void Publisher::NoteDrops() {
     }
 }
 
-void Publisher::Stop(std::chrono::milliseconds flush) {
+std::uint64_t Publisher::Stop(std::chrono::milliseconds flush) {
     if (client_.Connected()) {
         for (std::size_t i = 0; i < config_.lines.size(); ++i) {
             for (std::size_t j = 0; j < online_[i].size(); ++j) {
@@ -222,11 +275,25 @@ void Publisher::Stop(std::chrono::milliseconds flush) {
             },
             flush);
     }
-    if (queue_.dropped() > 0 || queue_.size() > 0) {
-        log_.Event("stopping: " + std::to_string(queue_.dropped()) + " readings dropped, " +
-                   std::to_string(queue_.size()) + " not delivered");
+    saveTimer_.stop();
+    SaveSpool();
+    const bool kept = spool_ && spool_->saved();
+    const std::uint64_t lost = queue_.dropped() + queue_.refused() +
+                               (kept ? 0 : static_cast<std::uint64_t>(queue_.size()));
+    if (lost > 0) {
+        log_.Event("stopping: " + std::to_string(queue_.dropped()) +
+                   " readings dropped by the bound, " + std::to_string(queue_.refused()) +
+                   " refused, " + std::to_string(kept ? 0 : queue_.size()) +
+                   " undelivered and not kept: " + std::to_string(lost) +
+                   " readings lost in this run");
+    }
+    if (kept && !queue_.empty()) {
+        log_.Event("stopping: " + std::to_string(queue_.size()) +
+                   " readings not yet delivered are kept in " + spool_->path().string() +
+                   " for the next start");
     }
     client_.Stop();
+    return lost;
 }
 
 }  // namespace kt7604::bridge

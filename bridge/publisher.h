@@ -8,14 +8,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge_config.h"
 #include "bridge/event_log.h"
+#include "bridge/line_schedule.h"
 #include "bridge/mqtt_client.h"
 #include "bridge/reading_queue.h"
+#include "bridge/spool.h"
 #include "bridge/topics.h"
 #include "sensor/reading.h"
 
@@ -25,17 +28,21 @@ class Publisher {
 public:
     Publisher(const BridgeConfig& config, std::string password, EventLog& log);
 
-    bool Setup(std::string& error) { return client_.Setup(error); }
-    void Start() { client_.Start(); }
+    // Sets up the MQTT client and opens the spool, whose readings then wait first in the queue.
+    bool Setup(std::string& error);
+    void Start();
 
     void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading);
     void Availability(std::size_t line, std::size_t station, bool online);
 
     // Every station offline and the bridge offline, then the queue delivered while the broker
-    // takes it, at most `flush`, and the session closed.
-    void Stop(std::chrono::milliseconds flush);
+    // takes it, at most `flush`, what is left saved in the spool, and the session closed.
+    // Returns the readings this run lost: dropped by the bound, refused, or undelivered with
+    // no spool to keep them.
+    std::uint64_t Stop(std::chrono::milliseconds flush);
 
     const ReadingQueue& queue() const { return queue_; }
+    const Spool* spool() const { return spool_.get(); }
     bool connected() const { return client_.Connected(); }
 
 private:
@@ -52,12 +59,16 @@ private:
     void RemoveIfStale(const std::string& topic, const std::string& payload);
     void Pump();
     void NoteDrops();
+    void SaveSpool();
 
     const BridgeConfig& config_;
     EventLog& log_;
     Topics topics_;
     ReadingQueue queue_;
+    std::unique_ptr<Spool> spool_;
+    QTimer saveTimer_;
     MqttClient client_;
+    std::set<int> retainedInFlight_;
     std::vector<std::vector<bool>> online_;
     std::set<std::string> discoveryTopics_;     // what the configuration publishes now
     std::set<std::string> availabilityTopics_;  // of the configured stations

@@ -26,15 +26,15 @@ bool ValidStation(int address) {
     return address >= sensor::kMinStation && address <= sensor::kMaxStation;
 }
 
-void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
-                   std::function<void(const ChangeOutcome&)> done) {
+namespace {
+
+void ChangeWithoutCheck(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+                        std::function<void(const ChangeOutcome&)> done) {
     line.Submit(AddressChangeRequest(station, newAddress, attempts),
                 [&line, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
                     ChangeOutcome out{ChangeStep::Change, r, AddressIn(r)};
                     if (r.ok() && out.reported != newAddress) {
                         out.result.outcome = transport::Outcome::BadReply;
-                        out.result.reason = "应答中的新地址为 " + std::to_string(*out.reported) +
-                                            "，应为 " + std::to_string(newAddress);
                     }
                     if (!out.result.ok()) {
                         done(out);
@@ -45,6 +45,27 @@ void ChangeAddress(transport::LineClient& line, int station, int newAddress, Att
                                     done({ChangeStep::Confirm, c, reported});
                                 });
                 });
+}
+
+}  // namespace
+
+void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+                   FreeCheck check, std::function<void(const ChangeOutcome&)> done) {
+    if (check == FreeCheck::Skip || newAddress == station) {
+        ChangeWithoutCheck(line, station, newAddress, attempts, std::move(done));
+        return;
+    }
+    Attempts once = attempts;
+    once.retries = 0;
+    line.Submit(
+        MeasurementRequest(newAddress, once),
+        [&line, station, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
+            if (r.outcome != transport::Outcome::Timeout) {
+                done({ChangeStep::Check, r, std::nullopt});
+                return;
+            }
+            ChangeWithoutCheck(line, station, newAddress, attempts, done);
+        });
 }
 
 }  // namespace kt7604::commands

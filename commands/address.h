@@ -21,18 +21,30 @@ void ReadAddress(transport::LineClient& line, Attempts attempts,
 // Whether `address` may be given to a station (1..247).
 bool ValidStation(int address);
 
-enum class ChangeStep { Change, Confirm };
+enum class ChangeStep { Check, Change, Confirm };
 
 struct ChangeOutcome {
     ChangeStep step = ChangeStep::Change;  // the step that failed, or Confirm when all went well
     transport::Result result;              // that step's result
-    std::optional<int> reported;           // the new address the change's reply carries
+    // The new address the change's reply carries; when it is not the one asked for, the
+    // change's result is a bad reply.
+    std::optional<int> reported;
     bool Confirmed() const { return step == ChangeStep::Confirm && result.ok(); }
+    // Something answered at the new address before the change, which was then not sent.
+    bool Occupied() const {
+        return step == ChangeStep::Check && result.outcome != transport::Outcome::PortError;
+    }
 };
 
-// Changes `station`'s address to `newAddress`: the reply must name the new address, and the
-// station must then answer a measurement query there.
+enum class FreeCheck { Ask, Skip };
+
+// Changes `station`'s address to `newAddress`: first (FreeCheck::Ask, and unless the two are
+// the same) one measurement query at `newAddress` without retries, since two stations at one
+// address garble each other's replies and neither can be reached apart again; any answer
+// there, even a garbled or an exception reply, stops before the change. Then the change,
+// whose reply must name the new address, and a measurement query that the station must
+// answer there.
 void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
-                   std::function<void(const ChangeOutcome&)> done);
+                   FreeCheck check, std::function<void(const ChangeOutcome&)> done);
 
 }  // namespace kt7604::commands

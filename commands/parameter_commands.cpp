@@ -35,10 +35,22 @@ std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_
     if (!v) {
         return Refusal::NotANumber;
     }
-    if (!sensor::ParameterInRange(row, *v)) {
+    return PrepareParameterValue(row, *v);
+}
+
+std::variant<std::uint16_t, Refusal> PrepareParameterValue(int row, double value) {
+    if (!sensor::IsParameterRow(row)) {
+        return Refusal::NoSuchRow;
+    }
+    if (!sensor::ParameterInRange(row, value)) {
         return Refusal::OutOfRange;
     }
-    const std::optional<std::uint16_t> wire = sensor::ParameterWireValue(row, *v);
+    // The window rounds a fraction away silently; a commissioning script that writes 1.5 to
+    // a row of whole numbers has a mistake in it, and the sensor would keep another value.
+    if (row != sensor::kScaledRow && IntegerPart(value) != value) {
+        return Refusal::NotWhole;
+    }
+    const std::optional<std::uint16_t> wire = sensor::ParameterWireValue(row, value);
     if (!wire) {
         return Refusal::CannotTravel;
     }
@@ -55,7 +67,7 @@ void WriteParameter(transport::LineClient& line, int station, int row, std::uint
         if (r.ok() && r.reply != sentFrame) {
             // Well formed, but the station says it wrote another register or value.
             out.result.outcome = transport::Outcome::BadReply;
-            out.result.reason = "回显与请求不符";
+            out.echoDiffers = true;
         }
         if (!out.result.ok()) {
             done(out);

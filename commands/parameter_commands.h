@@ -27,12 +27,18 @@ enum class Refusal {
     NoSuchRow,     // the row is not 0..7
     NotANumber,    // the operator-number rules do not read it
     OutOfRange,    // outside the row's range
+    NotWhole,      // a fraction for a row of whole numbers (every row but row 0)
     CannotTravel,  // no 16-bit register value carries it
 };
 
-// The register value a write of `typed` to `row` sends, or why it is refused. The row's
-// range (parameters.h) is applied, then the window's conversion.
+// The register value a write of `typed` to `row` sends, or why it is refused: the text read
+// by the operator-number rules, then PrepareParameterValue.
 std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_view typed);
+
+// The same for a value already read as a number: the row's range (parameters.h), a whole
+// number for every row but row 0 (which keeps four decimals), then the window's conversion.
+// Every value kt7604ctl writes, typed or from a file, passes here and nowhere else.
+std::variant<std::uint16_t, Refusal> PrepareParameterValue(int row, double value);
 
 enum class WriteStep { Write, ReadBack };
 
@@ -41,6 +47,8 @@ struct WriteOutcome {
     transport::Result result;           // that step's result
     std::uint16_t sent = 0;
     std::optional<std::uint16_t> readBack;
+    // The write's reply was well formed but echoed another register or value (a bad reply).
+    bool echoDiffers = false;
     // The echo was the request and the value read back is the one sent.
     bool Verified() const { return result.ok() && readBack == sent; }
 };

@@ -1,5 +1,9 @@
 #include "ctl/fault_text.h"
 
+#include <cstdio>
+
+#include "modbus/hex_text.h"
+#include "modbus/reply_check.h"
 #include "serial/open_failure.h"
 
 namespace kt7604::ctl {
@@ -29,6 +33,30 @@ std::string LinkFailureText(const LinkFailure& failure) {
             return "串口 " + link + " 已断开";
         case LinkFault::Other:
             return head + (failure.message.empty() ? std::string("打开失败") : failure.message);
+    }
+    return {};
+}
+
+std::string BadReplyText(const transport::Result& result) {
+    return DescribeFaults(result.check) + "（收到" + ReceivedText(result.reply) + "）";
+}
+
+std::string FailureText(const transport::Result& result, const std::string& who) {
+    switch (result.outcome) {
+        case transport::Outcome::Reply:
+            break;
+        case transport::Outcome::Timeout:
+            return who + " 无应答（共发送 " + std::to_string(result.attempts) + " 次）";
+        case transport::Outcome::BadReply:
+            return who + " 应答错误：" + BadReplyText(result);
+        case transport::Outcome::Exception: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", result.exceptionCode);
+            return who + " 异常应答，异常码 " + hex + "：" +
+                   std::string(ExceptionMeaning(result.exceptionCode));
+        }
+        case transport::Outcome::PortError:
+            return LinkFailureText(result.link);
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
+#include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
 #include "transport/line.h"
@@ -52,10 +53,6 @@ int main(int argc, char** argv) {
     const ctl::Options& options = *parsed.options;
     ctl::Output output(options.format, std::cout, std::cerr);
 
-    if (const auto refused = ctl::RefuseBeforeSending(options)) {
-        output.Error(refused->code, refused->message);
-        return refused->code;
-    }
     const auto choice =
         ctl::ChoosePort(options.port, options.baud,
                         SettingsFilesOfProgram(RunningProgramDirectory()).read, ProcessEnvironment);
@@ -65,6 +62,17 @@ int main(int argc, char** argv) {
     }
     const ctl::PortChoice& port = std::get<ctl::PortChoice>(choice);
 
+    // A file to load is read and checked whole before the port opens: a bad one sends nothing.
+    std::optional<commands::ParameterFile> toLoad;
+    if (options.command == ctl::Command::ParamLoad) {
+        auto loaded = ctl::LoadParameterFile(options.file);
+        if (const auto* refused = std::get_if<std::string>(&loaded)) {
+            output.Error(ctl::kExitUsage, *refused);
+            return ctl::kExitUsage;
+        }
+        toLoad = std::get<commands::ParameterFile>(std::move(loaded));
+    }
+
     QCoreApplication app(argc, argv);
     transport::ClientDefaults defaults;
     defaults.timeout =
@@ -73,6 +81,9 @@ int main(int argc, char** argv) {
     transport::Line line(std::make_unique<transport::SerialLink>(port.device, port.baud), defaults);
     ctl::Session session(options, line.client(), output,
                          [](int code) { QCoreApplication::exit(code); });
+    if (toLoad) {
+        session.Load(std::move(*toLoad));
+    }
     // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
     // as it ends a command that has sent nothing yet.
     bool started = false;

@@ -5,8 +5,13 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <variant>
 
+#include "commands/parameter_commands.h"
+#include "ctl/parameter_refusal.h"
 #include "kt7604_version.h"
+#include "sensor/number_input.h"
 #include "sensor/registers.h"
 #include "serial/line_settings.h"
 
@@ -68,8 +73,15 @@ std::string NamedIn(const std::string& detail) {
     return {};
 }
 
+// A usage error as the user reads it: what is wrong, with the option it concerns; our own
+// validators' texts (ranges, sets, decimal numbers) are passed on whole.
 std::string UsageMessage(const CLI::ParseError& e) {
-    const std::string named = NamedIn(e.what());
+    const std::string detail = e.what();
+    const std::string named = NamedIn(detail);
+    if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && !named.empty() &&
+        detail.size() > named.size() + 2) {
+        return named + "：" + detail.substr(named.size() + 2) + "；用 --help 查看用法";
+    }
     std::string what;
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
         what = "多余的参数";
@@ -89,6 +101,132 @@ std::string UsageMessage(const CLI::ParseError& e) {
     return what + (named.empty() ? "" : "：" + named) + "；用 --help 查看用法";
 }
 
+// Why `text` is not a decimal whole number in [lo, hi] for `what` (empty when it is one).
+std::string WholeRefusal(const std::string& text, long long lo, long long hi,
+                         const std::string& what) {
+    const std::string range = what + "应为 " + std::to_string(lo) + ".." + std::to_string(hi);
+    const std::optional<long long> v = ParseDecimalInteger(text);
+    if (!v) {
+        return "“" + text + "”不是十进制整数，" + range +
+               "（如 010 即 10，不接受 0x 等前缀和小数）";
+    }
+    if (*v < lo || *v > hi) {
+        return range + "，“" + text + "”不在其中";
+    }
+    return {};
+}
+
+template <class T>
+void Assign(T& target, long long v) {
+    target = static_cast<T>(v);
+}
+template <class T>
+void Assign(std::optional<T>& target, long long v) {
+    target = static_cast<T>(v);
+}
+
+// An option or positional argument that takes a whole number in [lo, hi], read by the
+// decimal rule: CLI11 alone would read "010" as octal 8 and "0x10" as 16.
+template <class T>
+CLI::Option* AddWhole(CLI::App* app, const std::string& name, T& target, long long lo, long long hi,
+                      const std::string& what, const std::string& description) {
+    CLI::Option* option = app->add_option_function<std::string>(
+        name, [&target](const std::string& text) { Assign(target, *ParseDecimalInteger(text)); },
+        description);
+    option->check(CLI::Validator(
+        [lo, hi, what](std::string& text) { return WholeRefusal(text, lo, hi, what); }, "", ""));
+    return option;
+}
+
+// The words of a set, as a message lists them: "text、csv 或 json".
+std::string Listed(const std::vector<std::string>& words) {
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        listed += (i == 0 ? "" : i + 1 == words.size() ? " 或 " : "、") + words[i];
+    }
+    return listed;
+}
+
+// Edit distance (insertions, deletions, substitutions), for the nearest command.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The message for a word where a command was expected: the nearest of `commands` when one
+// is near (at most two edits, and fewer than the word has letters), else the whole list.
+std::string UnknownCommand(const std::string& word, const std::vector<std::string>& commands) {
+    std::string nearest;
+    std::size_t best = 3;
+    for (const std::string& c : commands) {
+        const std::size_t d = Distance(word, c);
+        if (d < best && d < word.size()) {
+            best = d;
+            nearest = c;
+        }
+    }
+    std::string text = "未知命令“" + word + "”";
+    text += nearest.empty() ? "；可用的命令：" + Listed(commands) : "，最接近的是 " + nearest;
+    return text + "；用 --help 查看用法";
+}
+
+// The command words of the command line, skipping the options and the values they take.
+std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
+    static const std::vector<std::string> kTakeAValue = {
+        "-p", "--port",     "-b", "--baud",    "-a",      "--station",
+        "-t", "--timeout",  "-r", "--retries", "-f",      "--format",
+        "-i", "--interval", "-n", "--count",   "--first", "--last"};
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            break;  // what follows are values (param set 2 -- -1)
+        }
+        if (std::find(kTakeAValue.begin(), kTakeAValue.end(), a) != kTakeAValue.end()) {
+            ++i;
+        } else if (!a.empty() && a.front() != '-') {
+            words.push_back(a);
+        }
+    }
+    return words;
+}
+
+// A word where a command was expected that is none, with the commands expected there.
+std::optional<std::pair<std::string, std::vector<std::string>>> MisspelledCommand(
+    const CLI::App& app, const std::vector<std::string>& args) {
+    const CLI::App* level = &app;
+    for (const std::string& word : CommandWords(args)) {
+        std::vector<std::string> commands;
+        const CLI::App* next = nullptr;
+        for (const CLI::App* sub : level->get_subcommands({})) {
+            commands.push_back(sub->get_name());
+            if (sub->get_name() == word) {
+                next = sub;
+            }
+        }
+        if (commands.empty()) {
+            return std::nullopt;  // a command's own arguments: not a command word
+        }
+        if (next == nullptr) {
+            return std::make_pair(word, commands);
+        }
+        level = next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
@@ -104,75 +242,114 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     app.fallthrough();
 
     app.add_option("-p,--port", o.port, "串口：串口号、COMn 或设备路径")->type_name("P");
-    app.add_option("-b,--baud", o.baud, "波特率（默认取自 comm.set，否则 9600）")
+    std::vector<std::string> bauds;
+    for (const int rate : kStandardBaudRates) {
+        bauds.push_back(std::to_string(rate));
+    }
+    app.add_option_function<std::string>(
+           "-b,--baud", [&o](const std::string& text) { o.baud = *ParseDecimalInteger(text); },
+           "波特率（默认取自 comm.set，否则 9600）")
         ->type_name("B")
-        ->check(
-            CLI::IsMember(std::vector<int>(kStandardBaudRates.begin(), kStandardBaudRates.end()))
-                .description(""));
-    app.add_option("-a,--station", o.station, "站号 1..247（默认 1）")
-        ->type_name("N")
-        ->check(CLI::Range(sensor::kMinStation, sensor::kMaxStation).description(""));
-    app.add_option("-t,--timeout", o.timeoutMs,
-                   "应答超时，毫秒（默认 " + std::to_string(kDefaultTimeout.count()) + "）")
-        ->type_name("MS")
-        ->check(CLI::Range(1, 60000).description(""));
-    app.add_option("-r,--retries", o.retries,
-                   "超时或应答错误后重发的次数（默认 " + std::to_string(kDefaultRetries) + "）")
-        ->type_name("N")
-        ->check(CLI::Range(0, 100).description(""));
-    std::map<std::string, Format> formats{
+        ->check(CLI::Validator(
+            [bauds](std::string& text) -> std::string {
+                const std::optional<long long> v = ParseDecimalInteger(text);
+                if (v && std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
+                    return {};
+                }
+                return "波特率应为 " + Listed(bauds) + " 之一，“" + text + "”不在其中";
+            },
+            "", ""));
+    AddWhole(&app, "-a,--station", o.station, sensor::kMinStation, sensor::kMaxStation, "站号",
+             "站号 1..247（默认 1）")
+        ->type_name("N");
+    AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, "应答超时",
+             "应答超时，毫秒（默认 " + std::to_string(kDefaultTimeout.count()) + "）")
+        ->type_name("MS");
+    AddWhole(&app, "-r,--retries", o.retries, 0, 100, "重发次数",
+             "超时或应答错误后重发的次数（默认 " + std::to_string(kDefaultRetries) + "）")
+        ->type_name("N");
+    const std::vector<std::pair<std::string, Format>> formats{
         {"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}};
-    app.add_option("-f,--format", o.format, "输出格式：text、csv 或 json（每行一个对象）")
+    std::vector<std::string> formatNames;
+    for (const auto& [name, format] : formats) {
+        formatNames.push_back(name);
+    }
+    app.add_option_function<std::string>(
+           "-f,--format",
+           [&o, formats](const std::string& text) {
+               for (const auto& [name, format] : formats) {
+                   if (name == text) {
+                       o.format = format;
+                   }
+               }
+           },
+           "输出格式：text、csv 或 json（每行一个对象）")
         ->type_name("text|csv|json")
-        ->transform(CLI::CheckedTransformer(formats).description(""));
+        ->check(CLI::Validator(
+            [formatNames](std::string& text) -> std::string {
+                if (std::find(formatNames.begin(), formatNames.end(), text) != formatNames.end()) {
+                    return {};
+                }
+                return "输出格式应为 " + Listed(formatNames) + "，“" + text + "”不在其中";
+            },
+            "", ""));
 
     auto* read = app.add_subcommand("read", "查询一次测量值（五个量）");
     auto* poll = app.add_subcommand("poll", "按固定周期循环查询，Ctrl+C 结束并输出统计");
-    poll->add_option("-i,--interval", o.intervalMs, "周期，毫秒（默认 1000；0 为连续查询）")
-        ->type_name("MS")
-        ->check(CLI::Range(0, 86400000).description(""));
-    poll->add_option("-n,--count", o.count, "查询次数后结束（默认一直查询）")
-        ->type_name("N")
-        ->check(CLI::Range(1LL, 1000000000000LL).description(""));
+    AddWhole(poll, "-i,--interval", o.intervalMs, 0, 86400000, "周期",
+             "周期，毫秒（默认 1000；0 为连续查询）")
+        ->type_name("MS");
+    constexpr long long kMostCount = 1000000000000LL;
+    AddWhole(poll, "-n,--count", o.count, 1, kMostCount, "查询次数",
+             "查询次数后结束（默认一直查询）")
+        ->type_name("N");
     auto* monitor = app.add_subcommand("monitor", "解码传感器主动上传的数据帧");
-    monitor->add_option("-n,--count", o.count, "收到多少帧后结束（默认一直监听）")
-        ->type_name("N")
-        ->check(CLI::Range(1LL, 1000000000000LL).description(""));
+    AddWhole(monitor, "-n,--count", o.count, 1, kMostCount, "帧数",
+             "收到多少帧后结束（默认一直监听）")
+        ->type_name("N");
 
-    auto* param = app.add_subcommand("param", "读写参数行 0..7");
+    const long long lastRow = sensor::kParameterRows - 1;
+    auto* param = app.add_subcommand("param", "读写参数行 0..7，保存到文件或从文件写入");
     param->require_subcommand(1, 1);
     auto* paramGet = param->add_subcommand("get", "读一行参数；不给 ROW 时读全部八行");
-    paramGet->add_option("ROW", o.row, "参数行 0..7")->check(CLI::Range(0, 7).description(""));
+    AddWhole(paramGet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7");
     auto* paramSet = param->add_subcommand("set", "写一行参数，然后读回核对");
-    paramSet->add_option("ROW", o.row, "参数行 0..7")
-        ->required()
-        ->check(CLI::Range(0, 7).description(""));
+    AddWhole(paramSet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7")->required();
     paramSet->add_option("VALUE", o.value, "写入值（第 0 行为缩放系数，如 1.2345）")->required();
+
+    auto* paramSave = param->add_subcommand("save", "读全部八行参数，存入 JSON 文件");
+    paramSave->add_option("FILE", o.file, "参数文件")->required();
+    auto* paramLoad =
+        param->add_subcommand("load", "把参数文件中的各行按行号顺序写入 --station，逐行读回核对");
+    paramLoad->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
+    paramLoad->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
 
     auto* address = app.add_subcommand("address", "读取或修改设备地址");
     address->require_subcommand(1, 1);
     auto* addressGet = address->add_subcommand("get", "读取地址（设备要求线路上只接一个传感器）");
-    auto* addressSet = address->add_subcommand("set", "修改地址，然后在新地址确认");
-    addressSet->add_option("NEW", o.newAddress, "新地址 1..247")
-        ->required()
-        ->check(CLI::Range(sensor::kMinStation, sensor::kMaxStation).description(""));
+    auto* addressSet =
+        address->add_subcommand("set", "先确认新地址无人应答，再修改地址并在新地址确认");
+    AddWhole(addressSet, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation, "新地址",
+             "新地址 1..247")
+        ->required();
+    addressSet->add_flag("--force", o.force, "不检查新地址是否已有站点应答");
 
     auto* scan = app.add_subcommand("scan", "查找哪些站号应答测量查询（默认 1..247）");
-    scan->add_option("--first", o.first, "起始站号（默认 1）")
-        ->type_name("A")
-        ->check(CLI::Range(sensor::kMinStation, sensor::kMaxStation).description(""));
-    scan->add_option("--last", o.last, "结束站号（默认 247）")
-        ->type_name("B")
-        ->check(CLI::Range(sensor::kMinStation, sensor::kMaxStation).description(""));
+    AddWhole(scan, "--first", o.first, sensor::kMinStation, sensor::kMaxStation, "起始站号",
+             "起始站号（默认 1）")
+        ->type_name("A");
+    AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, "结束站号",
+             "结束站号（默认 247）")
+        ->type_name("B");
 
     for (CLI::App* sub : {read, poll, monitor, param, address, scan}) {
         sub->group("命令");
     }
-    for (CLI::App* sub : {paramGet, paramSet, addressGet, addressSet}) {
+    for (CLI::App* sub : {paramGet, paramSet, paramSave, paramLoad, addressGet, addressSet}) {
         sub->group("命令");
     }
-    for (CLI::App* sub :
-         {read, poll, monitor, param, address, scan, paramGet, paramSet, addressGet, addressSet}) {
+    for (CLI::App* sub : {read, poll, monitor, param, address, scan, paramGet, paramSet, paramSave,
+                          paramLoad, addressGet, addressSet}) {
         if (CLI::Option* help = sub->get_help_ptr()) {
             help->group("选项");
         }
@@ -195,7 +372,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             return outcome;
         }
         outcome.exitCode = kExitUsage;
-        outcome.error = UsageMessage(e);
+        const auto misspelled = MisspelledCommand(app, args);
+        outcome.error =
+            misspelled ? UnknownCommand(misspelled->first, misspelled->second) : UsageMessage(e);
         return outcome;
     }
 
@@ -209,6 +388,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         o.command = Command::ParamGet;
     } else if (paramSet->parsed()) {
         o.command = Command::ParamSet;
+    } else if (paramSave->parsed()) {
+        o.command = Command::ParamSave;
+    } else if (paramLoad->parsed()) {
+        o.command = Command::ParamLoad;
     } else if (addressGet->parsed()) {
         o.command = Command::AddressGet;
     } else if (addressSet->parsed()) {
@@ -221,6 +404,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         outcome.error = "起始站号 " + std::to_string(o.first) + " 大于结束站号 " +
                         std::to_string(o.last) + "；用 --help 查看用法";
         return outcome;
+    }
+    if (o.command == Command::ParamSet) {
+        const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
+        if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
+            outcome.exitCode = kExitUsage;
+            outcome.error = RefusalText(*refusal, *o.row) + "，未发送任何请求";
+            return outcome;
+        }
+        o.registerValue = std::get<std::uint16_t>(prepared);
     }
     outcome.options = o;
     return outcome;

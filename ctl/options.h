@@ -1,7 +1,10 @@
 #pragma once
-// kt7604ctl's command line, read with CLI11 into plain values.
+// kt7604ctl's command line, read with CLI11 into plain values. Every number on it is a
+// decimal whole number ("010" is 10; "0x10" is refused), and a parameter value is checked
+// against its row here, once, so that a refused command line sends nothing.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +15,18 @@ namespace kt7604::ctl {
 
 enum class Format { Text, Csv, Json };
 
-enum class Command { Read, Poll, Monitor, ParamGet, ParamSet, AddressGet, AddressSet, Scan };
+enum class Command {
+    Read,
+    Poll,
+    Monitor,
+    ParamGet,
+    ParamSet,
+    ParamSave,
+    ParamLoad,
+    AddressGet,
+    AddressSet,
+    Scan
+};
 
 // The reply timeout without --timeout, and why: at 9600 baud the longest exchange (an 8-byte
 // request, a 53-byte reply) is 64 ms on the wire, a USB adapter holds bytes up to 16 ms each
@@ -35,11 +49,15 @@ struct Options {
 
     Command command = Command::Read;
     int intervalMs = static_cast<int>(kDefaultInterval.count());
-    std::optional<long long> count;  // poll, monitor: stop after this many
-    std::optional<int> row;          // param get (none: all rows), param set
-    std::string value;               // param set, as typed
-    int newAddress = 0;              // address set
-    int first = 1, last = 247;       // scan
+    std::optional<long long> count;   // poll, monitor: stop after this many
+    std::optional<int> row;           // param get (none: all rows), param set
+    std::string value;                // param set, as typed
+    std::uint16_t registerValue = 0;  // param set: the register value `value` is sent as
+    std::string file;                 // param save, param load
+    bool dryRun = false;              // param load: show the difference, send no write
+    int newAddress = 0;               // address set
+    bool force = false;               // address set: no check that the new address is free
+    int first = 1, last = 247;        // scan
 };
 
 struct ParseOutcome {

@@ -7,45 +7,9 @@
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
 #include "ctl/fault_text.h"
-#include "modbus/reply_check.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
-
-namespace {
-
-std::string RefusalText(commands::Refusal r, int row) {
-    switch (r) {
-        case commands::Refusal::NoSuchRow:
-            return "参数行应为 0..7";
-        case commands::Refusal::NotANumber:
-            return "写入值不是数字";
-        case commands::Refusal::OutOfRange: {
-            const sensor::ParameterRow& info =
-                sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
-            char range[64];
-            std::snprintf(range, sizeof range, "%g..%g", info.min, info.max);
-            return "第 " + std::to_string(row) + " 行（" + std::string(info.caption) +
-                   "）的值应在 " + range + " 之内";
-        }
-        case commands::Refusal::CannotTravel:
-            return "写入值无法换算为寄存器值（0..65535）";
-    }
-    return "写入值有误";
-}
-
-}  // namespace
-
-std::optional<Refused> RefuseBeforeSending(const Options& o) {
-    if (o.command != Command::ParamSet || !o.row) {
-        return std::nullopt;
-    }
-    const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
-    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-        return Refused{kExitUsage, RefusalText(*refusal, *o.row) + "，未发送任何请求"};
-    }
-    return std::nullopt;
-}
 
 Session::Session(const Options& options, transport::LineClient& line, Output& output,
                  std::function<void(int)> finish)
@@ -65,29 +29,14 @@ std::string Session::StationName() const {
 }
 
 void Session::ReportFailure(const transport::Result& r, const std::string& who) {
-    const ExitCode code = ExitFor(r.outcome);
-    switch (r.outcome) {
-        case transport::Outcome::Reply:
-            return;
-        case transport::Outcome::Timeout:
-            output_.Error(code, who + " 无应答（共发送 " + std::to_string(r.attempts) + " 次）");
-            return;
-        case transport::Outcome::BadReply:
-            output_.Error(code, who + " 应答错误：" + r.reason);
-            return;
-        case transport::Outcome::Exception: {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02X", r.exceptionCode);
-            output_.Error(code,
-                          who + " 异常应答，异常码 " + hex + "：" +
-                              std::string(ExceptionMeaning(r.exceptionCode)),
-                          r.exceptionCode);
-            return;
-        }
-        case transport::Outcome::PortError:
-            output_.Error(code, LinkFailureText(r.link));
-            return;
+    if (r.ok()) {
+        return;
     }
+    if (r.outcome == transport::Outcome::Exception) {
+        output_.Error(ExitFor(r.outcome), FailureText(r, who), r.exceptionCode);
+        return;
+    }
+    output_.Error(ExitFor(r.outcome), FailureText(r, who));
 }
 
 void Session::Start() {
@@ -106,6 +55,12 @@ void Session::Start() {
             return;
         case Command::ParamSet:
             StartParamSet();
+            return;
+        case Command::ParamSave:
+            StartParamSave(0);
+            return;
+        case Command::ParamLoad:
+            StartParamLoad();
             return;
         case Command::AddressGet:
             StartAddressGet();
@@ -175,13 +130,7 @@ void Session::StartParamGet(int row, bool all) {
 
 void Session::StartParamSet() {
     const int row = *options_.row;
-    const auto prepared = commands::PrepareParameterWrite(row, options_.value);
-    if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-        output_.Error(kExitUsage, RefusalText(*refusal, row) + "，未发送任何请求");
-        Finish(kExitUsage);
-        return;
-    }
-    const std::uint16_t value = std::get<std::uint16_t>(prepared);
+    const std::uint16_t value = options_.registerValue;  // checked with the command line
     commands::WriteParameter(
         line_, options_.station, row, value, {},
         [this, row, alive = std::weak_ptr<bool>(alive_)](const commands::WriteOutcome& w) {
@@ -189,6 +138,11 @@ void Session::StartParamSet() {
                 return;
             }
             const std::string who = StationName() + " 参数行 " + std::to_string(row);
+            if (w.echoDiffers) {
+                output_.Error(kExitBadReply, who + " 写入 应答错误：回显与请求不符");
+                Finish(kExitBadReply);
+                return;
+            }
             if (!w.result.ok()) {
                 ReportFailure(w.result,
                               who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
@@ -232,6 +186,7 @@ void Session::StartAddressSet() {
     const int target = options_.newAddress;
     commands::ChangeAddress(
         line_, options_.station, target, {},
+        options_.force ? commands::FreeCheck::Skip : commands::FreeCheck::Ask,
         [this, target, alive = std::weak_ptr<bool>(alive_)](const commands::ChangeOutcome& c) {
             if (alive.expired()) {
                 return;
@@ -241,7 +196,23 @@ void Session::StartAddressSet() {
                 Finish(kExitOk);
                 return;
             }
-            if (c.step == commands::ChangeStep::Change) {
+            if (c.Occupied()) {
+                output_.Error(kExitVerify, "站号 " + std::to_string(target) +
+                                               " 已有站点应答，未发送改址请求，线路上没有任何改动；"
+                                               "先把那个站点改到别的地址，或确认无误后加 --force");
+                Finish(kExitVerify);
+                return;
+            }
+            if (c.step == commands::ChangeStep::Change &&
+                c.result.outcome == transport::Outcome::BadReply && c.reported &&
+                *c.reported != target) {
+                output_.Error(kExitBadReply, StationName() + " 改址 应答错误：应答中的新地址为 " +
+                                                 std::to_string(*c.reported) + "，应为 " +
+                                                 std::to_string(target));
+                Finish(kExitBadReply);
+                return;
+            }
+            if (c.step != commands::ChangeStep::Confirm) {
                 ReportFailure(c.result, StationName() + " 改址");
                 Finish(ExitFor(c.result.outcome));
                 return;
@@ -256,9 +227,10 @@ void Session::StartAddressSet() {
                 Finish(kExitPort);
                 return;
             } else {
-                output_.Error(
-                    kExitVerify,
-                    who + "应答有误：" + (r.reason.empty() ? std::string("异常应答") : r.reason));
+                output_.Error(kExitVerify, who + "应答有误：" +
+                                               (r.outcome == transport::Outcome::BadReply
+                                                    ? BadReplyText(r)
+                                                    : std::string("异常应答")));
             }
             Finish(kExitVerify);
         });

@@ -9,6 +9,7 @@
 
 #include "commands/frame_finder.h"
 #include "commands/frames.h"
+#include "commands/parameter_file.h"
 #include "commands/poll_schedule.h"
 #include "commands/poll_statistics.h"
 #include "ctl/options.h"
@@ -21,20 +22,14 @@ namespace kt7604::ctl {
 // The status of a command ended by Ctrl+C before it finished: 128 + SIGINT, as a shell tells it.
 constexpr int kInterruptedStatus = 130;
 
-struct Refused {
-    ExitCode code;
-    std::string message;
-};
-
-// What a command refuses before the port is opened or anything is sent: a parameter value
-// that is not a number, out of its row's range or that no register value carries.
-std::optional<Refused> RefuseBeforeSending(const Options& o);
-
 class Session {
 public:
     // `finish` is called once with the exit status.
     Session(const Options& options, transport::LineClient& line, Output& output,
             std::function<void(int)> finish);
+
+    // The rows `param load` writes, read and checked before the session starts.
+    void Load(commands::ParameterFile file);
 
     void Start();
     // Ctrl+C: poll and monitor end with their statistics and status 0; the other commands
@@ -53,6 +48,11 @@ private:
     void StartMonitor();
     void StartParamGet(int row, bool all);
     void StartParamSet();
+    void StartParamSave(int row);
+    void StartParamLoad();
+    void ReadBeforeLoad(std::size_t index);
+    void ShowLoadDifference();
+    void WriteLoaded(std::size_t index);
     void StartAddressGet();
     void StartAddressSet();
     void StartScan();
@@ -70,6 +70,11 @@ private:
     std::unique_ptr<transport::DeadlineTimer> timer_;
 
     commands::FrameFinder finder_;
+
+    std::vector<commands::SavedRow> saved_;  // param save: the rows read so far
+    commands::ParameterFile load_;           // param load: the file's rows, in row order
+    std::vector<std::uint16_t> before_;      // param load: what the station held, per file row
+    LoadProgress loadProgress_;
 
     int answeredStations_ = 0;
     bool progress_ = false;

@@ -105,6 +105,31 @@ std::optional<double> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<long long> ParseDecimalInteger(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || Digits(text) != text.size()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > kMaxDecimalInteger) {
+            return std::nullopt;  // stops long before long long could overflow
+        }
+    }
+    return negative ? -value : value;
+}
+
 double IntegerPart(double v) {
     return std::floor(v);
 }

@@ -18,6 +18,13 @@ namespace kt7604 {
 // too small for one ("1e-400", or "0." and 400 zeros and "1") reads as 0.
 std::optional<double> ParseNumber(std::string_view text);
 
+// A whole number in decimal, as kt7604ctl takes its stations, rows, counts and times: an
+// optional sign and ASCII digits, surrounded by any blanks, read in base ten whatever the
+// leading zeros ("010" is 10). Everything else is nullopt: a fraction or an exponent, a base
+// prefix ("0x10", "0o10", "0b1"), an empty text, and a magnitude above kMaxDecimalInteger.
+inline constexpr long long kMaxDecimalInteger = 999'999'999'999'999'999;
+std::optional<long long> ParseDecimalInteger(std::string_view text);
+
 // The integer part: the largest whole number not above v (2.9 -> 2, -0.5 -> -1).
 double IntegerPart(double v);
 

@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   qt6-serialbus-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libmosquitto-dev mosquitto mosquitto-clients libqcustomplot-dev openssl
+  libmosquitto-dev mosquitto mosquitto-clients zlib1g-dev libqcustomplot-dev openssl
   stress-ng util-linux systemd
   dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )

@@ -44,7 +44,7 @@ int QtLineClient::RetriesOf(const Request& r) const {
 }
 
 void QtLineClient::Submit(Request request, ResultHandler done) {
-    jobs_.push_back({std::move(request), std::move(done)});
+    jobs_.push_back({std::move(request), std::move(done), 0, {}});
     if (phase_ != Phase::Idle || startPosted_) {
         return;
     }
@@ -144,7 +144,8 @@ void QtLineClient::OnTimer() {
 
 void QtLineClient::EndAttempt(Verdict verdict) {
     Job& job = jobs_.front();
-    const SteadyClock::time_point now = SteadyClock::now();
+    const SteadyClock::duration roundTrip = SteadyClock::now() - sentAt_;
+    job.history.push_back({verdict.outcome, verdict.bytes, verdict.check, roundTrip});
     const bool retry =
         (verdict.outcome == Outcome::Timeout || verdict.outcome == Outcome::BadReply) &&
         job.attempts <= RetriesOf(job.request);
@@ -156,10 +157,9 @@ void QtLineClient::EndAttempt(Verdict verdict) {
     Result r;
     r.outcome = verdict.outcome;
     r.reply = std::move(verdict.bytes);
-    r.reason = std::move(verdict.reason);
+    r.check = verdict.check;
     r.exceptionCode = verdict.exceptionCode;
-    r.attempts = job.attempts;
-    r.roundTrip = now - sentAt_;
+    r.roundTrip = roundTrip;
     Finish(std::move(r));
 }
 
@@ -168,13 +168,16 @@ void QtLineClient::FailLost(LinkFailure why) {
     Result r;
     r.outcome = Outcome::PortError;
     r.link = std::move(why);
-    r.attempts = jobs_.front().attempts;
     Finish(std::move(r));
 }
 
 void QtLineClient::Finish(Result result) {
+    Job& job = jobs_.front();
     result.completed = WallClock::now();
-    ResultHandler done = std::move(jobs_.front().done);
+    result.station = job.request.frame.empty() ? 0 : job.request.frame.front();
+    result.attempts = job.attempts;
+    result.history = std::move(job.history);
+    ResultHandler done = std::move(job.done);
     jobs_.pop_front();
     assembler_.reset();
     phase_ = Phase::Idle;

@@ -43,6 +43,7 @@ private:
         Request request;
         ResultHandler done;
         int attempts = 0;
+        std::vector<Attempt> history;
     };
     enum class Phase { Idle, Quiet, Awaiting };
 

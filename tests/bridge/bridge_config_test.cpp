@@ -42,6 +42,9 @@ site_id = "hall_site"
 manufacturer = "Site integrator Ltd"
 discovery = false
 queue_limit = 500
+queue_max_mb = 32
+spool = false
+spool_dir = "/var/lib/kt7604-hall"
 
 [[line]]
 name = "hall"
@@ -88,6 +91,9 @@ TEST(ConfigText, EveryKeyReachesItsField) {
     EXPECT_EQ(c.broker.manufacturer, "Site integrator Ltd");
     EXPECT_FALSE(c.broker.discovery);
     EXPECT_EQ(c.broker.queueLimit, 500U);
+    EXPECT_EQ(c.broker.queueMaxBytes, 32U << 20);
+    EXPECT_FALSE(c.broker.spool);
+    EXPECT_EQ(c.broker.spoolDir, "/var/lib/kt7604-hall");
     ASSERT_EQ(c.lines.size(), 2U);
     const LineConfig& hall = c.lines[0];
     EXPECT_EQ(hall.name, "hall");
@@ -130,6 +136,9 @@ TEST_F(ConfigFile, DefaultsWithoutBrokerTableAndQueueForTenMinutes) {
     EXPECT_TRUE(c.broker.discovery);
     // Four stations at 4 readings a second for 600 s.
     EXPECT_EQ(c.broker.queueLimit, 4U * 4U * 600U);
+    EXPECT_EQ(c.broker.queueMaxBytes, 256U << 20);
+    EXPECT_TRUE(c.broker.spool);
+    EXPECT_EQ(c.broker.spoolDir, "") << "decided at start, from the environment";
 }
 
 struct BadCase {
@@ -173,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown key"},
         BadCase{"PortOutOfRange", "[broker]\nport = 70000\n" + kLine + kStation, 2, "broker.port",
                 "1..65535"},
+        BadCase{"QueueBeyondASaneBound", "[broker]\nqueue_limit = 10000001\n" + kLine + kStation, 2,
+                "broker.queue_limit", "1..10000000"},
+        BadCase{"QueueBytesZero", "[broker]\nqueue_max_mb = 0\n" + kLine + kStation, 2,
+                "broker.queue_max_mb", "1..65536"},
+        BadCase{"SpoolDirEmpty", "[broker]\nspool_dir = \"\"\n" + kLine + kStation, 2,
+                "broker.spool_dir", "must name a directory"},
+        BadCase{"SpoolAsText", "[broker]\nspool = \"yes\"\n" + kLine + kStation, 2, "broker.spool",
+                "true or false"},
         BadCase{"PortAsText", "[broker]\nport = \"1883\"\n" + kLine + kStation, 2, "broker.port",
                 "whole number"},
         BadCase{"PasswordInFile",

@@ -157,6 +157,8 @@ protected:
     }
 
     TempDir dir;
+    // Each test's bridges keep their spool here, as systemd would have them do.
+    ScopedEnv stateDirectory{"STATE_DIRECTORY", (dir.path() / "state").string()};
     Broker broker{dir.path()};
     ChildProcess* bridge = nullptr;
 };
@@ -216,6 +218,28 @@ long long MillisBetween(const std::string& a, const std::string& b) {
                std::stoll(t.substr(20, 3));
     };
     return ms(b) - ms(a);
+}
+
+// The temperature register is signed: -5 degC comes as 65531 and leaves as -5; 65535, which
+// is also how -1 degC would come, is no value; the other quantities stay unsigned.
+TEST_F(BridgeEndToEnd, TemperaturesBelowZeroArriveSignedAndMinusOneAsNoValue) {
+    Subscriber sub(broker.port(), "watch-cold");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim cold(Link("cold"), {"--measurements", "65531,600,-5,45,1013"});
+    Sim frost(Link("frost"), {"--measurements", "500,600,-1,45,1013"});
+    ASSERT_FALSE(cold.path.empty());
+    ASSERT_FALSE(frost.path.empty());
+    auto child = StartBridge(WriteConfig({{"cold", Link("cold").string(), {{1, "out"}}},
+                                          {"frost", Link("frost").string(), {{1, "out"}}}}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/cold/out/state", 1)) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/frost/out/state", 1)) << BridgeLog();
+    const auto coldState = nlohmann::json::parse(sub.Last("kt7604/cold/out/state"));
+    EXPECT_EQ(coldState["temperature_c"], -5) << coldState;
+    EXPECT_EQ(coldState["illuminance_lx"], 65531) << coldState;
+    EXPECT_EQ(coldState["humidity_rh"], 45) << coldState;
+    const auto frostState = nlohmann::json::parse(sub.Last("kt7604/frost/out/state"));
+    EXPECT_TRUE(frostState["temperature_c"].is_null()) << frostState;
+    EXPECT_EQ(frostState["pressure_hpa"], 1013) << frostState;
 }
 
 TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnderTheirTopics) {
@@ -565,14 +589,118 @@ TEST_F(BridgeEndToEnd, BeyondTheBoundTheOldestReadingsAreDroppedAndCounted) {
     EXPECT_GE(*firstNote, 1);
     EXPECT_NE(lastBefore, "");
 
-    // The count at the end is every reading missing from the gap: nothing else was lost.
+    // The count at the end is every reading missing from the gap: nothing else was lost; and
+    // a stop that lost readings says so in its status.
     ASSERT_TRUE(child->Signal(SIGTERM));
-    EXPECT_EQ(child->Wait(kArrives), 0);
+    EXPECT_EQ(child->Wait(kArrives), 75);
     const std::optional<long> dropped = NumberAfter(child->err(), "stopping: ");
     ASSERT_TRUE(dropped) << child->err();
     const long missing = static_cast<long>(std::lround(widest / 100.0)) - 1;
     EXPECT_NEAR(*dropped, missing, 1) << "widest gap " << widest << " ms";
 }
+
+// A stop or a crash during a broker outage, and a start while it lasts: the readings of the
+// outage arrive when the broker is back, each once, in the order taken, with their own times,
+// the spooled ones before any new one. A SIGTERM keeps everything; kill -9 loses at most the
+// second since the last save.
+struct RestartCase {
+    const char* label;
+    int signal;
+    int exitCode;         // of the stopped bridge; -1: killed, no status
+    long long mayLoseMs;  // before the stop, beyond one 100 ms turn
+};
+
+class BridgeRestart : public BridgeEndToEnd, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(BridgeRestart, EveryReadingOfTheOutageArrivesOnceInOrderAfterTheBridgeIsStoppedAndStarted) {
+    const RestartCase& c = GetParam();
+    Subscriber sub(broker.port(), std::string("watch-restart-") + c.label);
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    const auto config = WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}});
+    const std::string topic = "kt7604/hall/1/state";
+    auto first = StartBridge(config, {"--verbose"});
+    ASSERT_TRUE(WaitCount(sub, topic, 3)) << BridgeLog();
+
+    ASSERT_TRUE(broker.Stop());
+    const std::string outageStart = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
+    ASSERT_TRUE(lost) << BridgeLog();
+    // Long enough for saves to have happened and for a last second not yet saved.
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *lost, kAnswered) >= 25;
+    })) << BridgeLog();
+    const std::string stopped = sensor::FormatTime(std::chrono::system_clock::now());
+    ASSERT_TRUE(first->Signal(c.signal));
+    const std::optional<int> status = first->Wait(kArrives);
+    ASSERT_TRUE(status) << "it did not end";
+    if (c.exitCode >= 0) {
+        EXPECT_EQ(status, c.exitCode) << first->err();
+        EXPECT_NE(first->err().find("readings not yet delivered are kept in"), std::string::npos)
+            << first->err();
+    }
+    first.reset();
+
+    auto second = StartBridge(config, {"--verbose"});
+    const std::optional<std::size_t> restored =
+        WaitLogLine(sub, "readings of the last run go out first");
+    ASSERT_TRUE(restored) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *restored, kAnswered) >= 5;
+    })) << BridgeLog();
+    ASSERT_TRUE(broker.Start());
+    const std::string back = sensor::FormatTime(std::chrono::system_clock::now());
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            const std::vector<std::string> t = Times(all, topic);
+            return !t.empty() && MillisBetween(back, t.back()) > 500;
+        },
+        kArrives, Drain()))
+        << BridgeLog();
+
+    const std::vector<std::string> times = Times(sub.Messages(), topic);
+    // The second run's first log line carries the time it started.
+    const std::string secondStart = BridgeLog().substr(0, outageStart.size());
+    // A reading every turn, each once from the outage on, never one older after a newer; at
+    // most one gap, where the bridge was not running (or lost its last second).
+    std::size_t gaps = 0;
+    std::string lastOfFirstRun;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (MillisBetween(times[i], secondStart) > 0) {
+            lastOfFirstRun = times[i];
+        }
+        if (i == 0) {
+            continue;
+        }
+        const long long step = MillisBetween(times[i - 1], times[i]);
+        if (MillisBetween(outageStart, times[i]) > 0) {
+            EXPECT_GT(step, 0) << times[i - 1] << " then " << times[i];
+        } else {
+            EXPECT_GE(step, 0) << "QoS 1 may bring one twice, never an older one";
+        }
+        gaps += step >= 250;
+    }
+    EXPECT_LE(gaps, 1U) << ::testing::PrintToString(times) << BridgeLog();
+    ASSERT_FALSE(lastOfFirstRun.empty()) << secondStart;
+    // The last reading the first run took reached the broker, or one no more than a second
+    // before it when the run was killed.
+    EXPECT_LE(MillisBetween(lastOfFirstRun, stopped), 150 + c.mayLoseMs)
+        << "last kept " << lastOfFirstRun << ", stopped at " << stopped;
+    EXPECT_GE(std::count_if(times.begin(), times.end(),
+                            [&](const std::string& t) {
+                                return MillisBetween(secondStart, t) >= 0 &&
+                                       MillisBetween(t, back) >= 0;
+                            }),
+              3)
+        << "the second run's own readings of the outage";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, BridgeRestart,
+                         ::testing::Values(RestartCase{"Sigterm", SIGTERM, 0, 0},
+                                           RestartCase{"Kill9", SIGKILL, -1, 1000}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
     Subscriber sub(broker.port(), "watch-lines");

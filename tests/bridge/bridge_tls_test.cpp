@@ -7,6 +7,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
@@ -38,6 +39,7 @@ bool MakeCertificates(const std::filesystem::path& dir, const std::string& name)
 
 TEST(BridgeTls, ConnectsWithTheBrokersCaAndRefusesABrokerItCannotVerify) {
     TempDir dir;
+    ScopedEnv stateDirectory("STATE_DIRECTORY", (dir.path() / "state").string());
     ASSERT_TRUE(MakeCertificates(dir.path(), "site"));
     ASSERT_TRUE(MakeCertificates(dir.path(), "other"));
     const int tlsPort = FreePort();

@@ -37,6 +37,8 @@ TEST(BridgeUnit, SystemdReadsItWithoutAWordAndItRunsTheBridgeInTheDialoutGroup) 
     EXPECT_EQ(exec.find("pass"), std::string::npos) << "a secret on the command line";
     EXPECT_EQ(UnitValue(unit, "SupplementaryGroups"), "dialout");
     EXPECT_EQ(UnitValue(unit, "KillSignal"), "SIGTERM");
+    // The spool's default home, which systemd hands over in $STATE_DIRECTORY.
+    EXPECT_EQ(UnitValue(unit, "StateDirectory"), "kt7604-bridge");
 
     TempDir dir;
     std::string local = unit;

@@ -37,7 +37,13 @@ const std::vector<Refusal_> kWrites = {
     {"ScaledRowAboveRange", 0, "5.0001", Refusal::OutOfRange},
     {"ModeQuery", 1, "1", std::uint16_t{1}},
     {"ModeThree", 1, "3", Refusal::OutOfRange},
-    {"IntervalRoundsHalfToEven", 2, "2.5", std::uint16_t{2}},
+    {"IntervalFraction", 2, "2.5", Refusal::NotWhole},
+    {"ModeFraction", 1, "1.4", Refusal::NotWhole},
+    {"CorrectionFraction", 4, "1.5", Refusal::NotWhole},
+    {"CorrectionSmallFraction", 7, "999.0001", Refusal::NotWhole},
+    {"CorrectionWholeWithPoint", 4, "5.0", std::uint16_t{5}},
+    {"CorrectionFractionOutOfRangeSaysTheRange", 6, "1000.5", Refusal::OutOfRange},
+    {"ScaledRowFourDecimals", 0, "4.9999", std::uint16_t{49999}},
     {"IntervalMax", 2, "50000", std::uint16_t{50000}},
     {"IntervalZero", 2, "0", Refusal::OutOfRange},
     {"MappedRowOne", 3, "1", std::uint16_t{12}},
@@ -128,7 +134,7 @@ TEST(WriteParameterOp, AnotherValueReadBackIsNotVerified) {
 TEST(ChangeAddressOp, ConfirmsWithAQueryAtTheNewAddress) {
     FakeLine line;
     std::optional<ChangeOutcome> got;
-    ChangeAddress(line, 1, 5, {}, [&](const ChangeOutcome& c) { got = c; });
+    ChangeAddress(line, 1, 5, {}, FreeCheck::Skip, [&](const ChangeOutcome& c) { got = c; });
     EXPECT_EQ(Hex(line.waiting.front().first.frame), "01 06 0B 00 00 05 4B ED");
     EXPECT_EQ(line.waiting.front().first.replyLength, 7U);
     line.AnswerBytes(Framed("01 06 02 05 00"));
@@ -144,12 +150,68 @@ TEST(ChangeAddressOp, ConfirmsWithAQueryAtTheNewAddress) {
 TEST(ChangeAddressOp, AReplyNamingAnotherAddressIsBadAndNotConfirmed) {
     FakeLine line;
     std::optional<ChangeOutcome> got;
-    ChangeAddress(line, 1, 5, {}, [&](const ChangeOutcome& c) { got = c; });
+    ChangeAddress(line, 1, 5, {}, FreeCheck::Skip, [&](const ChangeOutcome& c) { got = c; });
     line.AnswerBytes(Framed("01 06 02 06 00"));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->step, ChangeStep::Change);
     EXPECT_EQ(got->result.outcome, transport::Outcome::BadReply);
     EXPECT_TRUE(line.waiting.empty());
+}
+
+struct FreeCheckCase {
+    std::string name;
+    transport::Outcome atNewAddress;
+    bool changeSent;  // whether the change followed the check
+    friend void PrintTo(const FreeCheckCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangeAddressFreeCheck : public ::testing::TestWithParam<FreeCheckCase> {};
+
+TEST_P(ChangeAddressFreeCheck, OneQueryAtTheNewAddressWithoutRetriesDecides) {
+    const FreeCheckCase& c = GetParam();
+    FakeLine line;
+    std::optional<ChangeOutcome> got;
+    ChangeAddress(line, 1, 5, {std::chrono::milliseconds(300), 2}, FreeCheck::Ask,
+                  [&](const ChangeOutcome& o) { got = o; });
+    ASSERT_EQ(line.waiting.size(), 1U);
+    const transport::Request& check = line.waiting.front().first;
+    EXPECT_EQ(Hex(check.frame), Hex(Framed("05 03 00 00 00 05")));
+    EXPECT_EQ(check.retries, 0);
+    EXPECT_EQ(check.timeout, std::chrono::milliseconds(300));
+    if (c.atNewAddress == transport::Outcome::Reply) {
+        line.AnswerBytes(Framed("05 03 0A 00 01 00 02 00 03 00 04 00 05"));
+    } else {
+        line.Fail(c.atNewAddress);
+    }
+    if (!c.changeSent) {
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->step, ChangeStep::Check);
+        EXPECT_EQ(got->Occupied(), c.atNewAddress != transport::Outcome::PortError);
+        EXPECT_FALSE(got->Confirmed());
+        EXPECT_TRUE(line.waiting.empty());
+        return;
+    }
+    EXPECT_FALSE(got);
+    ASSERT_EQ(line.waiting.size(), 1U);
+    EXPECT_EQ(Hex(line.waiting.front().first.frame), "01 06 0B 00 00 05 4B ED");
+    EXPECT_EQ(line.waiting.front().first.retries, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChangeAddressFreeCheck,
+    ::testing::Values(
+        FreeCheckCase{"NobodyAnswersSoTheChangeGoes", transport::Outcome::Timeout, true},
+        FreeCheckCase{"AStationAnswers", transport::Outcome::Reply, false},
+        FreeCheckCase{"AGarbledAnswerIsSomebody", transport::Outcome::BadReply, false},
+        FreeCheckCase{"AnExceptionIsSomebody", transport::Outcome::Exception, false},
+        FreeCheckCase{"ThePortFailed", transport::Outcome::PortError, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ChangeAddressOp, TheSameAddressNeedsNoCheck) {
+    FakeLine line;
+    ChangeAddress(line, 7, 7, {}, FreeCheck::Ask, [](const ChangeOutcome&) {});
+    ASSERT_EQ(line.waiting.size(), 1U);
+    EXPECT_EQ(Hex(line.waiting.front().first.frame).substr(0, 8), "07 06 0B");
 }
 
 TEST(ReadAddressOp, TheAddressIsByteThree) {

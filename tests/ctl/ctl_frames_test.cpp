@@ -71,11 +71,11 @@ const std::vector<FrameCase> kFrameCases = {
      }},
     {"ParamSetUploadInterval",
      {},
-     {"param", "set", "2", "2.5"},
+     {"param", "set", "2", "25"},
      [](PlainWindow& w, Form& f) {
          w.stationID.text = "1";
          w.startID.text = "0";
-         w.setValue[2].text = "2.5";
+         w.setValue[2].text = "25";
          WriteParameter(f, 2);
          ReadParameter(f, 2);
      }},
@@ -90,7 +90,7 @@ const std::vector<FrameCase> kFrameCases = {
     {"AddressGet", {}, {"address", "get"}, [](PlainWindow&, Form& f) { ReadAddress(f); }},
     {"AddressSetThenConfirm",
      {},
-     {"address", "set", "5"},
+     {"address", "set", "--force", "5"},
      [](PlainWindow& w, Form& f) {
          w.setID[0].text = "1";
          w.setID[1].text = "5";

@@ -145,7 +145,42 @@ const std::vector<CtlCase> kCases = {
      "{\"station\":9}\n",
      "",
      1},
-    {"AddressSetConfirmed", {}, 0, {"address", "set", "200"}, 0, "站号 200\n", "", 2},
+    // The check that nobody answers at 200, the change, the query there.
+    {"AddressSetConfirmed", {}, 0, {"address", "set", "200"}, 0, "站号 200\n", "", 3},
+    {"AddressSetForcedSkipsTheCheck",
+     {},
+     0,
+     {"address", "set", "--force", "200"},
+     0,
+     "站号 200\n",
+     "",
+     2},
+    {"AddressSetZeroPaddedIsDecimal", {}, 0, {"address", "set", "010"}, 0, "站号 10\n", "", 3},
+    {"AddressSetOntoAStationThereChangesNothing",
+     {"--address", "1-2"},
+     0,
+     {"-a", "1", "address", "set", "2"},
+     65,
+     "",
+     "站号 2 已有站点应答，未发送改址请求",
+     1},
+    {"HexStationSendsNothing", {}, 0, {"--station", "0x01", "read"}, 64, "", "十进制", 0},
+    {"ZeroPaddedStationIsDecimal",
+     {"--address", "10"},
+     0,
+     {"-f", "csv", "--station", "010", "read"},
+     0,
+     ",10,",
+     "",
+     1},
+    {"ParamSetFractionSendsNothing",
+     {},
+     0,
+     {"param", "set", "4", "1.5"},
+     64,
+     "",
+     "1..1000 之间的整数",
+     0},
     {"AddressSetNotConfirmedAtTheNewAddress",
      {"--drop-every", "2"},
      0,
@@ -153,7 +188,7 @@ const std::vector<CtlCase> kCases = {
      65,
      "",
      "新地址无应答",
-     2},
+     3},
     {"AddressSetOutOfRangeSendsNothing", {}, 0, {"address", "set", "248"}, 64, "", "NEW", 0},
     {"ScanFindsTheOneStation",
      {"--address", "5"},
@@ -220,7 +255,7 @@ const std::vector<CtlCase> kCases = {
      0,
      "{\"station\":200}\n",
      "",
-     2},
+     3},
     {"ScanCsv",
      {"--address", "5"},
      0,
@@ -299,6 +334,66 @@ TEST(CtlSim, JsonReadingIsOneObjectWithEveryKey) {
     EXPECT_NEAR(j["pressure_hpa"].get<int>(), 1013, 10);
 }
 
+// Temperatures the simulator serves and what kt7604ctl makes of them: the register is signed,
+// the others unsigned, and 65535 (-1 degC on the wire) is no value.
+struct TemperatureCase {
+    std::string name;
+    std::string served;  // --measurements
+    nlohmann::json temperature;
+    std::string csvValues;  // the five CSV fields after time and station
+};
+
+void PrintTo(const TemperatureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlTemperatureTest : public ::testing::TestWithParam<TemperatureCase> {};
+
+TEST_P(CtlTemperatureTest, TheTemperatureRegisterIsReadSigned) {
+    const TemperatureCase& c = GetParam();
+    LoggedSim sim({"--measurements", c.served});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult json = RunCtl({"-p", sim.path(), "-f", "json", "read"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["temperature_c"], c.temperature) << json.out;
+    const CommandResult csv = RunCtl({"-p", sim.path(), "-f", "csv", "read"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_TRUE(csv.out.ends_with(",1," + c.csvValues + "\n")) << csv.out;
+    const CommandResult text = RunCtl({"-p", sim.path(), "read"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string shown = c.temperature.is_null() ? "-" : c.temperature.dump();
+    EXPECT_NE(text.out.find(" " + shown + " "), std::string::npos) << text.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, CtlTemperatureTest,
+    ::testing::Values(
+        TemperatureCase{"MinusFive", "500,600,-5,45,1013", -5, "500,600,-5,45,1013"},
+        TemperatureCase{"RawRegisterOfMinusFive", "500,600,65531,45,1013", -5,
+                        "500,600,-5,45,1013"},
+        TemperatureCase{"MinusForty", "500,600,-40,45,1013", -40, "500,600,-40,45,1013"},
+        TemperatureCase{"MinusOneIsNoValue", "500,600,-1,45,1013", nullptr, "500,600,,45,1013"},
+        TemperatureCase{"Zero", "500,600,0,45,1013", 0, "500,600,0,45,1013"},
+        TemperatureCase{"OthersStayUnsigned", "65531,40000,-2,65534,1013", -2,
+                        "65531,40000,-2,65534,1013"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CtlSim, ATemperatureDriftingBelowZeroReadsBelowZero) {
+    LoggedSim sim({"--temperature", "-10"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "poll", "-i", "0", "-n", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    int readings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const int t = nlohmann::json::parse(line)["temperature_c"].get<int>();
+        EXPECT_GE(t, -13) << line;
+        EXPECT_LE(t, -7) << line;
+        ++readings;
+    }
+    EXPECT_EQ(readings, 5);
+}
+
 TEST(CtlSim, JsonErrorIsOneLineWithItsCategory) {
     LoggedSim sim({"--drop-every", "1"});
     ASSERT_TRUE(sim.ok());
@@ -322,6 +417,24 @@ TEST(CtlSim, ChangedAddressIsInForceAfterwards) {
     ASSERT_EQ(RunCtl({"-p", sim.path(), "address", "set", "12"}).exitCode, 0);
     EXPECT_EQ(RunCtl({"-p", sim.path(), "-a", "12", "read"}).exitCode, 0);
     EXPECT_EQ(RunCtl({"-p", sim.path(), "-r", "0", "-t", "100", "read"}).exitCode, 75);
+}
+
+TEST(CtlSim, AnAddressTakenOnTheBusIsRefusedAndBothStationsStayWhereTheyWere) {
+    LoggedSim sim({"--address", "1-2"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-f", "json", "-a", "1", "address", "set", "2"});
+    EXPECT_EQ(r.exitCode, 65);
+    EXPECT_EQ(nlohmann::json::parse(r.err)["error"]["category"], "verify");
+    // Only the query at 2 went out: no change request.
+    ASSERT_EQ(sim.Logged("rx").size(), 1U);
+    EXPECT_TRUE(sim.Logged("rx").front().starts_with("02 03 00 00 00 05"))
+        << sim.Logged("rx").front();
+    for (const char* station : {"1", "2"}) {
+        const CommandResult read = RunCtl({"-p", sim.path(), "-f", "json", "-a", station, "read"});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(nlohmann::json::parse(read.out)["station"], std::stoi(station));
+    }
 }
 
 TEST(CtlSim, CtrlCDuringPollEndsWithStatisticsAndSuccess) {

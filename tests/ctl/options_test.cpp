@@ -74,9 +74,6 @@ const std::vector<Accepted> kAccepted = {
          EXPECT_EQ(o.row, 0);
          EXPECT_EQ(o.value, " 1.2345e0");
      }},
-    {"ParamSetNegativeValue",
-     {"param", "set", "2", "--", "-1"},
-     [](const Options& o) { EXPECT_EQ(o.value, "-1"); }},
     {"AddressSet",
      {"address", "set", "35"},
      [](const Options& o) {
@@ -93,6 +90,69 @@ const std::vector<Accepted> kAccepted = {
     {"ScanOneStation",
      {"scan", "--first", "9", "--last", "9"},
      [](const Options& o) { EXPECT_EQ(o.first, o.last); }},
+    // Zero-padded numbers from a commissioning sheet are decimal, never octal.
+    {"ZeroPaddedStationIsDecimal",
+     {"--station", "010", "read"},
+     [](const Options& o) { EXPECT_EQ(o.station, 10); }},
+    {"ZeroPaddedNewAddressIsDecimal",
+     {"address", "set", "010"},
+     [](const Options& o) { EXPECT_EQ(o.newAddress, 10); }},
+    {"ZeroPaddedRowIsDecimal",
+     {"param", "get", "07"},
+     [](const Options& o) { EXPECT_EQ(o.row, 7); }},
+    {"ZeroPaddedTimesAndCountsAreDecimal",
+     {"-t", "0100", "-r", "010", "-b", "09600", "poll", "-i", "0050", "-n", "010"},
+     [](const Options& o) {
+         EXPECT_EQ(o.timeoutMs, 100);
+         EXPECT_EQ(o.retries, 10);
+         EXPECT_EQ(o.baud, 9600);
+         EXPECT_EQ(o.intervalMs, 50);
+         EXPECT_EQ(o.count, 10);
+     }},
+    {"ZeroPaddedScanRange",
+     {"scan", "--first", "010", "--last", "020"},
+     [](const Options& o) {
+         EXPECT_EQ(o.first, 10);
+         EXPECT_EQ(o.last, 20);
+     }},
+    {"ParamSetCarriesTheRegisterValue",
+     {"param", "set", "0", "1.2345"},
+     [](const Options& o) { EXPECT_EQ(o.registerValue, 12345); }},
+    {"ParamSetRowZeroKeepsFourDecimals",
+     {"param", "set", "0", "0.2001"},
+     [](const Options& o) { EXPECT_EQ(o.registerValue, 2001); }},
+    {"ParamSetWholeNumberWithPointZero",
+     {"param", "set", "4", "15.0"},
+     [](const Options& o) { EXPECT_EQ(o.registerValue, 15); }},
+    {"ParamSetZeroPaddedValueIsDecimal",
+     {"param", "set", "2", "010"},
+     [](const Options& o) { EXPECT_EQ(o.registerValue, 10); }},
+    {"AddressSetForced",
+     {"address", "set", "--force", "12"},
+     [](const Options& o) {
+         EXPECT_TRUE(o.force);
+         EXPECT_EQ(o.newAddress, 12);
+     }},
+    {"ParamSave",
+     {"param", "save", "hall.json"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamSave);
+         EXPECT_EQ(o.file, "hall.json");
+     }},
+    {"ParamLoadDryRun",
+     {"-a", "2", "param", "load", "--dry-run", "hall.json"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamLoad);
+         EXPECT_TRUE(o.dryRun);
+         EXPECT_EQ(o.file, "hall.json");
+         EXPECT_EQ(o.station, 2);
+     }},
+    {"ParamLoadWrites",
+     {"param", "load", "hall.json"},
+     [](const Options& o) { EXPECT_FALSE(o.dryRun); }},
+    {"AddressSetChecksByDefault",
+     {"address", "set", "12"},
+     [](const Options& o) { EXPECT_FALSE(o.force); }},
 };
 
 class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
@@ -109,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Options, AcceptedCommandLine, ::testing::ValuesIn(kAcce
 struct Refused {
     std::string name;
     std::vector<std::string> args;
+    std::vector<std::string> says = {};  // what the message must hold besides the help hint
     friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -131,6 +192,32 @@ const std::vector<Refused> kRefused = {
     {"IntervalNegative", {"poll", "-i", "-5"}},
     {"CountZero", {"poll", "-n", "0"}},
     {"TwoCommands", {"read", "scan"}},
+    {"ParamLoadWithoutFile", {"param", "load"}},
+    {"ParamSaveWithoutFile", {"param", "save"}},
+    {"HexStation", {"--station", "0x10", "read"}, {"--station", "0x10", "十进制", "1..247"}},
+    {"OctalPrefixAddress", {"address", "set", "0o10"}, {"NEW", "0o10", "十进制", "1..247"}},
+    {"HexRow", {"param", "get", "0x1"}, {"ROW", "十进制", "0..7"}},
+    {"HexTimeout", {"-t", "0x64", "read"}, {"--timeout", "1..60000"}},
+    {"HexRetries", {"-r", "0x1", "read"}, {"--retries", "0..100"}},
+    {"HexInterval", {"poll", "-i", "0x10"}, {"--interval", "十进制"}},
+    {"HexCount", {"poll", "-n", "0x10"}, {"--count", "十进制"}},
+    {"BinaryScanFirst", {"scan", "--first", "0b1"}, {"--first", "十进制"}},
+    {"HexBaud", {"-b", "0x2580", "read"}, {"--baud", "9600"}},
+    {"ZeroPaddedRowOutOfRange", {"param", "get", "010"}, {"ROW", "0..7", "010"}},
+    {"FractionalStation", {"--station", "1.5", "read"}, {"--station", "十进制"}},
+    {"FractionalTimeout", {"-t", "250.5", "read"}, {"--timeout"}},
+    {"AddressOutOfRangeNamesTheRange", {"address", "set", "248"}, {"新地址应为 1..247", "248"}},
+    {"StationOutOfRangeNamesTheRange", {"-a", "300", "read"}, {"--station", "站号应为 1..247"}},
+    {"FormatOutsideTheSetListsTheSet",
+     {"-f", "xml", "read"},
+     {"--format", "text、csv 或 json", "xml"}},
+    {"BaudOutsideTheSetListsTheSet", {"-b", "9601", "read"}, {"--baud", "4800、9600", "9601"}},
+    {"MisspelledCommandNamesTheNearest", {"reed"}, {"未知命令“reed”", "read"}},
+    {"MisspelledCommandAfterOptions", {"-p", "COM4", "-a", "3", "scna"}, {"“scna”", "scan"}},
+    {"MisspelledSubcommandNamesTheNearest", {"param", "sett", "1", "2"}, {"“sett”", "set"}},
+    {"FarFromEveryCommandListsThem",
+     {"frobnicate"},
+     {"未知命令“frobnicate”", "read、poll、monitor、param、address 或 scan"}},
 };
 
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
@@ -140,7 +227,46 @@ TEST_P(RefusedCommandLine, IsAUsageErrorInChinese) {
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, kExitUsage);
     EXPECT_NE(p.error.find("用 --help 查看用法"), std::string::npos) << p.error;
+    for (const std::string& word : GetParam().says) {
+        EXPECT_NE(p.error.find(word), std::string::npos) << word << " in " << p.error;
+    }
 }
+
+struct RefusedValue {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+    friend void PrintTo(const RefusedValue& c, std::ostream* os) { *os << c.name; }
+};
+
+// A value the row refuses stops at the command line, with the row's range and the promise
+// that nothing went out; the program ends there before it opens the port.
+class RefusedParameterValue : public ::testing::TestWithParam<RefusedValue> {};
+
+TEST_P(RefusedParameterValue, IsAUsageErrorThatNamesTheRow) {
+    const ParseOutcome p = ParseCommandLine(GetParam().args);
+    EXPECT_FALSE(p.options);
+    EXPECT_EQ(p.exitCode, kExitUsage);
+    EXPECT_NE(p.error.find("未发送任何请求"), std::string::npos) << p.error;
+    for (const std::string& word : GetParam().says) {
+        EXPECT_NE(p.error.find(word), std::string::npos) << word << " in " << p.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedParameterValue,
+    ::testing::Values(
+        RefusedValue{
+            "FractionForACorrection", {"param", "set", "4", "1.5"}, {"第 4 行", "1..1000", "整数"}},
+        RefusedValue{
+            "FractionForTheMode", {"param", "set", "1", "1.4"}, {"第 1 行", "1..2", "整数"}},
+        RefusedValue{"FractionForTheInterval", {"param", "set", "2", "2.5"}, {"1..50000", "整数"}},
+        RefusedValue{"ScaledRowOutOfRange", {"param", "set", "0", "9"}, {"第 0 行", "0.2..5"}},
+        RefusedValue{"HexValue", {"param", "set", "2", "0x10"}, {"不是数字"}},
+        RefusedValue{"NegativeValueAfterTheOptions",
+                     {"param", "set", "2", "--", "-1"},
+                     {"第 2 行", "1..50000"}}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return info.param.name; });

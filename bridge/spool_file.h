@@ -1,0 +1,84 @@
+#pragma once
+// The bridge's spool on disk: an append-only file of records, each a reading (its sequence
+// number, topic and payload) or the note that a reading is done with (acknowledged by the
+// broker, or dropped by the bound). Every record carries its length and a CRC-32, so a record
+// is whole or absent: a tail torn by a crash is ignored on reading and cut off before
+// anything is appended after it.
+//
+// Records are gathered in memory and written out by Flush (write, then fdatasync); the owner
+// calls it about once a second and on stop. A lock file keeps a second bridge out of a spool
+// that one is using.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kt7604::bridge {
+
+struct SpooledReading {
+    std::uint64_t seq = 0;
+    std::string topic;
+    std::string payload;
+};
+
+class SpoolFile {
+public:
+    struct Opened;
+    // Opens `file` (making its directory and the file as needed) and takes its lock. On
+    // success, with the readings the file holds that are not done with, in sequence order.
+    static std::variant<Opened, std::string> Open(const std::filesystem::path& file);
+
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    void AddReading(std::uint64_t seq, const std::string& topic, const std::string& payload);
+    void AddDone(std::uint64_t seq);
+
+    // Writes what was added since the last flush. False with `error` when it cannot: the file
+    // is then cut back to its last whole state and what was added is gone from the buffer.
+    bool Flush(std::string& error);
+
+    // Replaces the whole file with these readings and nothing else, by a new file renamed over
+    // the old one; the buffer is discarded. An empty list empties the file.
+    struct Entry {
+        std::uint64_t seq;
+        const std::string* topic;
+        const std::string* payload;
+    };
+    bool Rewrite(const std::vector<Entry>& live, std::string& error);
+
+    // Bytes in the file, and gathered but not yet written.
+    std::uint64_t bytes() const { return size_; }
+    std::size_t buffered() const { return buffer_.size(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // The size of a file that holds no record.
+    static constexpr std::uint64_t kEmptyBytes = 8;
+
+    // The bytes one reading takes in the file.
+    static std::size_t ReadingBytes(const std::string& topic, const std::string& payload);
+
+private:
+    SpoolFile(std::filesystem::path path, int fd, int lockFd, std::uint64_t size);
+
+    std::filesystem::path path_;
+    int fd_;
+    int lockFd_;
+    std::uint64_t size_;
+    std::string buffer_;
+};
+
+struct SpoolFile::Opened {
+    std::unique_ptr<SpoolFile> file;
+    std::vector<SpooledReading> pending;
+    std::uint64_t tornBytes = 0;  // cut off the end: a record the last run did not finish
+};
+
+// The spool's file for a bridge whose topics begin with `prefix`, in `directory`.
+std::filesystem::path SpoolPath(const std::filesystem::path& directory, const std::string& prefix);
+
+}  // namespace kt7604::bridge
