@@ -1,5 +1,7 @@
 #include "bridge/bridge_config.h"
 
+#include "network/network_port.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -20,7 +22,6 @@
 
 #include "bridge/machine_checks.h"
 #include "bridge/topic_rules.h"
-#include "network/network_port.h"
 #include "serial/device_names.h"
 
 namespace kt7604::bridge {
@@ -92,19 +93,14 @@ void RefuseText(const toml::table& table, const std::string& path, std::string_v
 }
 
 // Why a port text names nothing that could ever be a line: a port number outside 1..255
-// ("COM0"), a path that is not absolute, a network address that is not well formed. Whether
-// the device is there is the machine's to say, later.
+// ("COM0"), a path that is not absolute. Whether the device is there is the machine's to say,
+// later.
 std::optional<std::string> PortTextFault(const std::string& port) {
     if (const auto fault = TextFault(port, kMaxPathBytes)) {
         return fault;
     }
     if (network::IsNetworkPortText(port)) {
-        const auto parsed = network::ParseNetworkPort(port);
-        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
-            return "'" + port +
-                   "' is not a network port: " + std::string(network::AddressFaultText(*fault));
-        }
-        return std::nullopt;
+        return std::nullopt;  // a network port: ReadLine checks its address
     }
     if (PortNumberOf(port)) {
         if (!DeviceForPortText(port)) {
@@ -409,7 +405,17 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
         }
     } else {
         throw Fault{port->source(), r.Key("port"),
-                    "must be a port number 1..255, \"COM4\" or a device path"};
+                    "must be a port number 1..255, \"COM4\", a device path, "
+                    "\"tcp://HOST:PORT\" or \"rtu+tcp://HOST:PORT\""};
+    }
+    if (network::IsNetworkPortText(l.port)) {
+        const auto parsed = network::ParseNetworkPort(l.port);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            throw Fault{port->source(), r.Key("port"),
+                        "'" + l.port + "' " + std::string(network::AddressFaultText(*fault))};
+        }
+        // One spelling per connection, so that two lines on one gateway port are found.
+        l.port = network::NetworkPortText(std::get<network::NetworkPort>(parsed));
     }
     if (auto v = r.Integer("baud", 1, 4'000'000)) {
         if (std::find(kBaudRates.begin(), kBaudRates.end(), *v) == kBaudRates.end()) {
@@ -425,6 +431,7 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
     }
     r.Millis("backoff_max_ms", l.backoffMax, 10, 86'400'000);
     r.Millis("reopen_max_ms", l.reopenMax, 10, 86'400'000);
+    r.Millis("connect_timeout_ms", l.connectTimeout, 10, 600'000);
 
     const std::vector<const toml::table*> stations = Tables(r, "station", true);
     std::map<int, std::size_t> addresses;

@@ -55,12 +55,15 @@ struct StationConfig {
 
 struct LineConfig {
     std::string name;  // also its topic level
-    std::string port;  // a number, "COM4" or a device path, as kt7604ctl takes it
+    // A number, "COM4", a device path, or a network port (tcp://, rtu+tcp://; written as
+    // network_port.h writes it), as kt7604ctl takes it.
+    std::string port;
     int baud = 9600;
     std::chrono::milliseconds timeout{200};
     int retries = 1;
-    std::chrono::milliseconds backoffMax{60'000};  // longest pause of a silent station
-    std::chrono::milliseconds reopenMax{30'000};   // longest pause before reopening the port
+    std::chrono::milliseconds backoffMax{60'000};     // longest pause of a silent station
+    std::chrono::milliseconds reopenMax{30'000};      // longest pause before reopening the port
+    std::chrono::milliseconds connectTimeout{3'000};  // network ports: time to connect
     std::vector<StationConfig> stations;
 };
 

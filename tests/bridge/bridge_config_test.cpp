@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line[0].port", "neither a port"},
         BadCase{"NetworkPortWithoutHost",
                 "[[line]]\nname = \"hall\"\nport = \"tcp://\"\n" + kStation, 3, "line[0].port",
-                "is not a network port"},
+                "'tcp://' "},
         BadCase{"CertificateWithoutKey",
                 "[broker]\ntls_ca_file = \"/ca\"\ntls_cert_file = \"/c\"\n" + kLine + kStation, 3,
                 "broker.tls_cert_file", "both tls_cert_file and tls_key_file"},
