@@ -42,7 +42,7 @@ std::string Describe(const transport::Result& r) {
 
 }  // namespace
 
-LinePoller::LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher,
+LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink& publisher,
                        EventLog& log)
     : config_(config),
       index_(index),
