@@ -3,7 +3,7 @@
 #include "bridge/fault_words.h"
 #include "bridge/line_load.h"
 #include "modbus/hex_text.h"
-#include "transport/serial_link.h"
+#include "transport/open_link.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -22,22 +22,6 @@ std::string Ms(SteadyClock::duration d) {
     return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0)
                .substr(0, 6) +
            " ms";
-}
-
-std::string Describe(const transport::Result& r) {
-    switch (r.outcome) {
-        case transport::Outcome::Reply:
-            return "reply";
-        case transport::Outcome::Timeout:
-            return "no reply after " + std::to_string(r.attempts) + " attempt(s)";
-        case transport::Outcome::BadReply:
-            return "bad reply: " + r.reason;
-        case transport::Outcome::Exception:
-            return "exception " + std::to_string(r.exceptionCode);
-        case transport::Outcome::PortError:
-            return "port: " + LinkFailureWords(r.link);
-    }
-    return "?";
 }
 
 }  // namespace
@@ -78,8 +62,10 @@ void LinePoller::Open() {
         return;
     }
     if (!line_) {
+        // The configuration was checked: a network port is written right.
+        auto link = transport::LinkForPort(device_, config_.baud, config_.connectTimeout);
         line_ = std::make_unique<transport::Line>(
-            std::make_unique<transport::SerialLink>(device_, config_.baud),
+            std::move(std::get<std::unique_ptr<ByteLink>>(link)),
             transport::ClientDefaults{config_.timeout, config_.retries});
     }
     line_->Open([this](const LinkFailure& outcome) { Opened(outcome); });
@@ -176,7 +162,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     if (log_.verbose()) {
         const auto request = commands::MeasurementRequest(config_.stations[station].address);
         log_.Traffic("line " + Name(station) + ": " + CommandText(request.frame) + "-> " +
-                     CommandText(r.reply) + "(" + Describe(r) + ", " + Ms(r.roundTrip) + ")");
+                     CommandText(r.reply) + "(" + ResultWords(r) + ", " + Ms(r.roundTrip) + ")");
     }
     if (r.outcome == transport::Outcome::PortError) {
         Lose(r.link);
@@ -191,7 +177,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
         ++counters_.failures;
         schedule_.Failed(station, now);
         Mark(station, Availability::Offline,
-             Describe(r) + "; asked again with growing pauses up to " +
+             ResultWords(r) + "; asked again with growing pauses up to " +
                  std::to_string(
                      std::max(config_.backoffMax, config_.stations[station].interval).count()) +
                  " ms");

@@ -35,8 +35,6 @@ void ChangeWithoutCheck(transport::LineClient& line, int station, int newAddress
                     ChangeOutcome out{ChangeStep::Change, r, AddressIn(r)};
                     if (r.ok() && out.reported != newAddress) {
                         out.result.outcome = transport::Outcome::BadReply;
-                        out.result.reason = "应答中的新地址为 " + std::to_string(*out.reported) +
-                                            "，应为 " + std::to_string(newAddress);
                     }
                     if (!out.result.ok()) {
                         done(out);

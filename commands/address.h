@@ -26,7 +26,9 @@ enum class ChangeStep { Check, Change, Confirm };
 struct ChangeOutcome {
     ChangeStep step = ChangeStep::Change;  // the step that failed, or Confirm when all went well
     transport::Result result;              // that step's result
-    std::optional<int> reported;           // the new address the change's reply carries
+    // The new address the change's reply carries; when it is not the one asked for, the
+    // change's result is a bad reply.
+    std::optional<int> reported;
     bool Confirmed() const { return step == ChangeStep::Confirm && result.ok(); }
     // Something answered at the new address before the change, which was then not sent.
     bool Occupied() const {

@@ -67,7 +67,7 @@ void WriteParameter(transport::LineClient& line, int station, int row, std::uint
         if (r.ok() && r.reply != sentFrame) {
             // Well formed, but the station says it wrote another register or value.
             out.result.outcome = transport::Outcome::BadReply;
-            out.result.reason = "回显与请求不符";
+            out.echoDiffers = true;
         }
         if (!out.result.ok()) {
             done(out);

@@ -47,6 +47,8 @@ struct WriteOutcome {
     transport::Result result;           // that step's result
     std::uint16_t sent = 0;
     std::optional<std::uint16_t> readBack;
+    // The write's reply was well formed but echoed another register or value (a bad reply).
+    bool echoDiffers = false;
     // The echo was the request and the value read back is the one sent.
     bool Verified() const { return result.ok() && readBack == sent; }
 };

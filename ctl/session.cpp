@@ -7,7 +7,6 @@
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
 #include "ctl/fault_text.h"
-#include "modbus/reply_check.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
@@ -30,29 +29,14 @@ std::string Session::StationName() const {
 }
 
 void Session::ReportFailure(const transport::Result& r, const std::string& who) {
-    const ExitCode code = ExitFor(r.outcome);
-    switch (r.outcome) {
-        case transport::Outcome::Reply:
-            return;
-        case transport::Outcome::Timeout:
-            output_.Error(code, who + " 无应答（共发送 " + std::to_string(r.attempts) + " 次）");
-            return;
-        case transport::Outcome::BadReply:
-            output_.Error(code, who + " 应答错误：" + r.reason);
-            return;
-        case transport::Outcome::Exception: {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02X", r.exceptionCode);
-            output_.Error(code,
-                          who + " 异常应答，异常码 " + hex + "：" +
-                              std::string(ExceptionMeaning(r.exceptionCode)),
-                          r.exceptionCode);
-            return;
-        }
-        case transport::Outcome::PortError:
-            output_.Error(code, LinkFailureText(r.link));
-            return;
+    if (r.ok()) {
+        return;
     }
+    if (r.outcome == transport::Outcome::Exception) {
+        output_.Error(ExitFor(r.outcome), FailureText(r, who), r.exceptionCode);
+        return;
+    }
+    output_.Error(ExitFor(r.outcome), FailureText(r, who));
 }
 
 void Session::Start() {
@@ -71,6 +55,12 @@ void Session::Start() {
             return;
         case Command::ParamSet:
             StartParamSet();
+            return;
+        case Command::ParamSave:
+            StartParamSave(0);
+            return;
+        case Command::ParamLoad:
+            StartParamLoad();
             return;
         case Command::AddressGet:
             StartAddressGet();
@@ -148,6 +138,11 @@ void Session::StartParamSet() {
                 return;
             }
             const std::string who = StationName() + " 参数行 " + std::to_string(row);
+            if (w.echoDiffers) {
+                output_.Error(kExitBadReply, who + " 写入 应答错误：回显与请求不符");
+                Finish(kExitBadReply);
+                return;
+            }
             if (!w.result.ok()) {
                 ReportFailure(w.result,
                               who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
@@ -208,6 +203,15 @@ void Session::StartAddressSet() {
                 Finish(kExitVerify);
                 return;
             }
+            if (c.step == commands::ChangeStep::Change &&
+                c.result.outcome == transport::Outcome::BadReply && c.reported &&
+                *c.reported != target) {
+                output_.Error(kExitBadReply, StationName() + " 改址 应答错误：应答中的新地址为 " +
+                                                 std::to_string(*c.reported) + "，应为 " +
+                                                 std::to_string(target));
+                Finish(kExitBadReply);
+                return;
+            }
             if (c.step != commands::ChangeStep::Confirm) {
                 ReportFailure(c.result, StationName() + " 改址");
                 Finish(ExitFor(c.result.outcome));
@@ -223,9 +227,10 @@ void Session::StartAddressSet() {
                 Finish(kExitPort);
                 return;
             } else {
-                output_.Error(
-                    kExitVerify,
-                    who + "应答有误：" + (r.reason.empty() ? std::string("异常应答") : r.reason));
+                output_.Error(kExitVerify, who + "应答有误：" +
+                                               (r.outcome == transport::Outcome::BadReply
+                                                    ? BadReplyText(r)
+                                                    : std::string("异常应答")));
             }
             Finish(kExitVerify);
         });

@@ -106,7 +106,7 @@ void Session::StartScan() {
             if (progress_) {
                 std::fputs("\r\033[K", stderr);
             }
-            output_.Note("站号 " + std::to_string(station) + " 应答错误：" + r.reason);
+            output_.Note(FailureText(r, "站号 " + std::to_string(station)));
         } else if (r.outcome == transport::Outcome::PortError) {
             if (progress_) {
                 std::fputs("\n", stderr);

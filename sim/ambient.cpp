@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "sensor/measurement.h"
+
 namespace kt7604::sim {
 namespace {
 
@@ -21,7 +23,7 @@ struct Channel {
 constexpr std::array<Channel, kMeasurements> kChannels{{
     {500.0, {150.0, 317.0}, {20.0, 41.0}},
     {600.0, {150.0, 433.0}, {15.0, 53.0}},
-    {22.0, {2.0, 601.0}, {0.4, 67.0}},
+    {kRoomTemperature, {2.0, 601.0}, {0.4, 67.0}},
     {45.0, {5.0, 487.0}, {0.6, 59.0}},
     {1013.0, {2.0, 907.0}, {0.4, 71.0}},
 }};
@@ -32,13 +34,14 @@ double Sample(const Wave& wave, double t_s) {
 
 }  // namespace
 
-Readings AmbientAt(std::chrono::milliseconds since_start) {
+Readings AmbientAt(std::chrono::milliseconds since_start, int temperatureCentre) {
     const double t_s = std::chrono::duration<double>(since_start).count();
     Readings out{};
     for (int i = 0; i < kMeasurements; ++i) {
         const Channel& c = kChannels[i];
-        out[i] = static_cast<std::uint16_t>(
-            std::lround(c.base + Sample(c.slow, t_s) + Sample(c.fast, t_s)));
+        const double base = i == kTemperature ? temperatureCentre : c.base;
+        out[i] =
+            sensor::RegisterFor(i, std::lround(base + Sample(c.slow, t_s) + Sample(c.fast, t_s)));
     }
     return out;
 }

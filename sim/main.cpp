@@ -39,8 +39,9 @@ Bus MakeBus(const SimOptions& options, const StationSettings& first) {
         stations.push_back(
             BusStation{Station(i == 0 ? first : own, static_cast<int>(i) * kStationPhase), silent});
     }
-    if (options.measurements) {
-        for (BusStation& s : stations) {
+    for (BusStation& s : stations) {
+        s.station.SetTemperatureCentre(options.temperatureCentre);
+        if (options.measurements) {
             s.station.HoldSurroundings(*options.measurements);
         }
     }
@@ -116,6 +117,7 @@ int Main(const SimOptions& options) {
     setup.lineFd = opened.line->fd.get();
     setup.signalFd = signals.get();
     setup.baud = options.baud;
+    setup.paced = options.paced;
     setup.faults = options.faults;
     setup.statePath = options.state;
     return ServeLoop(setup, bus, log).Run();

@@ -11,6 +11,10 @@
 namespace kt7604::sim {
 namespace {
 
+// The centres --temperature takes, in degC: the range of a sensor for indoor and outdoor air.
+constexpr long kLeastTemperature = -60;
+constexpr long kGreatestTemperature = 100;
+
 std::optional<long> ParseLong(std::string_view text) {
     long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -20,7 +24,8 @@ std::optional<long> ParseLong(std::string_view text) {
     return value;
 }
 
-// Five whole numbers 0..65535 separated by commas.
+// Five whole numbers 0..65535 separated by commas; the temperature may also be -32768..-1,
+// sent in two's complement as the sensor sends a temperature below zero.
 std::optional<Readings> ParseReadings(std::string_view text) {
     Readings readings{};
     for (int i = 0; i < kMeasurements; ++i) {
@@ -29,10 +34,11 @@ std::optional<Readings> ParseReadings(std::string_view text) {
             return std::nullopt;
         }
         const std::optional<long> value = ParseLong(text.substr(0, comma));
-        if (!value || *value < 0 || *value > 65535) {
+        const long least = i == kTemperature ? -32768 : 0;
+        if (!value || *value < least || *value > 65535) {
             return std::nullopt;
         }
-        readings[i] = static_cast<std::uint16_t>(*value);
+        readings[i] = static_cast<std::uint16_t>(*value & 0xFFFF);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
     return readings;
@@ -85,6 +91,9 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         {"--split-gap-ms",
          {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
         {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
+        {"--temperature",
+         {kLeastTemperature, kGreatestTemperature,
+          [&](long v) { o.temperatureCentre = static_cast<int>(v); }}},
     };
     const std::map<std::string_view, std::vector<int>*> lists = {{"--address", &o.addresses},
                                                                  {"--silent", &o.silent}};
@@ -106,6 +115,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.log = true;
             continue;
         }
+        if (arg == "--paced") {
+            o.paced = true;
+            continue;
+        }
         if (arg == "--absent-unit-exception") {
             o.absentUnitException = true;
             continue;
@@ -120,7 +133,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             if (i + 1 == args.size() || !(o.measurements = ParseReadings(args[++i]))) {
                 return {std::nullopt,
                         "--measurements takes five whole numbers from 0 to 65535 separated by "
-                        "commas, for example 500,600,22,45,1013"};
+                        "commas (the temperature may be below zero, from -32768), for example "
+                        "500,600,22,45,1013 or 500,600,-5,45,1013"};
             }
             continue;
         }
@@ -189,6 +203,11 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         return {std::nullopt,
                 "--link makes a link to a pseudo-terminal; it does not go with --device"};
     }
+    if (o.paced && o.listen) {
+        return {std::nullopt,
+                "--paced gives the replies on a line its wire time; it does not go "
+                "with --listen"};
+    }
     for (int s : o.silent) {
         if (std::find(o.addresses.begin(), o.addresses.end(), s) == o.addresses.end()) {
             return {std::nullopt, "--silent " + std::to_string(s) +
@@ -214,6 +233,11 @@ Line:
   --device PATH      serve an existing serial device instead of a pseudo-terminal
   --baud N           line rate, default 9600; also sets the inter-frame silence
                      (3.5 characters, 1.75 ms above 19200)
+  --paced            answer as a sensor on a real line at --baud does: each reply
+                     is written whole once the request's and the reply's bytes (10
+                     bits each, 8N1) and the silence after the request would have
+                     taken their time on the wire (27.97 ms for a read of five
+                     registers at 9600 baud); --delay-ms adds to it
 
 Network (instead of a line; the first line on stdout is then the address listened
 at, with the port the system chose for port 0):
@@ -239,7 +263,10 @@ Stations:
   --measurements L,C,T,H,P
                      hold registers 0..4 of every station still at these raw values
                      (before the parameter rows' scaling and corrections) instead of
-                     drifting
+                     drifting; T may be below zero (-5 is sent as 65531)
+  --temperature C    let the temperature drift around C degC (-60..100) instead of
+                     22; below zero it is sent in two's complement (-5 as 65531),
+                     and -1 degC travels as 65535, which readers take as no value
   --state FILE       keep the first station's address and parameters in FILE across
                      restarts; when FILE exists its address wins over --address
 
@@ -264,7 +291,7 @@ Other:
   --version          the version
 
 Registers (function 3 reads, function 6 writes one):
-  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC)
+  0 illuminance (lux)   1 CO2 (ppm)   2 temperature (degC, signed)
   3 humidity (%RH)      4 air pressure (hPa)
   5..12 parameter rows 0..7, written at 0x0A05..0x0A0C (or 5..12):
     row 0 range scaling x 10000, 2000..50000 (scales illuminance), default 10000

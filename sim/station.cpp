@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sensor/measurement.h"
 #include "sim/register_map.h"
 #include "sim/request_parser.h"
 
@@ -34,7 +35,7 @@ std::optional<int> ParameterRowOf(std::uint16_t reg) {
 
 std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
                                      std::chrono::milliseconds since_start) {
-    const std::optional<Request> request = ParseRequest(frame);
+    const std::optional<ParsedRequest> request = ParseRequest(frame);
     if (!request) {
         return std::nullopt;
     }
@@ -56,15 +57,17 @@ std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
 }
 
 Readings Station::ReadingsAt(std::chrono::milliseconds since_start) const {
-    const Readings ambient = still_ ? *still_ : AmbientAt(since_start + phase_);
+    const Readings ambient = still_ ? *still_ : AmbientAt(since_start + phase_, temperatureCentre_);
     Readings out{};
     for (int i = 0; i < kMeasurements; ++i) {
-        long value = ambient[i];
+        // Scaled and corrected as numbers (the temperature signed), then clamped to what the
+        // register holds.
+        long value = sensor::RegisterNumber(i, ambient[i]);
         if (i == 0) {
             value = value * settings_.rows[kScaleRow] / kNeutralScale;
         }
         value += long{settings_.rows[kFirstCorrectionRow + i]} - kNeutralCorrection;
-        out[i] = static_cast<std::uint16_t>(std::clamp(value, 0L, 65535L));
+        out[i] = sensor::RegisterFor(i, value);
     }
     return out;
 }

@@ -28,6 +28,8 @@ public:
     // From now on the surroundings stand still at these values instead of drifting (for
     // tests that must know what the station will report).
     void HoldSurroundings(const Readings& still) { still_ = still; }
+    // The temperature drifts around `degC` instead of the room's (ignored while held still).
+    void SetTemperatureCentre(int degC) { temperatureCentre_ = degC; }
 
     // The reply to one complete frame, or nothing when a real station would stay silent
     // (bad check code, too short, another station).
@@ -57,6 +59,7 @@ private:
     StationSettings settings_;
     std::chrono::milliseconds phase_;
     std::optional<Readings> still_;
+    int temperatureCentre_ = kRoomTemperature;
 };
 
 }  // namespace kt7604::sim

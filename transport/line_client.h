@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/link_fault.h"
+#include "modbus/reply_check.h"
 
 namespace kt7604::transport {
 
@@ -21,7 +22,7 @@ using WallClock = std::chrono::system_clock;
 enum class Outcome {
     Reply,    // a reply that passed every check (check code, station, function, byte count, length)
     Timeout,  // nothing came within the timeout, after every retry
-    BadReply,   // bytes came but not a correct reply (reason says what was wrong)
+    BadReply,   // bytes came but not a correct reply (check says what was wrong)
     Exception,  // the station answered with a Modbus exception (exceptionCode)
     PortError,  // the link was not open or was lost (link)
 };
@@ -33,13 +34,28 @@ struct Request {
     int retries = -1;                      // re-sends after a timeout or a bad reply; -1: default
 };
 
+// One sending of a request and what came of it.
+struct Attempt {
+    Outcome outcome = Outcome::Timeout;  // Reply, Timeout, BadReply or Exception
+    std::vector<std::uint8_t> received;  // the bytes that came for it
+    ReplyCheck check;                    // those bytes held against the request (none: Timeout)
+    // From handing the request to the link until the reply was whole or the time was up.
+    SteadyClock::duration roundTrip{};
+};
+
+// How a request ended, as data: the words for it are written by whoever shows it.
 struct Result {
     Outcome outcome = Outcome::Timeout;
     std::vector<std::uint8_t> reply;  // Reply and Exception: the reply; BadReply: what came
-    std::string reason;               // BadReply: what was wrong, in Chinese
-    std::uint8_t exceptionCode = 0;   // Exception
-    LinkFailure link;                 // PortError: what happened to the link
-    int attempts = 0;                 // times the request was sent
+    // Reply, Exception and BadReply: the reply held against the request; for BadReply the
+    // checks that failed (all pass when a command found a well-formed reply wanting, as an
+    // echo of another value).
+    ReplyCheck check;
+    std::uint8_t exceptionCode = 0;  // Exception
+    LinkFailure link;                // PortError: what happened to the link
+    int station = 0;                 // the station the request was for (its first byte)
+    int attempts = 0;                // times the request was sent
+    std::vector<Attempt> history;    // each sending in order, the last one included
     // Last attempt: from handing the request to the driver until the reply was complete.
     SteadyClock::duration roundTrip{};
     // When the reply was complete, or the failure was known.

@@ -19,7 +19,10 @@ constexpr std::chrono::milliseconds kByteAllowance{20};
 QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
     : link_(link), pacing_(link.Pacing()), defaults_(defaults), timer_([this] { OnTimer(); }) {
     link_.SetEvents({[this](std::span<const std::uint8_t> bytes) { OnReceived(bytes); },
-                     [this](const LinkFailure& why) { OnLost(why); }});
+                     [this](const LinkFailure& why) { OnLost(why); },
+                     [this](const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+                         OnRejected(check, bytes);
+                     }});
     // The first request goes at once, without first waiting out a silence the line has had
     // for as far as anyone can know.
 }
@@ -44,7 +47,7 @@ int QtLineClient::RetriesOf(const Request& r) const {
 }
 
 void QtLineClient::Submit(Request request, ResultHandler done) {
-    jobs_.push_back({std::move(request), std::move(done)});
+    jobs_.push_back({std::move(request), std::move(done), 0, {}});
     if (phase_ != Phase::Idle || startPosted_) {
         return;
     }
@@ -126,6 +129,19 @@ void QtLineClient::OnLost(const LinkFailure& why) {
     }
 }
 
+void QtLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+    lastActivity_ = SteadyClock::now();
+    if (phase_ != Phase::Awaiting) {
+        return;
+    }
+    timer_.Cancel();
+    Verdict verdict;
+    verdict.outcome = Outcome::BadReply;
+    verdict.bytes.assign(bytes.begin(), bytes.end());
+    verdict.check = check;
+    EndAttempt(std::move(verdict));
+}
+
 void QtLineClient::OnTimer() {
     if (phase_ == Phase::Quiet) {
         // Bytes may have come while waiting; the silence is counted from the last of them.
@@ -144,7 +160,8 @@ void QtLineClient::OnTimer() {
 
 void QtLineClient::EndAttempt(Verdict verdict) {
     Job& job = jobs_.front();
-    const SteadyClock::time_point now = SteadyClock::now();
+    const SteadyClock::duration roundTrip = SteadyClock::now() - sentAt_;
+    job.history.push_back({verdict.outcome, verdict.bytes, verdict.check, roundTrip});
     const bool retry =
         (verdict.outcome == Outcome::Timeout || verdict.outcome == Outcome::BadReply) &&
         job.attempts <= RetriesOf(job.request);
@@ -156,10 +173,9 @@ void QtLineClient::EndAttempt(Verdict verdict) {
     Result r;
     r.outcome = verdict.outcome;
     r.reply = std::move(verdict.bytes);
-    r.reason = std::move(verdict.reason);
+    r.check = verdict.check;
     r.exceptionCode = verdict.exceptionCode;
-    r.attempts = job.attempts;
-    r.roundTrip = now - sentAt_;
+    r.roundTrip = roundTrip;
     Finish(std::move(r));
 }
 
@@ -168,13 +184,16 @@ void QtLineClient::FailLost(LinkFailure why) {
     Result r;
     r.outcome = Outcome::PortError;
     r.link = std::move(why);
-    r.attempts = jobs_.front().attempts;
     Finish(std::move(r));
 }
 
 void QtLineClient::Finish(Result result) {
+    Job& job = jobs_.front();
     result.completed = WallClock::now();
-    ResultHandler done = std::move(jobs_.front().done);
+    result.station = job.request.frame.empty() ? 0 : job.request.frame.front();
+    result.attempts = job.attempts;
+    result.history = std::move(job.history);
+    ResultHandler done = std::move(job.done);
     jobs_.pop_front();
     assembler_.reset();
     phase_ = Phase::Idle;

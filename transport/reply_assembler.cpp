@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "modbus/frame_length.h"
-#include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
@@ -48,7 +47,8 @@ Verdict ReplyAssembler::Judge() const {
         v.outcome = Outcome::Timeout;
         return v;
     }
-    const ReplyCheck check = CheckReply(request_, received_, replyLength_);
+    v.check = CheckReply(request_, received_, replyLength_);
+    const ReplyCheck& check = v.check;
     if (check.Good()) {
         v.outcome = Outcome::Reply;
     } else if (check.WellFormed() && check.exceptionCode) {
@@ -56,7 +56,6 @@ Verdict ReplyAssembler::Judge() const {
         v.exceptionCode = *check.exceptionCode;
     } else {
         v.outcome = Outcome::BadReply;
-        v.reason = DescribeFaults(check) + "（收到" + ReceivedText(received_) + "）";
     }
     return v;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "transport/line_client.h"
@@ -14,7 +13,7 @@ namespace kt7604::transport {
 struct Verdict {
     Outcome outcome = Outcome::Timeout;  // Reply, Exception, BadReply, or Timeout for no bytes
     std::vector<std::uint8_t> bytes;     // the reply judged (the received bytes for a cut one)
-    std::string reason;                  // BadReply: the faults in Chinese
+    ReplyCheck check;                    // the bytes held against the request (none: Timeout)
     std::uint8_t exceptionCode = 0;
 };
 

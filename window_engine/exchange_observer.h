@@ -22,9 +22,10 @@ public:
     }
     // The bytes of one receive notification, as taken from the port, before they are decoded.
     virtual void BytesReceived(std::span<const std::uint8_t> bytes) { (void)bytes; }
-    // Measurement values decoded from a reply, value k from reply register k as the value
-    // boxes show them. Values whose bytes did not arrive, and 65535 (the sensor has none),
-    // are nullopt. `station` is the reply's byte 0.
+    // Measurement values decoded from a reply, value k from reply register k, read as the
+    // sensor's table says (the temperature signed; the value boxes show the raw register).
+    // Values whose bytes did not arrive, and 65535 (the sensor has none), are nullopt.
+    // `station` is the reply's byte 0.
     virtual void MeasurementDecoded(std::uint8_t station, const sensor::Measurement& values) {
         (void)station, (void)values;
     }

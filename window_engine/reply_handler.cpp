@@ -27,8 +27,8 @@ void DecodeData(Form& form, std::span<const std::uint8_t> bytes) {
         }
         const unsigned value = *arrived;
         anyArrived = true;
-        if (k < sensor::kMeasurementCount && value != sensor::kNoValue) {
-            decoded.values[static_cast<std::size_t>(k)] = *arrived;
+        if (k < sensor::kMeasurementCount) {
+            decoded.values[static_cast<std::size_t>(k)] = sensor::QuantityValue(k, *arrived);
         }
         const bool hasBox = k < WindowControls::kValueBoxes;
         if (k == 0) {

@@ -220,6 +220,28 @@ long long MillisBetween(const std::string& a, const std::string& b) {
     return ms(b) - ms(a);
 }
 
+// The temperature register is signed: -5 degC comes as 65531 and leaves as -5; 65535, which
+// is also how -1 degC would come, is no value; the other quantities stay unsigned.
+TEST_F(BridgeEndToEnd, TemperaturesBelowZeroArriveSignedAndMinusOneAsNoValue) {
+    Subscriber sub(broker.port(), "watch-cold");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim cold(Link("cold"), {"--measurements", "65531,600,-5,45,1013"});
+    Sim frost(Link("frost"), {"--measurements", "500,600,-1,45,1013"});
+    ASSERT_FALSE(cold.path.empty());
+    ASSERT_FALSE(frost.path.empty());
+    auto child = StartBridge(WriteConfig({{"cold", Link("cold").string(), {{1, "out"}}},
+                                          {"frost", Link("frost").string(), {{1, "out"}}}}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/cold/out/state", 1)) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/frost/out/state", 1)) << BridgeLog();
+    const auto coldState = nlohmann::json::parse(sub.Last("kt7604/cold/out/state"));
+    EXPECT_EQ(coldState["temperature_c"], -5) << coldState;
+    EXPECT_EQ(coldState["illuminance_lx"], 65531) << coldState;
+    EXPECT_EQ(coldState["humidity_rh"], 45) << coldState;
+    const auto frostState = nlohmann::json::parse(sub.Last("kt7604/frost/out/state"));
+    EXPECT_TRUE(frostState["temperature_c"].is_null()) << frostState;
+    EXPECT_EQ(frostState["pressure_hpa"], 1013) << frostState;
+}
+
 TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnderTheirTopics) {
     Subscriber sub(broker.port(), "watch-readings");
     ASSERT_TRUE(sub.Connected(kArrives));
@@ -790,6 +812,16 @@ TEST_F(BridgeEndToEnd, ABadConfigFileIsRefusedWithFileLineAndKeyAndNothingStarts
     EXPECT_EQ(check.exitCode, 78);
     EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "") << "it never reached the broker";
 
+    // What is no configuration file is refused at once, before anything is read of it.
+    for (const auto& [path, says] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/zero", "/dev/zero: is a device, not a file"},
+             {dir.path().string(), dir.path().string() + ": is a directory, not a file"}}) {
+        const CommandResult notFile =
+            RunCommand({KT7604_BRIDGE_PATH, "--config", path, "--check"}, kArrives);
+        EXPECT_EQ(notFile.exitCode, 78) << path;
+        EXPECT_EQ(notFile.err, "kt7604-bridge: " + says + "\n");
+    }
+
     const CommandResult usage = RunCommand({KT7604_BRIDGE_PATH}, kArrives);
     EXPECT_EQ(usage.exitCode, 64);
     const CommandResult unknown = RunCommand({KT7604_BRIDGE_PATH, "--colour"}, kArrives);
@@ -814,6 +846,8 @@ TEST_F(BridgeEndToEnd, CredentialsReachTheBrokerButNeverTheLog) {
 
     const std::filesystem::path secretFile = dir.path() / "mqtt.secret";
     std::ofstream(secretFile) << secret << "\n";
+    std::filesystem::permissions(
+        secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const std::string& source : {"password_file = \"" + secretFile.string() + "\"",
                                       std::string("password_env = \"KT7604_TEST_MQTT_SECRET\"")}) {
         SCOPED_TRACE(source);
@@ -883,6 +917,12 @@ TEST_P(BridgeCheck, ReportsEachLinesLoadAndTheStretchOfAnOverloadedOne) {
     EXPECT_NE(r.out.find(file.string() + ": valid, 1 line"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line hall: " + c.says), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("port /dev/ttyUSB0 is /dev/ttyUSB0"), std::string::npos) << r.out;
+    if (!std::filesystem::exists("/dev/ttyUSB0")) {
+        EXPECT_NE(r.out.find("warning: " + file.string() +
+                             ":3:8: line[0].port: /dev/ttyUSB0 does not exist now"),
+                  std::string::npos)
+            << "a device not plugged in is no fault: " << r.out;
+    }
     const bool over = c.says.find("stretched") != std::string::npos;
     EXPECT_EQ(r.out.find("cannot carry") != std::string::npos, over) << r.out;
 }

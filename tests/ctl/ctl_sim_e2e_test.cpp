@@ -334,6 +334,66 @@ TEST(CtlSim, JsonReadingIsOneObjectWithEveryKey) {
     EXPECT_NEAR(j["pressure_hpa"].get<int>(), 1013, 10);
 }
 
+// Temperatures the simulator serves and what kt7604ctl makes of them: the register is signed,
+// the others unsigned, and 65535 (-1 degC on the wire) is no value.
+struct TemperatureCase {
+    std::string name;
+    std::string served;  // --measurements
+    nlohmann::json temperature;
+    std::string csvValues;  // the five CSV fields after time and station
+};
+
+void PrintTo(const TemperatureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlTemperatureTest : public ::testing::TestWithParam<TemperatureCase> {};
+
+TEST_P(CtlTemperatureTest, TheTemperatureRegisterIsReadSigned) {
+    const TemperatureCase& c = GetParam();
+    LoggedSim sim({"--measurements", c.served});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult json = RunCtl({"-p", sim.path(), "-f", "json", "read"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["temperature_c"], c.temperature) << json.out;
+    const CommandResult csv = RunCtl({"-p", sim.path(), "-f", "csv", "read"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_TRUE(csv.out.ends_with(",1," + c.csvValues + "\n")) << csv.out;
+    const CommandResult text = RunCtl({"-p", sim.path(), "read"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string shown = c.temperature.is_null() ? "-" : c.temperature.dump();
+    EXPECT_NE(text.out.find(" " + shown + " "), std::string::npos) << text.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, CtlTemperatureTest,
+    ::testing::Values(
+        TemperatureCase{"MinusFive", "500,600,-5,45,1013", -5, "500,600,-5,45,1013"},
+        TemperatureCase{"RawRegisterOfMinusFive", "500,600,65531,45,1013", -5,
+                        "500,600,-5,45,1013"},
+        TemperatureCase{"MinusForty", "500,600,-40,45,1013", -40, "500,600,-40,45,1013"},
+        TemperatureCase{"MinusOneIsNoValue", "500,600,-1,45,1013", nullptr, "500,600,,45,1013"},
+        TemperatureCase{"Zero", "500,600,0,45,1013", 0, "500,600,0,45,1013"},
+        TemperatureCase{"OthersStayUnsigned", "65531,40000,-2,65534,1013", -2,
+                        "65531,40000,-2,65534,1013"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CtlSim, ATemperatureDriftingBelowZeroReadsBelowZero) {
+    LoggedSim sim({"--temperature", "-10"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-f", "json", "poll", "-i", "0", "-n", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    int readings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const int t = nlohmann::json::parse(line)["temperature_c"].get<int>();
+        EXPECT_GE(t, -13) << line;
+        EXPECT_LE(t, -7) << line;
+        ++readings;
+    }
+    EXPECT_EQ(readings, 5);
+}
+
 TEST(CtlSim, JsonErrorIsOneLineWithItsCategory) {
     LoggedSim sim({"--drop-every", "1"});
     ASSERT_TRUE(sim.ok());

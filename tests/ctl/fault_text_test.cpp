@@ -9,7 +9,10 @@
 #include <ostream>
 #include <string>
 
+#include "modbus/reply_check.h"
 #include "serial/open_failure.h"
+#include "tests/support/modbus_frames.h"
+#include "tests/support/scripted_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
@@ -61,6 +64,69 @@ TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
     EXPECT_EQ(ctl::LinkFailureText({LinkFault::Permission, device, "Permission denied"}),
               "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
 }
+
+// A failed request, from its data alone.
+struct FailureRow {
+    const char* name;
+    transport::Result result;
+    const char* expected;
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+transport::Result Ended(transport::Outcome outcome) {
+    transport::Result r;
+    r.outcome = outcome;
+    r.station = 1;
+    return r;
+}
+
+const std::vector<std::uint8_t> kRead = Bytes("01 03 00 00 00 05 85 C9");
+
+const std::vector<FailureRow> kFailures = {
+    {"Timeout",
+     [] {
+         transport::Result r = Ended(transport::Outcome::Timeout);
+         r.attempts = 2;
+         return r;
+     }(),
+     "站号 1 无应答（共发送 2 次）"},
+    {"CutReply",
+     [] {
+         transport::Result r = Ended(transport::Outcome::BadReply);
+         r.reply = Bytes("01 03 0A 01 F4 02 58");
+         r.check = CheckReply(kRead, r.reply, 15);
+         return r;
+     }(),
+     "站号 1 应答错误：校验码错误；长度 7，应为 15（收到 01 03 0A 01 F4 02 58）"},
+    {"Exception",
+     [] {
+         transport::Result r = Ended(transport::Outcome::Exception);
+         r.reply = Framed("01 83 02");
+         r.exceptionCode = 0x02;
+         return r;
+     }(),
+     "站号 1 异常应答，异常码 02：非法数据地址"},
+    {"LinkLost",
+     [] {
+         transport::Result r = Ended(transport::Outcome::PortError);
+         r.link = {LinkFault::Lost, "/dev/ttyUSB0", {}};
+         return r;
+     }(),
+     "串口 /dev/ttyUSB0 已断开"},
+    {"Reply", Ended(transport::Outcome::Reply), ""},
+};
+
+class FailureTextTest : public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(FailureTextTest, OneLineAfterWhoAsked) {
+    EXPECT_EQ(ctl::FailureText(GetParam().result, "站号 1"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, FailureTextTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kt7604::testing

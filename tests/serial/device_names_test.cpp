@@ -72,5 +72,45 @@ TEST(DeviceNameEnvironment, ThePortVariableOfTheProcessEnvironmentNamesTheDevice
     EXPECT_EQ(DeviceNameForPort(208, PortNaming::Posix), "/dev/ttyS207");
 }
 
+struct PortTextRow {
+    std::string name;
+    std::string text;
+    std::optional<int> number;          // PortNumberOf
+    std::optional<std::string> device;  // DeviceForPortText, with KT7604_COM4 set
+};
+
+void PrintTo(const PortTextRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class PortTexts : public ::testing::TestWithParam<PortTextRow> {};
+
+TEST_P(PortTexts, NameANumberedPortOrAPath) {
+    const PortTextRow& row = GetParam();
+    const EnvironmentLookup lookup = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "KT7604_COM4") {
+            return "/dev/ttyUSB7";
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(PortNumberOf(row.text), row.number);
+    EXPECT_EQ(DeviceForPortText(row.text, lookup), row.device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PortTexts,
+    ::testing::Values(PortTextRow{"NumberByItsVariable", "4", 4, "/dev/ttyUSB7"},
+                      PortTextRow{"ComNameByItsVariable", "COM4", 4, "/dev/ttyUSB7"},
+                      PortTextRow{"ComNameInAnyCase", "cOm2", 2, "/dev/ttyS1"},
+                      PortTextRow{"FourDigitsAreANumber", "0255", 255, "/dev/ttyS254"},
+                      PortTextRow{"ZeroNamesNoPort", "0", 0, std::nullopt},
+                      PortTextRow{"Com256NamesNoPort", "COM256", 256, std::nullopt},
+                      PortTextRow{"FiveDigitsAreAPath", "12345", std::nullopt, "12345"},
+                      PortTextRow{"ComAloneIsAPath", "COM", std::nullopt, "COM"},
+                      PortTextRow{"ComWithATailIsAPath", "COM4x", std::nullopt, "COM4x"},
+                      PortTextRow{"SignedIsAPath", "-1", std::nullopt, "-1"},
+                      PortTextRow{"DevicePath", "/dev/pts/3", std::nullopt, "/dev/pts/3"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace kt7604

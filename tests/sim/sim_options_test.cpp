@@ -55,6 +55,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "--wrong-station-every",
                                   "8",
                                   "--fault-pushes",
+                                  "--paced",
                                   "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -72,14 +73,31 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
     EXPECT_EQ(o.faults.wrongStationEvery, 8U);
     EXPECT_TRUE(o.faults.pushes);
+    EXPECT_TRUE(o.paced);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
     ASSERT_TRUE(device.options.has_value()) << device.error;
     EXPECT_EQ(device.options->device, "/dev/ttyUSB0");
+    EXPECT_FALSE(device.options->paced);
     EXPECT_TRUE(Parse({"--help"}).options->help);
     EXPECT_TRUE(Parse({"--version"}).options->version);
     EXPECT_FALSE(Parse({"--log"}).options->version);
+}
+
+TEST(SimOptions, TemperaturesBelowZeroAreTakenAndSentInTwosComplement) {
+    const OptionsParse held = Parse({"--measurements", "500,600,-5,45,1013"});
+    ASSERT_TRUE(held.options.has_value()) << held.error;
+    EXPECT_EQ(held.options->measurements, (Readings{500, 600, 65531, 45, 1013}));
+    const OptionsParse lowest = Parse({"--measurements", "500,600,-32768,45,1013"});
+    ASSERT_TRUE(lowest.options.has_value()) << lowest.error;
+    EXPECT_EQ(lowest.options->measurements, (Readings{500, 600, 32768, 45, 1013}));
+    EXPECT_EQ(Parse({}).options->temperatureCentre, 22);
+    const OptionsParse cold = Parse({"--temperature", "-10"});
+    ASSERT_TRUE(cold.options.has_value()) << cold.error;
+    EXPECT_EQ(cold.options->temperatureCentre, -10);
+    EXPECT_EQ(Parse({"--temperature", "-60"}).options->temperatureCentre, -60);
+    EXPECT_EQ(Parse({"--temperature", "100"}).options->temperatureCentre, 100);
 }
 
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
@@ -104,6 +122,12 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--measurements", "1,2,3,4,5,6"}, "five whole numbers"},
         {{"--measurements", "1,2,3,4,65536"}, "from 0 to 65535"},
         {{"--measurements", "1,2,,4,5"}, "five whole numbers"},
+        {{"--measurements", "-1,2,3,4,5"}, "from 0 to 65535"},
+        {{"--measurements", "1,2,-32769,4,5"}, "from -32768"},
+        {{"--measurements", "1,2,3,-4,5"}, "from 0 to 65535"},
+        {{"--temperature", "-61"}, "--temperature takes a whole number from -60 to 100"},
+        {{"--temperature", "101"}, "from -60 to 100"},
+        {{"--temperature", "-5.5"}, "not '-5.5'"},
         {{"--listen", "127.0.0.1:1502"}, "--listen takes tcp://HOST:PORT"},
         {{"--listen", "udp://127.0.0.1:1502"}, "is neither tcp://"},
         {{"--listen", "rtu+tcp://127.0.0.1"}, "names no port"},
@@ -111,6 +135,7 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--listen", "tcp://:1502", "--device", "/dev/ttyS0"}, "does not go with --device"},
         {{"--listen", "tcp://:1502", "--link", "/tmp/x"}, "does not go with --device or --link"},
         {{"--absent-unit-exception"}, "needs --listen tcp://"},
+        {{"--listen", "tcp://:1502", "--paced"}, "--paced gives the replies on a line"},
         {{"--listen", "rtu+tcp://:4001", "--absent-unit-exception"}, "needs --listen tcp://"},
     };
     for (const Case& c : cases) {
@@ -205,7 +230,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
           "--state",        "--drop-every",   "--bad-crc-every", "--short-every",
           "--split-every",  "--split-gap-ms", "--stray-every",   "--delay-ms",
           "--measurements", "--log",          "--help",          "--version",
-          "--silent",       "--fault-pushes", "--listen",        "--absent-unit-exception"}) {
+          "--silent",       "--fault-pushes", "--listen",        "--absent-unit-exception",
+          "--temperature",  "--paced"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -140,9 +140,22 @@ TEST_F(StationFixture, CorrectionsAndScalingMoveTheReadings) {
     EXPECT_EQ(corrected[2], plain[2] - 10);
     EXPECT_EQ(corrected[3], plain[3] + 500);
     EXPECT_EQ(corrected[4], plain[4] - 499);
-    // Temperature 22 degC corrected by -499 degC stays at the bottom of the unsigned range.
-    station = Station(StationSettings{1, {10000, 1, 10, 500, 500, 1, 500, 500}});
-    EXPECT_EQ(station.ReadingsAt(kStart)[2], 0);
+    // Temperature 22 degC corrected by -499 degC falls below zero: -477 degC, in two's
+    // complement; humidity 45 %RH corrected by -499 stops at the bottom of its unsigned range.
+    station = Station(StationSettings{1, {10000, 1, 10, 500, 500, 1, 1, 500}});
+    EXPECT_EQ(station.ReadingsAt(kStart)[2], 65059);
+    EXPECT_EQ(station.ReadingsAt(kStart)[3], 0);
+}
+
+TEST_F(StationFixture, ASubZeroTemperatureHeldStillIsCorrectedAsASignedNumber) {
+    station.HoldSurroundings({500, 600, 65531, 45, 1013});  // -5 degC
+    EXPECT_EQ(Ask("01 03 00 02 00 01 25 CA"), "01 03 02 FF FB B8 37");
+    // Row 5 at 510: ten degrees more, +5 degC.
+    ASSERT_EQ(Ask("01 06 0A 0A 01 FE 2A 00"), "01 06 0A 0A 01 FE 2A 00");
+    EXPECT_EQ(station.ReadingsAt(kStart)[2], 5);
+    // Row 5 at 496: four degrees less than -5 degC, -9 degC.
+    ASSERT_EQ(Ask("01 06 0A 0A 01 F0 AB C4"), "01 06 0A 0A 01 F0 AB C4");
+    EXPECT_EQ(station.ReadingsAt(kStart)[2], 65527);
 }
 
 TEST_F(StationFixture, HeldSurroundingsStandStillAndStillTakeTheCorrections) {
@@ -208,6 +221,25 @@ TEST(StationRobustness, AnyFrameGetsAWellFormedAnswerOrNone) {
 TEST(Ambient, StartsAtTheDocumentedValues) {
     const Readings start = AmbientAt(kStart);
     EXPECT_EQ(start, (Readings{500, 600, 22, 45, 1013}));
+}
+
+// A temperature centre below zero: the register carries the drift around it in two's
+// complement, within the room drift's swing (2.4 degC) of the centre.
+TEST(Ambient, DriftsAroundATemperatureCentreBelowZeroInTwosComplement) {
+    EXPECT_EQ(AmbientAt(kStart, -10)[2], 65526);  // -10 degC at the start
+    int lowest = 0;
+    int highest = -100;
+    for (int s = 0; s <= 24 * 3600; s += 7) {
+        const Readings now = AmbientAt(std::chrono::seconds(s), -10);
+        const int degC = now[2] >= 32768 ? now[2] - 65536 : now[2];
+        ASSERT_GE(degC, -13) << "at " << s << " s";
+        ASSERT_LE(degC, -7) << "at " << s << " s";
+        lowest = std::min(lowest, degC);
+        highest = std::max(highest, degC);
+        // The other channels do not move with the temperature's centre.
+        ASSERT_EQ(now[0], AmbientAt(std::chrono::seconds(s))[0]);
+    }
+    EXPECT_GE(highest - lowest, 4);
 }
 
 TEST(Ambient, DriftsSlowlyWithinPlausibleBoundsOverADay) {

@@ -23,7 +23,7 @@ struct Case {
     std::vector<std::uint8_t> received;
     bool complete;
     Outcome outcome;
-    std::string reasonHas;  // a fault the reason names
+    std::string faultHas;  // a fault the verdict's check names (in DescribeFaults' words)
     std::uint8_t exceptionCode = 0;
     friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
@@ -102,8 +102,9 @@ TEST_P(ReplyAssemblerTest, WholeAndByteByByteGiveTheSameVerdict) {
         const Verdict v = a->Judge();
         EXPECT_EQ(v.outcome, c.outcome);
         EXPECT_EQ(v.exceptionCode, c.exceptionCode);
-        if (!c.reasonHas.empty()) {
-            EXPECT_NE(v.reason.find(c.reasonHas), std::string::npos) << v.reason;
+        if (!c.faultHas.empty()) {
+            EXPECT_NE(DescribeFaults(v.check).find(c.faultHas), std::string::npos)
+                << DescribeFaults(v.check);
         }
     }
 }

@@ -155,9 +155,19 @@ TEST_P(SerialLinkSimTest, Outcome) {
     request.retries = c.retries;
     const std::optional<Result> r = Exchange(line->client(), request);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << r->reason;
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
     EXPECT_EQ(r->attempts, c.attempts);
-    EXPECT_NE(r->reason.find(c.reasonHas), std::string::npos) << r->reason;
+    EXPECT_EQ(r->station, c.request.frame[0]);
+    if (c.outcome == Outcome::BadReply) {
+        EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
+            << DescribeFaults(r->check);
+    }
+    // Each sending is in the history; with the fault on every reply, each ended alike.
+    ASSERT_EQ(r->history.size(), static_cast<std::size_t>(c.attempts));
+    for (const Attempt& a : r->history) {
+        EXPECT_EQ(a.outcome, c.outcome);
+    }
+    EXPECT_EQ(Hex(r->history.back().received), Hex(r->reply));
     // Every attempt went out as the same frame.
     const std::vector<std::string> received = sim.Logged("rx");
     EXPECT_EQ(received, std::vector<std::string>(c.attempts, Hex(c.request.frame)));
@@ -186,6 +196,11 @@ TEST(SerialLinkSim, ARetryAfterADroppedReplyGetsTheNextOne) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->outcome, Outcome::Reply);
     EXPECT_EQ(second->attempts, 2);
+    ASSERT_EQ(second->history.size(), 2U);
+    EXPECT_EQ(second->history[0].outcome, Outcome::Timeout);
+    EXPECT_TRUE(second->history[0].received.empty());
+    EXPECT_EQ(second->history[1].outcome, Outcome::Reply);
+    EXPECT_EQ(Hex(second->history[1].received), Hex(second->reply));
 }
 
 TEST(SerialLinkSim, RequestsQueuedAtOnceGoOutInOrderEachAfterItsReply) {
@@ -266,11 +281,13 @@ TEST(SerialLinkEvents, AFarSideThatGoesAwayIsReportedLostWithoutARequest) {
     ASSERT_TRUE(testing::WaitUntil([&] { return opened.has_value(); }, kWait));
     ASSERT_FALSE(opened->failed());
     std::optional<LinkFailure> lost;
-    link.SetEvents({{}, [&](const LinkFailure& why) {
-                        // Closed by the time it is said.
-                        EXPECT_FALSE(link.IsOpen());
-                        lost = why;
-                    }});
+    LinkEvents events;
+    events.lost = [&](const LinkFailure& why) {
+        // Closed by the time it is said.
+        EXPECT_FALSE(link.IsOpen());
+        lost = why;
+    };
+    link.SetEvents(events);
     pty.CloseFar();
     ASSERT_TRUE(testing::WaitUntil([&] { return lost.has_value(); }, kWait));
     EXPECT_EQ(lost->fault, LinkFault::Lost);
@@ -311,7 +328,9 @@ TEST_F(ScriptedLine, AReplyFromAnotherStationIsBad) {
         Answer(commands::MeasurementRequest(1), Framed("02 03 0A 01 F4 02 58 00 16 00 2D 03 F5"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->outcome, Outcome::BadReply);
-    EXPECT_NE(r->reason.find("站号不符"), std::string::npos);
+    EXPECT_FALSE(r->check.stationOk);
+    EXPECT_TRUE(r->check.crcOk);
+    EXPECT_EQ(r->station, 1);
 }
 
 TEST_F(ScriptedLine, BytesNoRequestWaitsForGoToTheUnsolicitedHandler) {

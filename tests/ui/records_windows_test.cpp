@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/e2e/sim_tool_fixture.h"
@@ -286,6 +287,62 @@ TEST_F(RecordsTest, AMinuteOfPollingLandsInTheChartAndTheFileInOrder) {
     EXPECT_FALSE(std::getline(rows, line)) << line;
     EXPECT_TRUE(messages.empty());
 }
+
+// The temperature a single query brings, as the value box shows it (the raw register), as the
+// chart takes it and as the recording writes it (signed; 65535, also -1 degC, is no value).
+struct TemperatureRecordCase {
+    const char* name;
+    const char* served;  // --measurements
+    const char* box;     // txtValue(2)
+    std::optional<double> point;
+    const char* csvValues;  // the five CSV fields after time and station
+};
+
+void PrintTo(const TemperatureRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordsTemperatureTest : public RecordsTest,
+                               public ::testing::WithParamInterface<TemperatureRecordCase> {};
+
+TEST_P(RecordsTemperatureTest,
+       TheChartAndTheFileReadTheTemperatureSignedAndTheBoxShowsTheRegister) {
+    const TemperatureRecordCase& c = GetParam();
+    Start({"--measurements", c.served});
+    const std::filesystem::path csv = dir.path() / "cold.csv";
+    chosenFile = QString::fromStdString(csv.string());
+    windows().recordAction().trigger();
+    ASSERT_TRUE(tool().records().recording());
+    Click("comDoOnce");
+    ASSERT_TRUE(WaitFor([&] { return tool().records().readings() == 1; }));
+    EXPECT_EQ(Values().at(2), c.box);
+    const double t0 = std::chrono::duration<double>(start.time_since_epoch()).count();
+    const std::vector<records::SeriesPoint> points =
+        tool().records().series(2).Plotted(t0 - 1, t0 + 1, 100);
+    if (c.point) {
+        ASSERT_EQ(points.size(), 1U);
+        EXPECT_EQ(points[0].value, *c.point);
+    } else {
+        EXPECT_TRUE(points.empty());
+    }
+    tool().records().StopRecording();
+    EXPECT_EQ(ReadText(csv),
+              "time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,"
+              "pressure_hpa\n" +
+                  sensor::FormatTime(start) + ",1," + c.csvValues + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, RecordsTemperatureTest,
+    ::testing::Values(TemperatureRecordCase{"MinusFive", "500,600,-5,45,1013", "65531", -5.0,
+                                            "500,600,-5,45,1013"},
+                      TemperatureRecordCase{"MinusTwentyEight", "500,600,-28,45,1013", "65508",
+                                            -28.0, "500,600,-28,45,1013"},
+                      TemperatureRecordCase{"MinusOneIsNoValue", "500,600,-1,45,1013", "0",
+                                            std::nullopt, "500,600,,45,1013"},
+                      TemperatureRecordCase{"Warm", "500,600,22,45,1013", "22", 22.0,
+                                            "500,600,22,45,1013"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordsTest, PushedFramesInActiveUploadFeedTheChartWithWhatTheWindowDecodes) {
     // The sensor pushes every 100 ms from the start; the window decodes the three values its
