@@ -7,7 +7,7 @@ namespace kt7604::sim {
 
 std::optional<Frame> Bus::Handle(std::span<const std::uint8_t> frame,
                                  std::chrono::milliseconds since_start) {
-    const std::optional<Request> request = ParseRequest(frame);
+    const std::optional<ParsedRequest> request = ParseRequest(frame);
     if (!request) {
         return std::nullopt;
     }

@@ -4,11 +4,11 @@
 
 namespace kt7604::sim {
 
-std::optional<Request> ParseRequest(std::span<const std::uint8_t> frame) {
+std::optional<ParsedRequest> ParseRequest(std::span<const std::uint8_t> frame) {
     if (frame.size() < kMinFrameLength || !CheckCodeMatches(frame)) {
         return std::nullopt;
     }
-    return Request{frame[0], frame[1], frame.subspan(2, frame.size() - 4)};
+    return ParsedRequest{frame[0], frame[1], frame.subspan(2, frame.size() - 4)};
 }
 
 std::optional<RegisterWords> ReadRegisterWords(std::span<const std::uint8_t> data) {

@@ -11,7 +11,7 @@ namespace kt7604::sim {
 // Station, function and a two-byte check code.
 inline constexpr std::size_t kMinFrameLength = 4;
 
-struct Request {
+struct ParsedRequest {
     std::uint8_t station;
     std::uint8_t function;
     std::span<const std::uint8_t> data;  // between the function code and the check code
@@ -19,7 +19,7 @@ struct Request {
 
 // Nothing for a frame shorter than kMinFrameLength or with a wrong check code. The request's
 // data views `frame`.
-std::optional<Request> ParseRequest(std::span<const std::uint8_t> frame);
+std::optional<ParsedRequest> ParseRequest(std::span<const std::uint8_t> frame);
 
 // The two big-endian words of a four-byte data field (register and count or value).
 struct RegisterWords {

@@ -26,7 +26,7 @@ std::string Addresses(const std::vector<StationSettings>& stations, const Bus& b
 // Why the bus kept quiet about a frame, for the log.
 std::string Silence(std::span<const std::uint8_t> frame, const std::vector<StationSettings>& before,
                     const Bus& bus) {
-    const std::optional<Request> request = ParseRequest(frame);
+    const std::optional<ParsedRequest> request = ParseRequest(frame);
     if (!request) {
         return "no reply: wrong check code or too short";
     }

@@ -35,7 +35,7 @@ std::optional<int> ParameterRowOf(std::uint16_t reg) {
 
 std::optional<Frame> Station::Handle(std::span<const std::uint8_t> frame,
                                      std::chrono::milliseconds since_start) {
-    const std::optional<Request> request = ParseRequest(frame);
+    const std::optional<ParsedRequest> request = ParseRequest(frame);
     if (!request) {
         return std::nullopt;
     }

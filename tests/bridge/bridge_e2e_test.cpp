@@ -781,6 +781,16 @@ TEST_F(BridgeEndToEnd, ABadConfigFileIsRefusedWithFileLineAndKeyAndNothingStarts
     EXPECT_EQ(check.exitCode, 78);
     EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "") << "it never reached the broker";
 
+    // What is no configuration file is refused at once, before anything is read of it.
+    for (const auto& [path, says] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/zero", "/dev/zero: is a device, not a file"},
+             {dir.path().string(), dir.path().string() + ": is a directory, not a file"}}) {
+        const CommandResult notFile =
+            RunCommand({KT7604_BRIDGE_PATH, "--config", path, "--check"}, kArrives);
+        EXPECT_EQ(notFile.exitCode, 78) << path;
+        EXPECT_EQ(notFile.err, "kt7604-bridge: " + says + "\n");
+    }
+
     const CommandResult usage = RunCommand({KT7604_BRIDGE_PATH}, kArrives);
     EXPECT_EQ(usage.exitCode, 64);
     const CommandResult unknown = RunCommand({KT7604_BRIDGE_PATH, "--colour"}, kArrives);
@@ -805,6 +815,8 @@ TEST_F(BridgeEndToEnd, CredentialsReachTheBrokerButNeverTheLog) {
 
     const std::filesystem::path secretFile = dir.path() / "mqtt.secret";
     std::ofstream(secretFile) << secret << "\n";
+    std::filesystem::permissions(
+        secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const std::string& source : {"password_file = \"" + secretFile.string() + "\"",
                                       std::string("password_env = \"KT7604_TEST_MQTT_SECRET\"")}) {
         SCOPED_TRACE(source);
@@ -874,6 +886,12 @@ TEST_P(BridgeCheck, ReportsEachLinesLoadAndTheStretchOfAnOverloadedOne) {
     EXPECT_NE(r.out.find(file.string() + ": valid, 1 line"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line hall: " + c.says), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("port /dev/ttyUSB0 is /dev/ttyUSB0"), std::string::npos) << r.out;
+    if (!std::filesystem::exists("/dev/ttyUSB0")) {
+        EXPECT_NE(r.out.find("warning: " + file.string() +
+                             ":3:8: line[0].port: /dev/ttyUSB0 does not exist now"),
+                  std::string::npos)
+            << "a device not plugged in is no fault: " << r.out;
+    }
     const bool over = c.says.find("stretched") != std::string::npos;
     EXPECT_EQ(r.out.find("cannot carry") != std::string::npos, over) << r.out;
 }
