@@ -702,6 +702,37 @@ INSTANTIATE_TEST_SUITE_P(Stops, BridgeRestart,
                              return std::string(info.param.label);
                          });
 
+TEST_F(BridgeEndToEnd, AStopThatCannotKeepItsQueueSaysHowManyReadingsItLosesAndFails) {
+    Subscriber sub(broker.port(), "watch-lost-on-stop");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child =
+        StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "spool = false"),
+                    {"--verbose"});
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+    ASSERT_TRUE(broker.Stop());
+    const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
+    ASSERT_TRUE(lost) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *lost, kAnswered) >= 5;
+    })) << BridgeLog();
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 75) << child->err();
+    // Every reading taken since the broker went, and at most the few in flight when it went.
+    const long taken = static_cast<long>(LogLines(child->err(), *lost, kAnswered));
+    const std::string& log = child->err();
+    const std::size_t says = log.find("readings lost in this run");
+    ASSERT_NE(says, std::string::npos) << log;
+    const std::size_t from = log.rfind(": ", says);
+    const long count = std::stol(log.substr(from + 2));
+    EXPECT_GE(count, taken) << log.substr(from);
+    EXPECT_LE(count, taken + 3) << log.substr(from);
+    EXPECT_NE(log.find("0 readings dropped by the bound, 0 refused, " + std::to_string(count) +
+                       " undelivered and not kept"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
     Subscriber sub(broker.port(), "watch-lines");
     ASSERT_TRUE(sub.Connected(kArrives));
