@@ -5,7 +5,6 @@
 
 #include "app/event_wiring.h"
 #include "serial/open_failure.h"
-#include "ui/repaint_batch.h"
 #include "window_engine/reply_handler.h"
 
 namespace kt7604 {
@@ -29,7 +28,6 @@ void Tool::Start() {
 
 void Tool::Receive() {
     OnComm(form_);
-    window_.Repaints().EndFrame();
 }
 
 void Tool::HintIfPermissionDenied() {

@@ -28,10 +28,8 @@ public:
     // Runs the window's Load event (the start-up sequence) and shows the window.
     void Start();
 
-    // The port's receive notification as the tool handles it: the reply handler, then the
-    // window's frame of writes ended, so that a poll's request and its reply reach the screen
-    // in one paint pass as soon as the reply is in (without a reply, the frame ends by
-    // itself). Whoever puts a handler of its own on the port calls this from it.
+    // The port's receive notification as the tool handles it: the reply handler. Whoever puts
+    // a handler of its own on the port calls this from it.
     void Receive();
 
     frmMain& window() { return window_; }

@@ -18,4 +18,11 @@ std::string BenchSim::error() const {
                              : std::string("cannot run " KT7604_SIM_PATH);
 }
 
+std::vector<std::string> LineOptions(bool paced) {
+    if (!paced) {
+        return {};
+    }
+    return {"--paced", "--baud", "9600"};
+}
+
 }  // namespace kt7604::bench

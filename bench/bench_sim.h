@@ -26,4 +26,8 @@ private:
     std::string path_;
 };
 
+// The simulator's options for a line paced as a real one at 9600 baud (each reply after the
+// exchange's wire time, kt7604-sim --paced), or none for the instant pseudo-terminal.
+std::vector<std::string> LineOptions(bool paced);
+
 }  // namespace kt7604::bench

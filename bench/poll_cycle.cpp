@@ -5,9 +5,12 @@
 // jitter; resident memory at start and end; then the simulator is killed mid-poll and the CPU
 // time per second is measured again once the tool has noticed.
 //
-//   poll_cycle [--idle-seconds N] [--seconds N] [--rounds R] [--timer-seconds N]
+//   poll_cycle [--paced] [--idle-seconds N] [--seconds N] [--rounds R] [--timer-seconds N]
 //              [--interval MS] [--sample-every S] [--gone-seconds N]
 //
+// --paced: the simulator answers after the wire time of 9600 baud (kt7604-sim --paced), as a
+// sensor on a real line does; without it every reply comes at once, as a pseudo-terminal
+// delivers it.
 // --seconds N of polling in all, split over R rounds (default 5); each round first runs only
 // an empty timer for --timer-seconds (default the round's polling time), then polls.
 // --idle-seconds N first measures the CPU time of the shown window on its own.
@@ -23,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/program_environment.h"
 #include "bench/bench_sim.h"
@@ -43,17 +48,22 @@ struct Options {
     int sampleEvery = 0;
     int goneSeconds = 10;
     int idleSeconds = 5;
+    bool paced = false;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: poll_cycle [--idle-seconds N] [--seconds N] [--rounds R] "
+                 "usage: poll_cycle [--paced] [--idle-seconds N] [--seconds N] [--rounds R] "
                  "[--timer-seconds N] [--interval MS] [--sample-every S] [--gone-seconds N]\n");
     return 2;
 }
 
 bool Parse(int argc, char* argv[], Options& o) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--paced") == 0) {
+            o.paced = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return false;
         }
@@ -91,7 +101,7 @@ int main(int argc, char* argv[]) {
     kt7604::PrepareProgramEnvironment();
     QApplication app(argc, argv);
 
-    BenchSim sim;
+    BenchSim sim(LineOptions(options.paced));
     if (!sim.ok()) {
         std::fprintf(stderr, "%s\n", sim.error().c_str());
         return 1;
@@ -109,10 +119,12 @@ int main(int argc, char* argv[]) {
     const int roundSeconds = options.seconds / options.rounds;
     const int timerSeconds = options.timerSeconds < 0 ? roundSeconds : options.timerSeconds;
     std::printf(
-        "cyclic polling at %d ms against kt7604-sim on %s (platform %s, QT_NO_GLIB=%s): %d "
-        "rounds of %d s of an empty timer, then %d s of polling\n",
-        options.intervalMs, sim.path().c_str(), qgetenv("QT_QPA_PLATFORM").constData(),
-        qgetenv("QT_NO_GLIB").constData(), options.rounds, timerSeconds, roundSeconds);
+        "cyclic polling at %d ms against kt7604-sim on %s, %s (platform %s, QT_NO_GLIB=%s): "
+        "%d rounds of %d s of an empty timer, then %d s of polling\n",
+        options.intervalMs, sim.path().c_str(),
+        options.paced ? "paced as a 9600-baud line" : "instant",
+        qgetenv("QT_QPA_PLATFORM").constData(), qgetenv("QT_NO_GLIB").constData(), options.rounds,
+        timerSeconds, roundSeconds);
     std::printf("  resident at start (window shown, port open): %ld KiB\n", rssAtStart);
     if (options.idleSeconds > 0) {
         const Stretch idle;

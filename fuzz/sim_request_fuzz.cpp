@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "modbus/check_code.h"
 #include "sim/frame.h"
 #include "sim/request_parser.h"
 #include "sim/rtu_framer.h"

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "transport/line_timing.h"
+
 namespace kt7604::sim {
 
 std::optional<speed_t> BaudConstant(int baud) {
@@ -29,6 +31,11 @@ std::optional<speed_t> BaudConstant(int baud) {
         }
     }
     return std::nullopt;
+}
+
+std::chrono::nanoseconds ExchangeWireTime(int baud, std::size_t requestBytes,
+                                          std::size_t replyBytes) {
+    return transport::WireTime(requestBytes + replyBytes, baud) + transport::FrameGap(baud);
 }
 
 }  // namespace kt7604::sim

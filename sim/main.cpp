@@ -117,6 +117,7 @@ int Main(const SimOptions& options) {
     setup.lineFd = opened.line->fd.get();
     setup.signalFd = signals.get();
     setup.baud = options.baud;
+    setup.paced = options.paced;
     setup.faults = options.faults;
     setup.statePath = options.state;
     return ServeLoop(setup, bus, log).Run();

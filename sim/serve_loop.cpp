@@ -10,7 +10,10 @@
 #include <iostream>
 #include <string>
 
+#include "sim/line_speed.h"
+
 namespace kt7604::sim {
+
 ServeLoop::ServeLoop(const ServeSetup& setup, Bus& bus, WireLog& log)
     : setup_(setup),
       bus_(bus),
@@ -30,12 +33,19 @@ void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
     if (!reply) {
         return;
     }
-    Queue(std::move(*reply), now, "tx", "reply");
+    SteadyClock::time_point from = now;
+    if (setup_.paced) {
+        // Counted from the moment the request's bytes came in, as it was handed to the line.
+        from += std::chrono::duration_cast<SteadyClock::duration>(
+            ExchangeWireTime(setup_.baud, request.size(), reply->size()));
+    }
+    Queue(std::move(*reply), from, "tx", "reply");
 }
 
-void ServeLoop::Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what) {
+void ServeLoop::Queue(Frame frame, SteadyClock::time_point from, const char* tag,
+                      const char* what) {
     const std::vector<TimedWrite> writes = responder_.Shape(std::move(frame), what);
-    SteadyClock::time_point due = now;
+    SteadyClock::time_point due = from;
     for (const TimedWrite& write : writes) {
         due += write.after;
         output_.push_back(PendingWrite{due, write.bytes, tag});

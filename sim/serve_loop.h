@@ -21,6 +21,7 @@ struct ServeSetup {
     int lineFd = -1;    // non-blocking
     int signalFd = -1;  // a signalfd for the stop signals
     int baud = 9600;
+    bool paced = false;  // each reply after the exchange's wire time at `baud`
     FaultOptions faults;
     std::filesystem::path statePath;  // empty: nothing is kept
 };
@@ -44,8 +45,8 @@ private:
     std::chrono::milliseconds SinceStart(SteadyClock::time_point now) const;
     void Answer(const Frame& request, SteadyClock::time_point now);
     // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
-    // for writing under the log's `tag`; `what` names it when the faults drop it.
-    void Queue(Frame frame, SteadyClock::time_point now, const char* tag, const char* what);
+    // for writing from `from` on under the log's `tag`; `what` names it when the faults drop it.
+    void Queue(Frame frame, SteadyClock::time_point from, const char* tag, const char* what);
     bool ReadLine(SteadyClock::time_point& now);
     bool FlushDue(SteadyClock::time_point now);
     bool WriteOut(const PendingWrite& write);

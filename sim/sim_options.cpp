@@ -115,6 +115,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             o.log = true;
             continue;
         }
+        if (arg == "--paced") {
+            o.paced = true;
+            continue;
+        }
         if (arg == "--absent-unit-exception") {
             o.absentUnitException = true;
             continue;
@@ -199,6 +203,11 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         return {std::nullopt,
                 "--link makes a link to a pseudo-terminal; it does not go with --device"};
     }
+    if (o.paced && o.listen) {
+        return {std::nullopt,
+                "--paced gives the replies on a line its wire time; it does not go "
+                "with --listen"};
+    }
     for (int s : o.silent) {
         if (std::find(o.addresses.begin(), o.addresses.end(), s) == o.addresses.end()) {
             return {std::nullopt, "--silent " + std::to_string(s) +
@@ -224,6 +233,11 @@ Line:
   --device PATH      serve an existing serial device instead of a pseudo-terminal
   --baud N           line rate, default 9600; also sets the inter-frame silence
                      (3.5 characters, 1.75 ms above 19200)
+  --paced            answer as a sensor on a real line at --baud does: each reply
+                     is written whole once the request's and the reply's bytes (10
+                     bits each, 8N1) and the silence after the request would have
+                     taken their time on the wire (27.97 ms for a read of five
+                     registers at 9600 baud); --delay-ms adds to it
 
 Network (instead of a line; the first line on stdout is then the address listened
 at, with the port the system chose for port 0):

@@ -25,6 +25,7 @@ struct SimOptions {
     std::vector<int> addresses = {1};  // the stations on the line, in the order given
     std::vector<int> silent;           // those of them that never answer
     FaultOptions faults;
+    bool paced = false;  // replies take the wire time of `baud`, as on a real line
     std::optional<Readings> measurements;      // surroundings held still at these values
     int temperatureCentre = kRoomTemperature;  // degC the temperature drifts around
     bool log = false;

@@ -3,12 +3,13 @@
 # figures. None of them passes or fails on a figure; a benchmark that cannot run ends the
 # script with its error.
 #
-#   tools/bench.sh           about eight minutes: simulator latency, exchange speed against
+#   tools/bench.sh           about fourteen minutes: simulator latency, exchange speed against
 #                            libmodbus and pymodbus, start-up, 30 s of 50 ms polling in five
-#                            rounds beside an empty 50 ms timer, the device gone, the least a
-#                            poll can cost in the same window; kt7604ctl's
+#                            rounds beside an empty 50 ms timer on the instant and on a paced
+#                            line, the device gone, the window's polling against the least a
+#                            poll can cost (offscreen and under xvfb-run); kt7604ctl's
 #                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
-#                            of polling once a second; the bridge with 8 to 64 stations; the record windows'
+#                            of polling once a second; the bridge with 8 to 512 stations, spool off and on; the record windows'
 #                            CPU and memory
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
@@ -19,7 +20,7 @@ for arg in "$@"; do
   case $arg in
     --soak) soak=1 ;;
     -h | --help)
-      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -64,8 +65,20 @@ echo
 echo "== cyclic polling at 50 ms beside an empty 50 ms timer, then the device gone (poll_cycle)"
 "$bin/poll_cycle" --idle-seconds 5 --seconds 30 --rounds 5 --gone-seconds 10
 echo
-echo "== the least a 50 ms poll costs in the same window: the line alone, the counters, txtState (poll_floor)"
+echo "== the same on a line paced as 9600 baud (poll_cycle --paced)"
+"$bin/poll_cycle" --paced --idle-seconds 0 --seconds 30 --rounds 5 --gone-seconds 0
+echo
+echo "== the window's polling against the least a poll costs, on the paced line and on the instant one (poll_floor)"
 "$bin/poll_floor" --seconds 20 --rounds 4
+"$bin/poll_floor" --seconds 20 --rounds 4 --instant
+if command -v xvfb-run >/dev/null; then
+  echo
+  echo "== the same under xvfb-run (QT_QPA_PLATFORM=xcb)"
+  QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/poll_cycle" --paced --idle-seconds 0 --seconds 30 \
+    --rounds 5 --gone-seconds 0
+  QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/poll_floor" --seconds 20 --rounds 4
+  QT_QPA_PLATFORM=xcb xvfb-run -a "$bin/poll_floor" --seconds 20 --rounds 4 --instant
+fi
 echo
 echo "== kt7604ctl read, start to exit, against mbpoll -1 (bench/ctl_read_vs_mbpoll.sh)"
 bash bench/ctl_read_vs_mbpoll.sh "$bin"
@@ -81,9 +94,12 @@ echo "== kt7604ctl poll --interval 1000, CPU over 60 s (ctl_poll_cpu)"
 echo
 echo "== kt7604-bridge on simulated buses and mosquitto, 1 s per station (bridge_load)"
 if [[ -x $bin/bridge_load ]]; then
-  for shape in "8 1" "32 4" "64 8" "64 1"; do
+  # Each shape without the spool and then with it, side by side.
+  for shape in "8 1" "32 4" "64 8" "64 1" "512 16"; do
     read -r stations lines <<<"$shape"
-    "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30
+    for spool in off on; do
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --spool "$spool"
+    done
   done
 else
   echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"

@@ -19,7 +19,6 @@
 
 #include "ui/lamp_images.h"
 #include "ui/qt_controls.h"
-#include "ui/repaint_batch.h"
 #include "ui/slanted_line.h"
 #include "ui/window_fonts.h"
 #include "ui/window_layout.h"
@@ -157,49 +156,6 @@ QWidget* CreateWidget(const layout::ControlRow& row, QWidget* parent, double sca
     return widget;
 }
 
-// Whether a box can fill its own rectangle with its container's colour and so spare Qt
-// redrawing the container beneath it each time the box changes, without a pixel of the window
-// changing: the container is a borderless panel that draws nothing but that one colour, and
-// nothing else of the container lies beneath the box.
-bool CanFillOwnBackground(const QWidget* box) {
-    const QWidget* panel = box->parentWidget();
-    if (panel == nullptr || panel->metaObject() != &QWidget::staticMetaObject ||
-        !panel->autoFillBackground()) {
-        return false;
-    }
-    const QBrush& fill = panel->palette().brush(QPalette::Window);
-    if (fill.style() != Qt::SolidPattern || !fill.isOpaque() ||
-        box->palette().brush(QPalette::Window) != fill) {
-        return false;
-    }
-    for (const QObject* sibling : panel->children()) {
-        if (sibling == box) {
-            return true;
-        }
-        const auto* below = qobject_cast<const QWidget*>(sibling);
-        if (below != nullptr && below->geometry().intersects(box->geometry())) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// Whether every pixel of a picture is opaque: a label that shows it scaled to its size then
-// covers whatever lies beneath, which Qt need not paint when the label is brought to the front.
-bool IsOpaque(const QImage& image) {
-    if (!image.hasAlphaChannel()) {
-        return true;
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 255) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // Whether `lamp` lies above the other lamps of the indicator.
 bool InFront(const QWidget* lamp, const std::array<QLabel*, 3>& lamps) {
     const QObjectList& stack = lamp->parentWidget()->children();
@@ -239,7 +195,6 @@ struct frmMain::Controls {
     std::unique_ptr<PollTimer> timer2;
     QWidget* pictureShow = nullptr;
     std::array<QLabel*, 3> lamps{};  // by Lamp
-    RepaintBatch* repaints = nullptr;
 
     TextBox& Box(std::string_view name, int index = -1) const {
         // A single control is asked for without an index, a member of a control array by an
@@ -266,7 +221,6 @@ struct frmMain::Controls {
 };
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent), controls_(std::make_unique<Controls>()) {
-    controls_->repaints = new RepaintBatch(this);
     InstallFontSubstitutes();
     if (const QScreen* s = screen()) {
         scale_ = s->logicalDotsPerInch() / 96.0;
@@ -317,12 +271,6 @@ void frmMain::Build() {
             it->second->lower();
         }
     }
-    for (const auto& [row, widget] : built) {
-        if (row->kind == Kind::TextBox && CanFillOwnBackground(widget)) {
-            widget->setBackgroundRole(QPalette::Window);
-            widget->setAutoFillBackground(true);
-        }
-    }
     controls_->timer2 = std::make_unique<PollTimer>(this, [this] { OnTimer2(); });
 }
 
@@ -338,20 +286,18 @@ void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
             break;
         case Kind::Label:
             if (row.name == "lblCounter") {
-                controls_->counter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget),
-                                                                    *controls_->repaints);
+                controls_->counter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
             } else if (row.name == "lblErrCounter") {
-                controls_->errCounter = std::make_unique<LabelCaption>(static_cast<QLabel*>(widget),
-                                                                       *controls_->repaints);
+                controls_->errCounter =
+                    std::make_unique<LabelCaption>(static_cast<QLabel*>(widget));
             }
             break;
         case Kind::TextBox:
-            controls_->Add(row, std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget),
-                                                              *controls_->repaints));
+            controls_->Add(row, std::make_unique<LineEditBox>(static_cast<QLineEdit*>(widget)));
             break;
         case Kind::TextArea:
-            controls_->Add(row, std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget),
-                                                              *controls_->repaints));
+            controls_->Add(row,
+                           std::make_unique<TextAreaBox>(static_cast<QPlainTextEdit*>(widget)));
             break;
         case Kind::Button:
             ConnectButton(FromUtf8(row.name), row.index, static_cast<QPushButton*>(widget));
@@ -378,8 +324,10 @@ void frmMain::Attach(const layout::ControlRow& row, QWidget* widget) {
                     const QImage picture = LampImage(lamp.color);
                     auto* image = static_cast<QLabel*>(widget);
                     image->setPixmap(QPixmap::fromImage(picture));
-                    // The red lamp's outside is transparent and shows the lamp beneath it.
-                    image->setAttribute(Qt::WA_OpaquePaintEvent, IsOpaque(picture));
+                    // An opaque picture scaled to the label covers it whole: bringing the lamp
+                    // to the front then repaints that lamp alone, not what lies beneath it. The
+                    // red lamp's outside is transparent and shows the lamp beneath it.
+                    image->setAttribute(Qt::WA_OpaquePaintEvent, !picture.hasAlphaChannel());
                     controls_->lamps.at(static_cast<std::size_t>(lamp.lamp)) = image;
                 }
             }
@@ -413,7 +361,6 @@ void frmMain::Load() {
 }
 
 bool frmMain::SaveScreenshot(const QString& path) {
-    controls_->repaints->EndFrame();
     return grab().save(path, "PNG");
 }
 
@@ -436,8 +383,6 @@ void frmMain::MsgBox(std::string_view text, MsgIcon icon, std::string_view title
                  static_cast<int>(text.size()), text.data());
         return;
     }
-    // The box shows the window as the writes before it left it.
-    controls_->repaints->EndFrame();
     messageBoxOpen_ = true;
     const auto closed = qScopeGuard([this] { messageBoxOpen_ = false; });
     const QString shownTitle = FromUtf8(title.empty() ? texts::kAppTitle : title);
@@ -501,17 +446,10 @@ void frmMain::SetPictureShowVisible(bool visible) {
 }
 
 void frmMain::ShowLamp(Lamp lamp) {
-    const std::array<QLabel*, 3>& lamps = controls_->lamps;
-    const auto look = [&lamps](const QLabel* l) {
-        return [l, &lamps]() -> RepaintBatch::Look { return {InFront(l, lamps)}; };
-    };
-    controls_->repaints->Write(
-        {{lamps[0], look(lamps[0])}, {lamps[1], look(lamps[1])}, {lamps[2], look(lamps[2])}},
-        [&] { lamps.at(static_cast<std::size_t>(lamp))->raise(); });
-}
-
-RepaintBatch& frmMain::Repaints() {
-    return *controls_->repaints;
+    QLabel* shown = controls_->lamps.at(static_cast<std::size_t>(lamp));
+    if (!InFront(shown, controls_->lamps)) {
+        shown->raise();
+    }
 }
 
 }  // namespace kt7604

@@ -18,8 +18,6 @@ class QPushButton;
 
 namespace kt7604 {
 
-class RepaintBatch;
-
 namespace layout {
 struct ControlRow;
 }
@@ -46,9 +44,6 @@ public:
 
     // The scale of the layout: the screen's logical dots per inch over 96.
     double Scale() const { return scale_; }
-
-    // Where the handlers' writes wait to be painted, one frame at most.
-    RepaintBatch& Repaints();
 
     // WindowControls.
     TextBox& txtStationID() override;

@@ -49,7 +49,9 @@ bool InHighlight(int x, int y) {
 
 QImage LampImage(LampColor color) {
     const LampPalette p = PaletteOf(color);
-    QImage image(kLampSize, kLampSize, QImage::Format_ARGB32);
+    // Every pixel but the outside is opaque; an opaque outside makes an opaque image.
+    const bool opaque = qAlpha(p.outside) == 255;
+    QImage image(kLampSize, kLampSize, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     for (int y = 0; y < kLampSize; ++y) {
         for (int x = 0; x < kLampSize; ++x) {
             QRgb pixel = p.outside;

@@ -46,37 +46,13 @@ void SetTextColorOf(QWidget* widget, Rgb color) {
     widget->setPalette(palette);
 }
 
-// Whether a write goes to the widget at once: nothing is painted while the window is hidden,
-// and the operator is looking at a box with the focus.
-bool WritesAtOnce(const QWidget* widget) {
-    return !widget->isVisible() || widget->hasFocus();
-}
-
-RepaintBatch::Look ScrollBarLook(const QScrollBar* bar) {
-    return {bar->minimum(), bar->maximum(), bar->value(), bar->pageStep(), bar->isVisible()};
-}
-
 }  // namespace
 
-void LineEditBox::Write(const std::function<void()>& write) {
-    const QLineEdit* edit = edit_;
-    Repaints().Write({{edit_,
-                       [edit]() -> RepaintBatch::Look {
-                           return {edit->text(), edit->palette(), edit->cursorPosition(),
-                                   edit->selectionStart(), edit->selectionLength()};
-                       }}},
-                     write);
+std::string LineEditBox::Text() const {
+    return ToUtf8(edit_->text());
 }
-
-LineEditBox::LineEditBox(QLineEdit* edit, RepaintBatch& repaints)
-    : HeldTextBox(edit, repaints), edit_(edit) {
-    Repaints().Watch(edit_);
-}
-
-QString LineEditBox::ShownText() const {
-    return edit_->text();
-}
-void LineEditBox::Show(const QString& next) {
+void LineEditBox::SetText(std::string_view text) {
+    const QString next = FromUtf8(text);
     // Setting the text a box shows already only ends an input in progress, moves the cursor to
     // the end and clears the selection and the undo history: where there is none of them to
     // change, it would change nothing but cost a new layout of the text.
@@ -85,76 +61,21 @@ void LineEditBox::Show(const QString& next) {
                            !edit_->isUndoAvailable() && !edit_->isRedoAvailable() &&
                            !edit_->isModified();
     if (!unchanged) {
-        Write([this, &next] { edit_->setText(next); });
+        edit_->setText(next);
     }
+}
+Rgb LineEditBox::ForeColor() const {
+    return TextColorOf(edit_);
+}
+void LineEditBox::SetForeColor(Rgb color) {
+    SetTextColorOf(edit_, color);
 }
 
-std::string HeldTextBox::Text() const {
-    return ToUtf8(text_ ? *text_ : ShownText());
+std::string TextAreaBox::Text() const {
+    return ToUtf8(edit_->toPlainText());
 }
-void HeldTextBox::SetText(std::string_view text) {
-    if (WritesAtOnce(widget_)) {
-        Apply();
-        Show(FromUtf8(text));
-    } else {
-        text_ = FromUtf8(text);
-        repaints_.Hold(this);
-    }
-}
-Rgb HeldTextBox::ForeColor() const {
-    return color_ ? *color_ : TextColorOf(widget_);
-}
-void HeldTextBox::SetForeColor(Rgb color) {
-    if (WritesAtOnce(widget_)) {
-        Apply();
-        ShowColor(color);
-    } else {
-        color_ = color;
-        repaints_.Hold(this);
-    }
-}
-void HeldTextBox::Apply() {
-    if (text_) {
-        const QString next = *std::exchange(text_, std::nullopt);
-        Show(next);
-    }
-    if (color_) {
-        ShowColor(*std::exchange(color_, std::nullopt));
-    }
-}
-void HeldTextBox::ShowColor(Rgb color) {
-    Write([this, color] { SetTextColorOf(widget_, color); });
-}
-
-void TextAreaBox::Write(const std::function<void()>& write) {
-    const QPlainTextEdit* edit = edit_;
-    const QScrollBar* vertical = edit_->verticalScrollBar();
-    const QScrollBar* horizontal = edit_->horizontalScrollBar();
-    Repaints().Write(
-        {
-            {edit_, [edit]() -> RepaintBatch::Look { return {edit->palette()}; }},
-            {edit_->viewport(),
-             [edit, vertical, horizontal]() -> RepaintBatch::Look {
-                 const QTextCursor cursor = edit->textCursor();
-                 return {edit->toPlainText(), edit->palette(),   cursor.position(),
-                         cursor.anchor(),     vertical->value(), horizontal->value()};
-             }},
-            {edit_->verticalScrollBar(), [vertical] { return ScrollBarLook(vertical); }},
-            {edit_->horizontalScrollBar(), [horizontal] { return ScrollBarLook(horizontal); }},
-        },
-        write);
-}
-
-TextAreaBox::TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints)
-    : HeldTextBox(edit, repaints), edit_(edit) {
-    Repaints().Watch(edit_);
-    Repaints().Watch(edit_->viewport());
-}
-
-QString TextAreaBox::ShownText() const {
-    return edit_->toPlainText();
-}
-void TextAreaBox::Show(const QString& next) {
+void TextAreaBox::SetText(std::string_view text) {
+    const QString next = FromUtf8(text);
     const QTextDocument* document = edit_->document();
     const QTextCursor cursor = edit_->textCursor();
     // As with a single-line box: the same text again changes something only where the
@@ -165,8 +86,14 @@ void TextAreaBox::Show(const QString& next) {
         edit_->horizontalScrollBar()->value() == 0 && !document->isUndoAvailable() &&
         !document->isRedoAvailable() && !document->isModified();
     if (!unchanged) {
-        Write([this, &next] { Replace(next); });
+        Replace(next);
     }
+}
+Rgb TextAreaBox::ForeColor() const {
+    return TextColorOf(edit_);
+}
+void TextAreaBox::SetForeColor(Rgb color) {
+    SetTextColorOf(edit_, color);
 }
 void TextAreaBox::Replace(const QString& text) {
     QTextDocument* document = edit_->document();
@@ -199,12 +126,9 @@ std::string LabelCaption::Caption() const {
 }
 void LabelCaption::SetCaption(std::string_view caption) {
     const QString next = FromUtf8(caption);
-    if (next == label_->text()) {
-        return;
+    if (next != label_->text()) {
+        label_->setText(next);
     }
-    const QLabel* label = label_;
-    repaints_.Write({{label_, [label]() -> RepaintBatch::Look { return {label->text()}; }}},
-                    [this, &next] { label_->setText(next); });
 }
 
 ComboList::ComboList(QComboBox* combo, const QStringList& entries, const QString& text,

@@ -1,10 +1,9 @@
 #pragma once
 // The WindowControls pieces over Qt widgets: text boxes, labels, lists and the polling timer.
 // Each adapter refers to a widget that the window owns and lives no longer than the window.
-// Labels change their widget at once and leave the repaint to the window's RepaintBatch. Text
-// boxes keep what the handlers write and read it back at once, but while their window is shown
-// and they lack the focus they hand it to the widget only when the batch's frame ends, and
-// only where it changes what the widget shows.
+// A write goes to its widget at once, and Qt repaints what it changed as it always does; a
+// write that would not change what the widget shows is left out, so the handlers' many
+// rewrites of the same text or colour cost nothing.
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,69 +11,38 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <functional>
-#include <optional>
 
-#include "ui/repaint_batch.h"
 #include "window_engine/window_controls.h"
 
 namespace kt7604 {
 
-// What both text boxes share: the text and colour the handlers wrote, read back at once and
-// held for the widget until the batch's frame ends (or written at once where WritesAtOnce).
-class HeldTextBox : public TextBox, private RepaintBatch::HeldWrite {
-public:
-    HeldTextBox(QWidget* widget, RepaintBatch& repaints) : widget_(widget), repaints_(repaints) {}
-    ~HeldTextBox() override { repaints_.Drop(this); }
-    HeldTextBox(const HeldTextBox&) = delete;
-    HeldTextBox& operator=(const HeldTextBox&) = delete;
-
-    std::string Text() const final;
-    void SetText(std::string_view text) final;
-    Rgb ForeColor() const final;
-    void SetForeColor(Rgb color) final;
-
-protected:
-    RepaintBatch& Repaints() const { return repaints_; }
-
-private:
-    void Apply() final;
-    void ShowColor(Rgb color);
-    virtual QString ShownText() const = 0;
-    // Hands `text` to the widget, where it changes what the widget shows.
-    virtual void Show(const QString& text) = 0;
-    // Runs `write` on the widget inside the batch, which repaints what it changed.
-    virtual void Write(const std::function<void()>& write) = 0;
-
-    QWidget* widget_;
-    RepaintBatch& repaints_;
-    std::optional<QString> text_;  // written, not yet shown
-    std::optional<Rgb> color_;
-};
-
 // A single-line text box; its text colour is the palette's Text role.
-class LineEditBox final : public HeldTextBox {
+class LineEditBox final : public TextBox {
 public:
-    LineEditBox(QLineEdit* edit, RepaintBatch& repaints);
+    explicit LineEditBox(QLineEdit* edit) : edit_(edit) {}
+
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+    Rgb ForeColor() const override;
+    void SetForeColor(Rgb color) override;
 
 private:
-    QString ShownText() const override;
-    void Show(const QString& text) override;
-    void Write(const std::function<void()>& write) override;
-
     QLineEdit* edit_;
 };
 
 // A text box of several lines. A new text replaces the old one in a single edit of the same
 // document, and leaves the box as setPlainText would: the cursor at the start, nothing
 // selected, no history to undo, scrolled to the top.
-class TextAreaBox final : public HeldTextBox {
+class TextAreaBox final : public TextBox {
 public:
-    TextAreaBox(QPlainTextEdit* edit, RepaintBatch& repaints);
+    explicit TextAreaBox(QPlainTextEdit* edit) : edit_(edit) {}
+
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+    Rgb ForeColor() const override;
+    void SetForeColor(Rgb color) override;
 
 private:
-    QString ShownText() const override;
-    void Show(const QString& text) override;
-    void Write(const std::function<void()>& write) override;
     void Replace(const QString& text);
 
     QPlainTextEdit* edit_;
@@ -82,13 +50,12 @@ private:
 
 class LabelCaption final : public Label {
 public:
-    LabelCaption(QLabel* label, RepaintBatch& repaints) : label_(label), repaints_(repaints) {}
+    explicit LabelCaption(QLabel* label) : label_(label) {}
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
 
 private:
     QLabel* label_;
-    RepaintBatch& repaints_;
 };
 
 // A drop-down list with an editable text field. The list's Click runs when the operator picks

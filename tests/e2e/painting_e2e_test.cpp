@@ -1,6 +1,5 @@
-// The window's painting while it polls the simulated sensor: everything a poll writes, at the
-// request and at the reply, reaches the screen in one paint pass, and that pass repaints only
-// the controls whose shown content changed.
+// The window's painting while it polls the simulated sensor: a poll repaints the controls
+// whose shown content its request or its reply changed, and nothing else.
 
 #include <QApplication>
 #include <QEvent>
@@ -17,17 +16,14 @@
 
 #include "tests/e2e/sim_tool_fixture.h"
 #include "tests/support/qt_wait.h"
-#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::WaitUntil;
 
 // Every paint event of the window's widgets, by the control it belongs to (a text area's
-// viewport and scroll bars count as the text area), and the paint passes they came in: the
-// window's backing store is painted while the window handles an UpdateRequest.
+// viewport and scroll bars count as the text area).
 class PaintLog : public QObject {
 public:
     explicit PaintLog(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
@@ -35,19 +31,10 @@ public:
 
     struct Paint {
         std::string control;
-        int pass;
         QRegion area;  // in the window's coordinates
     };
     const std::vector<Paint>& paints() const { return paints_; }
 
-    // Paint passes since paint number `mark` that painted something.
-    int PassesSince(std::size_t mark) const {
-        std::set<int> passes;
-        for (std::size_t i = mark; i < paints_.size(); ++i) {
-            passes.insert(paints_[i].pass);
-        }
-        return static_cast<int>(passes.size());
-    }
     std::set<std::string> ControlsSince(std::size_t mark) const {
         std::set<std::string> controls;
         for (std::size_t i = mark; i < paints_.size(); ++i) {
@@ -68,14 +55,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest && watched == window_) {
-            ++pass_;
-        } else if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             if (widget->window() == window_) {
                 const QRegion& region = static_cast<QPaintEvent*>(event)->region();
-                paints_.push_back({ControlOf(widget), pass_,
-                                   region.translated(widget->mapTo(window_, QPoint()))});
+                paints_.push_back(
+                    {ControlOf(widget), region.translated(widget->mapTo(window_, QPoint()))});
             }
         }
         return false;
@@ -96,7 +81,6 @@ private:
 
     QWidget* window_;
     std::vector<Paint> paints_;
-    int pass_ = 0;
 };
 
 std::string Join(const std::set<std::string>& names) {
@@ -111,14 +95,22 @@ class PaintingTest : public testing::SimToolTest {
 protected:
     void SetUp() override {
         StartWithSim();
-        ASSERT_TRUE(WaitUntil([this] { return window().isVisible() && Settled(); }));
+        ASSERT_TRUE(WaitUntil([this] { return window().isVisible(); }));
         log = std::make_unique<PaintLog>(&window());
+        // A label of the test's own in the window's corner: a new caption of it, once
+        // painted, shows that every repaint asked for before it has been painted.
+        fence = new QLabel(&window());
+        fence->setObjectName(QStringLiteral("fence"));
+        fence->setGeometry(window().width() - 2, window().height() - 2, 1, 1);
+        fence->show();
+        ASSERT_TRUE(Settled());
     }
 
-    // Nothing waits to be painted: no held write and no posted repaint.
     bool Settled() {
-        QCoreApplication::sendPostedEvents();
-        return !window().Repaints().FramePending();
+        const std::size_t mark = log->paints().size();
+        fence->setText(fence->text() == QStringLiteral("x") ? QStringLiteral("y")
+                                                            : QStringLiteral("x"));
+        return WaitUntil([&] { return log->ControlsSince(mark).contains("fence"); });
     }
 
     // What each control that a poll writes shows, as the operator sees it.
@@ -147,45 +139,43 @@ protected:
         return QRect(widget->mapTo(&window(), QPoint()), widget->size());
     }
 
-    // The controls of `after` that show something else than in `before`; the lamp that came
-    // to the front stands for the indicator.
-    static std::set<std::string> Changed(const std::map<std::string, std::string>& before,
-                                         const std::map<std::string, std::string>& after) {
-        std::set<std::string> changed;
+    // Adds to `changed` the controls of `after` that show something else than in `before`;
+    // the lamp that came to the front stands for the indicator.
+    static void AddChanged(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after,
+                           std::set<std::string>& changed) {
         for (const auto& [control, shown] : after) {
             if (before.at(control) != shown) {
                 changed.insert(control == "lamp" ? shown : control);
             }
         }
-        return changed;
     }
 
-    // One tick of Timer2: PollTick sends the request; then the loop runs until the reply has
-    // been handled.
-    void Poll() {
-        const int events = RxEvents();
+    // One tick of Timer2: PollTick sends the request and writes what it shows at once.
+    void Request() {
         const std::string counter = Caption("lblCounter");
         emit window().Timer2Tick();
         ASSERT_NE(Caption("lblCounter"), counter) << "no request went out";
+    }
+    // Runs the loop until the reply to the request `events` notifications ago is handled.
+    void AwaitReply(int events) {
         ASSERT_TRUE(WaitFor([&] { return RxEvents() > events && FrontLamp() == "imgConnected"; }))
             << "no reply";
     }
 
     std::unique_ptr<PaintLog> log;
+    QLabel* fence = nullptr;
 };
 
-// The frame is made longer than any exchange, even on a loaded machine, so that only the
-// reply ends it: nothing may be painted between the request and the reply, and the reply's
-// frame end paints the poll's one pass.
-TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
-    window().Repaints().SetFrame(1h);
-    std::size_t atReply = 0;
-    tool().port().SetOnComm([&] {
-        atReply = log->paints().size();
-        tool().Receive();
-    });
-    Poll();  // the first poll brings the lamp and the values to their polling looks
-    ASSERT_TRUE(WaitUntil([this] { return Settled(); }));
+// The red turn of three value boxes and the yellow lamp at the request, their black turn and
+// the green lamp at the reply, and the counters and texts that change, are painted; a box
+// whose text and colour a poll leaves as they were (the request's text, the two value boxes
+// that do not turn red, any value that came again) is not painted at all.
+TEST_F(PaintingTest, EachPollRepaintsOnlyWhatItsRequestOrReplyChanged) {
+    const int first = RxEvents();
+    Request();  // the first poll brings the lamp and the values to their polling looks
+    AwaitReply(first);
+    ASSERT_TRUE(Settled());
 
     int unchangedSeen = 0;
     int changedValues = 0;
@@ -193,28 +183,25 @@ TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
         SCOPED_TRACE("poll " + std::to_string(poll));
         // Every third poll reads from the next register on, so that the values change too.
         window().txtStartID().SetText(std::to_string(poll / 3 % 2));
-        window().Repaints().EndFrame();
-        ASSERT_TRUE(WaitUntil([this] { return Settled(); }));
+        ASSERT_TRUE(Settled());
         const auto before = Shown();
         const std::size_t mark = log->paints().size();
-        Poll();
-        ASSERT_TRUE(WaitUntil([this] { return Settled(); }));
-        EXPECT_EQ(atReply, mark) << "painted before the reply: " << [&] {
-            std::set<std::string> early;
-            for (std::size_t i = mark; i < atReply; ++i) {
-                early.insert(log->paints()[i].control);
-            }
-            return Join(early);
-        }();
-        const std::set<std::string> changed = Changed(before, Shown());
-        EXPECT_EQ(log->PassesSince(mark), 1);
+        const int events = RxEvents();
+        Request();
+        const auto atRequest = Shown();
+        AwaitReply(events);
+        ASSERT_TRUE(Settled());
+        std::set<std::string> changed;
+        AddChanged(before, atRequest, changed);
+        AddChanged(atRequest, Shown(), changed);
         // Every control that changed is painted; any other only where it lies over one of
         // them (a stroke across a counter's corner is drawn over the counter).
-        QRegion changedArea;
+        QRegion changedArea = AreaOf("fence");
         for (const std::string& control : changed) {
             EXPECT_TRUE(log->ControlsSince(mark).contains(control)) << control << " not painted";
             changedArea += AreaOf(control);
         }
+        changed.insert("fence");
         const QRegion others = log->AreaOfOthersSince(mark, changed);
         EXPECT_TRUE(others.subtracted(changedArea).isEmpty())
             << "painted beyond what changed: " << Join(log->ControlsSince(mark)) << " for "
@@ -223,19 +210,9 @@ TEST_F(PaintingTest, EachPollPaintsOnePassOfTheControlsThatChanged) {
             before, [&](const auto& c) { return !changed.contains(c.first); }));
         changedValues += static_cast<int>(changed.contains("txtValue(1)"));
     }
-    // Most polls leave the values, the request and the lamp as they were; some change them.
+    // Most polls leave some values and the request as they were; some change them.
     EXPECT_GT(unchangedSeen, 0);
     EXPECT_GT(changedValues, 0);
-}
-
-// A write that no reply follows is painted when its frame ends by itself.
-TEST_F(PaintingTest, FrameWithoutAReplyEndsByItself) {
-    const std::size_t mark = log->paints().size();
-    window().lblCounter().SetCaption("777");
-    EXPECT_TRUE(window().Repaints().FramePending());
-    ASSERT_TRUE(WaitUntil([&] { return log->ControlsSince(mark).contains("lblCounter"); }));
-    EXPECT_FALSE(window().Repaints().FramePending());
-    EXPECT_EQ(Join(log->ControlsSince(mark)), "lblCounter");
 }
 
 }  // namespace

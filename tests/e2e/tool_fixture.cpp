@@ -10,8 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/repaint_batch.h"
-
 namespace kt7604::testing {
 namespace {
 
@@ -115,8 +113,6 @@ void ToolFixture::Pick(const QString& list, int index) {
 }
 
 std::string ToolFixture::Text(const QString& box) {
-    // A text box's widget shows a write once its frame has ended, as the operator sees it.
-    window().Repaints().EndFrame();
     if (auto* edit = window().findChild<QLineEdit*>(box)) {
         return ToStd(edit->text());
     }
@@ -131,7 +127,6 @@ std::string ToolFixture::Caption(const QString& label) {
 }
 
 QColor ToolFixture::TextColor(const QString& box) {
-    window().Repaints().EndFrame();
     return Find<QLineEdit>(box)->palette().color(QPalette::Text);
 }
 

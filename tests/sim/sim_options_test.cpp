@@ -55,6 +55,7 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "--wrong-station-every",
                                   "8",
                                   "--fault-pushes",
+                                  "--paced",
                                   "--log"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const SimOptions& o = *p.options;
@@ -72,11 +73,13 @@ TEST(SimOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(o.measurements, (Readings{0, 600, 22, 45, 65535}));
     EXPECT_EQ(o.faults.wrongStationEvery, 8U);
     EXPECT_TRUE(o.faults.pushes);
+    EXPECT_TRUE(o.paced);
     EXPECT_TRUE(o.log);
 
     const OptionsParse device = Parse({"--device", "/dev/ttyUSB0", "--baud", "115200"});
     ASSERT_TRUE(device.options.has_value()) << device.error;
     EXPECT_EQ(device.options->device, "/dev/ttyUSB0");
+    EXPECT_FALSE(device.options->paced);
     EXPECT_TRUE(Parse({"--help"}).options->help);
     EXPECT_TRUE(Parse({"--version"}).options->version);
     EXPECT_FALSE(Parse({"--log"}).options->version);
@@ -132,6 +135,7 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--listen", "tcp://:1502", "--device", "/dev/ttyS0"}, "does not go with --device"},
         {{"--listen", "tcp://:1502", "--link", "/tmp/x"}, "does not go with --device or --link"},
         {{"--absent-unit-exception"}, "needs --listen tcp://"},
+        {{"--listen", "tcp://:1502", "--paced"}, "--paced gives the replies on a line"},
         {{"--listen", "rtu+tcp://:4001", "--absent-unit-exception"}, "needs --listen tcp://"},
     };
     for (const Case& c : cases) {
@@ -227,7 +231,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
           "--split-every",  "--split-gap-ms", "--stray-every",   "--delay-ms",
           "--measurements", "--log",          "--help",          "--version",
           "--silent",       "--fault-pushes", "--listen",        "--absent-unit-exception",
-          "--temperature"}) {
+          "--temperature",  "--paced"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -61,9 +61,11 @@ protected:
     }
 };
 
-TEST_P(LampImageTest, SixteenPixelsSquare) {
+// An opaque outside makes an opaque image, which a label can declare to cover what lies
+// beneath it; only a transparent outside needs the alpha channel.
+TEST_P(LampImageTest, SixteenPixelsSquareWithAlphaOnlyForATransparentOutside) {
     EXPECT_EQ(image.size(), QSize(16, 16));
-    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(image.hasAlphaChannel(), GetParam().outside.alpha() != 255);
 }
 
 TEST_P(LampImageTest, CornersAndEdgesLieOutsideTheDisc) {

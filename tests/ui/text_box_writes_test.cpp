@@ -1,7 +1,7 @@
 // Writes that the text boxes leave out because they would change nothing: the same text again
 // still does everything a new text does when there is something to change, and the same
-// colour again changes no palette. In a shown window a box's widget takes the frame's writes
-// when the frame ends, and only those that change what it shows.
+// colour again changes no palette. In a shown window a write reaches its widget at once, and
+// one of what the widget shows already paints nothing.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,11 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <chrono>
 #include <functional>
 #include <string>
 
-#include "ui/repaint_batch.h"
-
+#include "tests/support/qt_wait.h"
+#include "tests/ui/paint_probe.h"
 #include "tests/ui/window_fixture.h"
 
 namespace kt7604 {
@@ -159,8 +158,9 @@ TEST_F(TextBoxWritesTest, MultiLineTextIsReplacedAsSetPlainTextWould) {
     }
 }
 
-// A window on the screen: its boxes hold the handlers' writes until the frame ends.
-class HeldWritesTest : public testing::WindowTest {
+// A window on the screen: a write reaches its widget at once, and one that would change
+// nothing is left out, so that the widget is not painted again for it.
+class ShownWindowWritesTest : public testing::WindowTest {
 protected:
     void SetUp() override {
         window.txtValue(2).SetText("21.5");
@@ -168,71 +168,68 @@ protected:
         window.SetPictureShowVisible(true);  // the value boxes' panel, shown while polling
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.Repaints().SetFrame(std::chrono::hours(1));  // only EndFrame ends it
-        // A box with the focus takes its writes at once.
+        bool active = false;
+        testing::ShotOfActive(window, active);
+        ASSERT_TRUE(active);
+        // A box with the focus is one the operator may be typing into.
         ASSERT_FALSE(value->hasFocus());
         ASSERT_FALSE(state->hasFocus());
     }
 
+    // Runs the loop until a new caption of lblCounter has been painted: every repaint asked
+    // for before it has been painted by then, in the same pass or an earlier one.
+    bool PaintedUpToHere() {
+        QWidget* counter = Find("lblCounter");
+        testing::PaintCounter paints(counter);
+        window.lblCounter().SetCaption(std::to_string(++fence_));
+        return testing::WaitUntil([&paints] { return paints.paints() > 0; });
+    }
+
     QLineEdit* value = Find<QLineEdit>("txtValue(2)");
     QPlainTextEdit* state = Find<QPlainTextEdit>("txtState");
+
+private:
+    int fence_ = 1000;
 };
 
-// The control reads each write back at once; the widget shows the last one when the frame ends.
-TEST_F(HeldWritesTest, ControlReadsTheWriteAtOnceAndTheWidgetShowsItAtTheFrameEnd) {
+TEST_F(ShownWindowWritesTest, WriteReachesItsWidgetAtOnce) {
     window.txtValue(2).SetText("22.0");
     window.txtValue(2).SetForeColor(kRed);
     window.txtState().SetText("");
-    EXPECT_EQ(window.txtValue(2).Text(), "22.0");
-    EXPECT_EQ(window.txtValue(2).ForeColor(), kRed);
-    EXPECT_EQ(window.txtState().Text(), "");
-    EXPECT_TRUE(window.Repaints().FramePending());
-    EXPECT_EQ(value->text(), QStringLiteral("21.5"));
-    EXPECT_EQ(state->toPlainText(), QStringLiteral(" 01 03 0A 00 D7"));
-
-    window.Repaints().EndFrame();
-    EXPECT_FALSE(window.Repaints().FramePending());
     EXPECT_EQ(value->text(), QStringLiteral("22.0"));
     EXPECT_EQ(value->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_EQ(state->toPlainText(), QString());
+    EXPECT_EQ(window.txtValue(2).Text(), "22.0");
+    EXPECT_EQ(window.txtValue(2).ForeColor(), kRed);
 }
 
-// A poll's red turn and black turn of an unchanged box, and the received text emptied and
-// written again, leave the widgets untouched.
-TEST_F(HeldWritesTest, WritesThatEndTheFrameAsItBeganChangeNoWidget) {
+// A poll's writes of what the boxes show already: no palette, no document and no paint.
+TEST_F(ShownWindowWritesTest, WritesOfWhatIsShownChangeAndPaintNothing) {
+    ASSERT_TRUE(PaintedUpToHere());
     PaletteChanges colours(value);
+    testing::PaintCounter valuePaints(value);
+    testing::PaintCounter statePaints(state->viewport());
     int documentChanges = 0;
     QObject::connect(state->document(), &QTextDocument::contentsChange,
                      [&](int, int, int) { ++documentChanges; });
-    window.txtState().SetText("");
-    window.txtValue(2).SetForeColor(kRed);
     window.txtValue(2).SetText("21.5");
-    window.txtState().SetText(" 01 03 0A 00 D7");
     window.txtValue(2).SetForeColor(kBlack);
-    window.Repaints().EndFrame();
+    window.txtState().SetText(" 01 03 0A 00 D7");
+    ASSERT_TRUE(PaintedUpToHere());
     EXPECT_EQ(colours.count, 0);
     EXPECT_EQ(documentChanges, 0);
+    EXPECT_EQ(valuePaints.paints(), 0);
+    EXPECT_EQ(statePaints.paints(), 0);
 
-    window.txtState().SetText("");
+    // The same boxes given something new are painted, and a new text is one change of the
+    // document.
+    window.txtValue(2).SetText("21.6");
     window.txtState().SetText(" 01 03 0A 00 D8");
-    window.Repaints().EndFrame();
-    EXPECT_EQ(documentChanges, 1);  // one change for the two writes
+    ASSERT_TRUE(PaintedUpToHere());
+    EXPECT_EQ(documentChanges, 1);
+    EXPECT_GT(valuePaints.paints(), 0);
+    EXPECT_GT(statePaints.paints(), 0);
     EXPECT_EQ(state->toPlainText(), QStringLiteral(" 01 03 0A 00 D8"));
-}
-
-// The operator's keys reach a box after the writes held for it, never before them.
-TEST_F(HeldWritesTest, KeysTypedIntoABoxWithAHeldWriteFollowTheWrite) {
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.txtValue(2).SetText("23");
-    ASSERT_TRUE(window.Repaints().FramePending());
-    value->setFocus();
-    QTest::keyClicks(value, "4");
-    EXPECT_EQ(value->text(), QStringLiteral("234"));
-    EXPECT_EQ(window.txtValue(2).Text(), "234");
-    // With the focus, a write goes to the box at once.
-    window.txtValue(2).SetText("5");
-    EXPECT_EQ(value->text(), QStringLiteral("5"));
 }
 
 }  // namespace

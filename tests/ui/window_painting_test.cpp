@@ -1,19 +1,20 @@
 // The whole window: what the handlers write during cyclic polling shows exactly as in a window
-// painted the plain way (no box filling its own ground, no lamp declared opaque), once the
-// frame of the writes has ended; and a value box that changes leaves its panel undrawn.
+// whose lamps are not declared opaque, so the declaration never leaves a stale pixel; and a
+// lamp that comes to the front is repainted alone, without what lies beneath it.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/qt_wait.h"
 #include "tests/ui/paint_probe.h"
 #include "ui/frm_main.h"
-#include "ui/repaint_batch.h"
 
 namespace kt7604 {
 namespace {
@@ -22,16 +23,10 @@ using testing::PaintCounter;
 using testing::ShotOfActive;
 using testing::WaitUntil;
 
-// Undoes what the window does to paint its value boxes and lamps for less.
+// Undoes what the window does to paint its lamps for less.
 void PaintThePlainWay(frmMain& window) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
-    for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
-        if (box->backgroundRole() == QPalette::Window) {
-            box->setAutoFillBackground(false);
-            box->setBackgroundRole(QPalette::Base);
-        }
     }
 }
 
@@ -49,8 +44,6 @@ protected:
     }
 
     void ExpectAlike() {
-        optimised.Repaints().EndFrame();
-        plain.Repaints().EndFrame();
         bool active = false;
         const QImage a = ShotOfActive(optimised, active);
         ASSERT_TRUE(active);
@@ -125,29 +118,88 @@ TEST_F(WindowPaintingTest, PollingShowsWhatThePlainWindowShows) {
     }
 }
 
-TEST_F(WindowPaintingTest, ValueBoxesRepaintWithoutTheirPanel) {
-    QWidget* panel = optimised.findChild<QWidget*>(QStringLiteral("PictureShow"));
-    QWidget* frame = optimised.findChild<QWidget*>(QStringLiteral("Frame2"));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(frame, nullptr);
-    bool active = false;
-    ShotOfActive(optimised, active);
-    ASSERT_TRUE(active);
-    PaintCounter panelPaints(panel);
-    PaintCounter framePaints(frame);
-    // txtValue(4) overlaps txtValue(3), so the one above shows what lies beneath it.
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(k);
-        auto* box = optimised.findChild<QLineEdit*>(QStringLiteral("txtValue(%1)").arg(k));
-        PaintCounter boxPaints(box);
-        optimised.txtValue(k).SetText(std::to_string(700 + k));
-        optimised.txtValue(k).SetForeColor(kRed);
-        optimised.Repaints().EndFrame();
-        ASSERT_TRUE(WaitUntil([&boxPaints] { return boxPaints.paints() > 0; }));
-    }
-    EXPECT_EQ(panelPaints.paints(), 0);
-    EXPECT_EQ(framePaints.paints(), 0);
+struct LampCase {
+    const char* name;
+    Lamp lamp;
+    const char* control;
+};
+
+void PrintTo(const LampCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class LampToTheFrontTest : public ::testing::TestWithParam<LampCase> {
+protected:
+    frmMain window;
+
+    void SetUp() override {
+        window.show();
+        bool active = false;
+        ShotOfActive(window, active);
+        ASSERT_TRUE(active);
+    }
+
+    QWidget* Find(const char* name) {
+        QWidget* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return widget;
+    }
+
+    // Runs the loop until a new caption of lblCounter has been painted: every repaint asked
+    // for before it has been painted by then.
+    bool PaintedUpToHere() {
+        PaintCounter paints(Find("lblCounter"));
+        window.lblCounter().SetCaption(std::to_string(++fence_));
+        return WaitUntil([&paints] { return paints.paints() > 0; });
+    }
+
+private:
+    int fence_ = 1000;
+};
+
+// The green and yellow lamps are opaque pictures: coming to the front, over either of the
+// others, repaints the lamp alone; showing the lamp in front again paints nothing.
+TEST_P(LampToTheFrontTest, RepaintsThatLampAlone) {
+    const LampCase& c = GetParam();
+    for (Lamp beneath : {Lamp::imgNotConnected, Lamp::ImgYellow, Lamp::imgConnected}) {
+        if (beneath == c.lamp) {
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(beneath));
+        window.ShowLamp(beneath);
+        ASSERT_TRUE(PaintedUpToHere());
+        PaintCounter shown(Find(c.control));
+        PaintCounter picture2(Find("Picture2"));
+        std::vector<std::unique_ptr<PaintCounter>> others;
+        for (const char* name : {"imgNotConnected", "ImgYellow", "imgConnected"}) {
+            if (std::string(name) != c.control) {
+                others.push_back(std::make_unique<PaintCounter>(Find(name)));
+            }
+        }
+        window.ShowLamp(c.lamp);
+        ASSERT_TRUE(PaintedUpToHere());
+        EXPECT_GT(shown.paints(), 0);
+        EXPECT_EQ(picture2.paints(), 0);
+        for (const auto& other : others) {
+            EXPECT_EQ(other->paints(), 0);
+        }
+
+        const int paints = shown.paints();
+        window.ShowLamp(c.lamp);
+        ASSERT_TRUE(PaintedUpToHere());
+        EXPECT_EQ(shown.paints(), paints);
+    }
+}
+
+const LampCase kOpaqueLamps[] = {
+    {"Yellow", Lamp::ImgYellow, "ImgYellow"},
+    {"Green", Lamp::imgConnected, "imgConnected"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Opaque, LampToTheFrontTest, ::testing::ValuesIn(kOpaqueLamps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kt7604
