@@ -13,6 +13,7 @@ enum ExitCode : int {
     kExitUsage = 64,      // EX_USAGE: bad command line, or a value refused before sending
     kExitVerify = 65,     // EX_DATAERR: the value read back after a write differs
     kExitException = 69,  // EX_UNAVAILABLE: the station answered with a Modbus exception
+    kExitFile = 73,       // EX_CANTCREAT: param save cannot write its file
     kExitPort = 74,  // EX_IOERR: the port cannot be opened (missing, busy, permission) or was lost
     kExitTimeout = 75,   // EX_TEMPFAIL: no reply after the retries
     kExitBadReply = 76,  // EX_PROTOCOL: a reply that failed its checks (CRC, station, length)

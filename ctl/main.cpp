@@ -13,10 +13,12 @@
 #include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
+#include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
 #include "transport/line.h"
-#include "transport/serial_link.h"
+#include "transport/open_link.h"
+#include "transport/tcp_link.h"
 
 namespace {
 
@@ -61,14 +63,30 @@ int main(int argc, char** argv) {
     }
     const ctl::PortChoice& port = std::get<ctl::PortChoice>(choice);
 
+    // A file to load is read and checked whole before the port opens: a bad one sends nothing.
+    std::optional<commands::ParameterFile> toLoad;
+    if (options.command == ctl::Command::ParamLoad) {
+        auto loaded = ctl::LoadParameterFile(options.file);
+        if (const auto* refused = std::get_if<std::string>(&loaded)) {
+            output.Error(ctl::kExitUsage, *refused);
+            return ctl::kExitUsage;
+        }
+        toLoad = std::get<commands::ParameterFile>(std::move(loaded));
+    }
+
     QCoreApplication app(argc, argv);
     transport::ClientDefaults defaults;
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
-    transport::Line line(std::make_unique<transport::SerialLink>(port.device, port.baud), defaults);
+    // A network port was checked by ChoosePort: the link is always made here.
+    auto link = transport::LinkForPort(port.device, port.baud, transport::kDefaultConnectTimeout);
+    transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
     ctl::Session session(options, line.client(), output,
                          [](int code) { QCoreApplication::exit(code); });
+    if (toLoad) {
+        session.Load(std::move(*toLoad));
+    }
     // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
     // as it ends a command that has sent nothing yet.
     bool started = false;

@@ -178,7 +178,7 @@ std::string UnknownCommand(const std::string& word, const std::vector<std::strin
         }
     }
     std::string text = "未知命令“" + word + "”";
-    text += nearest.empty() ? "；可用的命令：" + Listed(commands) : "；是否要用 " + nearest + "？";
+    text += nearest.empty() ? "；可用的命令：" + Listed(commands) : "，最接近的是 " + nearest;
     return text + "；用 --help 查看用法";
 }
 
@@ -309,13 +309,20 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         ->type_name("N");
 
     const long long lastRow = sensor::kParameterRows - 1;
-    auto* param = app.add_subcommand("param", "读写参数行 0..7");
+    auto* param = app.add_subcommand("param", "读写参数行 0..7，保存到文件或从文件写入");
     param->require_subcommand(1, 1);
     auto* paramGet = param->add_subcommand("get", "读一行参数；不给 ROW 时读全部八行");
     AddWhole(paramGet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7");
     auto* paramSet = param->add_subcommand("set", "写一行参数，然后读回核对");
     AddWhole(paramSet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7")->required();
     paramSet->add_option("VALUE", o.value, "写入值（第 0 行为缩放系数，如 1.2345）")->required();
+
+    auto* paramSave = param->add_subcommand("save", "读全部八行参数，存入 JSON 文件");
+    paramSave->add_option("FILE", o.file, "参数文件")->required();
+    auto* paramLoad =
+        param->add_subcommand("load", "把参数文件中的各行按行号顺序写入 --station，逐行读回核对");
+    paramLoad->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
+    paramLoad->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
 
     auto* address = app.add_subcommand("address", "读取或修改设备地址");
     address->require_subcommand(1, 1);
@@ -338,11 +345,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     for (CLI::App* sub : {read, poll, monitor, param, address, scan}) {
         sub->group("命令");
     }
-    for (CLI::App* sub : {paramGet, paramSet, addressGet, addressSet}) {
+    for (CLI::App* sub : {paramGet, paramSet, paramSave, paramLoad, addressGet, addressSet}) {
         sub->group("命令");
     }
-    for (CLI::App* sub :
-         {read, poll, monitor, param, address, scan, paramGet, paramSet, addressGet, addressSet}) {
+    for (CLI::App* sub : {read, poll, monitor, param, address, scan, paramGet, paramSet, paramSave,
+                          paramLoad, addressGet, addressSet}) {
         if (CLI::Option* help = sub->get_help_ptr()) {
             help->group("选项");
         }
@@ -381,6 +388,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         o.command = Command::ParamGet;
     } else if (paramSet->parsed()) {
         o.command = Command::ParamSet;
+    } else if (paramSave->parsed()) {
+        o.command = Command::ParamSave;
+    } else if (paramLoad->parsed()) {
+        o.command = Command::ParamLoad;
     } else if (addressGet->parsed()) {
         o.command = Command::AddressGet;
     } else if (addressSet->parsed()) {

@@ -15,7 +15,18 @@ namespace kt7604::ctl {
 
 enum class Format { Text, Csv, Json };
 
-enum class Command { Read, Poll, Monitor, ParamGet, ParamSet, AddressGet, AddressSet, Scan };
+enum class Command {
+    Read,
+    Poll,
+    Monitor,
+    ParamGet,
+    ParamSet,
+    ParamSave,
+    ParamLoad,
+    AddressGet,
+    AddressSet,
+    Scan
+};
 
 // The reply timeout without --timeout, and why: at 9600 baud the longest exchange (an 8-byte
 // request, a 53-byte reply) is 64 ms on the wire, a USB adapter holds bytes up to 16 ms each

@@ -27,6 +27,27 @@ std::string Millis(std::chrono::nanoseconds d) {
     return text;
 }
 
+// A row's register value in json: row 0 divided by 10000, the other rows whole numbers.
+nlohmann::ordered_json ParameterJson(int row, std::uint16_t value) {
+    if (row == sensor::kScaledRow) {
+        return sensor::ParameterValue(row, value);
+    }
+    return value;
+}
+
+// "第 0、2、3 行".
+std::string RowList(const std::vector<int>& rows) {
+    std::string text = "第 ";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        text += (i == 0 ? "" : "、") + std::to_string(rows[i]);
+    }
+    return text + " 行";
+}
+
+std::string RowCaption(int row) {
+    return std::string(sensor::kParameterRowInfo[static_cast<std::size_t>(row)].caption);
+}
+
 }  // namespace
 
 void Output::Line(std::ostream& to, std::string_view line) {
@@ -70,11 +91,7 @@ void Output::Parameter(int row, std::uint16_t value) {
     if (format_ == Format::Json) {
         nlohmann::ordered_json j;
         j["row"] = row;
-        if (row == sensor::kScaledRow) {
-            j["value"] = sensor::ParameterValue(row, value);
-        } else {
-            j["value"] = value;
-        }
+        j["value"] = ParameterJson(row, value);
         Line(out_, j.dump());
         return;
     }
@@ -89,6 +106,64 @@ void Output::Parameter(int row, std::uint16_t value) {
                    PadRight(sensor::kParameterRowInfo[static_cast<std::size_t>(row)].caption,
                             kCaptionWidth) +
                    std::string(kGap) + sensor::FormatParameter(row, value));
+}
+
+void Output::Change(int row, std::uint16_t before, std::uint16_t after) {
+    if (format_ == Format::Json) {
+        nlohmann::ordered_json j;
+        j["row"] = row;
+        j["before"] = ParameterJson(row, before);
+        j["after"] = ParameterJson(row, after);
+        Line(out_, j.dump());
+        return;
+    }
+    const std::string was = sensor::FormatParameter(row, before);
+    const std::string now = sensor::FormatParameter(row, after);
+    if (format_ == Format::Csv) {
+        HeaderOnce("", "row,before,after");
+        Line(out_, std::to_string(row) + "," + was + "," + now);
+        return;
+    }
+    HeaderOnce("行" + std::string(kGap) + PadRight("名称", kCaptionWidth) + std::string(kGap) +
+                   "原值 → 新值",
+               "");
+    Line(out_, PadLeft(std::to_string(row), 2) + std::string(kGap) +
+                   PadRight(RowCaption(row), kCaptionWidth) + std::string(kGap) + was + " → " +
+                   now);
+}
+
+void Output::LoadSummary(const LoadProgress& p, bool dryRun) {
+    if (format_ == Format::Json) {
+        nlohmann::ordered_json s;
+        s["dry_run"] = dryRun;
+        s["written"] = p.written;
+        s["unchanged"] = p.unchanged;
+        s["mismatched"] = p.mismatched;
+        s["unconfirmed"] = p.unconfirmed;
+        s["not_written"] = p.notWritten;
+        nlohmann::ordered_json j;
+        j["load"] = s;
+        Line(err_, j.dump());
+        return;
+    }
+    const auto part = [this](const std::vector<int>& rows, const std::string& what) {
+        if (!rows.empty()) {
+            Line(err_, what + "：" + RowList(rows));
+        }
+    };
+    if (dryRun) {
+        part(p.notWritten, "将改变（--dry-run：未发送写入请求）");
+        part(p.unchanged, "已是文件中的值");
+        if (p.notWritten.empty()) {
+            Line(err_, "各行已是文件中的值，无需写入");
+        }
+        return;
+    }
+    part(p.written, "已写入并读回核对");
+    part(p.unchanged, "已是文件中的值，未写入");
+    part(p.mismatched, "读回值与写入值不符");
+    part(p.unconfirmed, "未得到确认（写入可能已生效，请用 param get 查看）");
+    part(p.notWritten, "未写入");
 }
 
 void Output::Station(int station) {

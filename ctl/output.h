@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "commands/frame_finder.h"
 #include "commands/poll_statistics.h"
@@ -18,6 +19,15 @@
 
 namespace kt7604::ctl {
 
+// Where a `param load` stands, by row: each row is in one list.
+struct LoadProgress {
+    std::vector<int> written;      // written and read back as written
+    std::vector<int> unchanged;    // already held the file's value: not written
+    std::vector<int> mismatched;   // written, but another value read back
+    std::vector<int> unconfirmed;  // the write or its read-back went unanswered: it may hold
+    std::vector<int> notWritten;   // not reached (or --dry-run)
+};
+
 class Output {
 public:
     Output(Format format, std::ostream& out, std::ostream& err)
@@ -26,6 +36,10 @@ public:
     void Reading(const sensor::Reading& r);
     // A parameter row's register value, shown as the window shows it.
     void Parameter(int row, std::uint16_t value);
+    // A row that `param load` changed (or would change, with --dry-run): register values.
+    void Change(int row, std::uint16_t before, std::uint16_t after);
+    // The end of a `param load`, on `err`: which rows were written, and which not.
+    void LoadSummary(const LoadProgress& p, bool dryRun = false);
     // A station address: the result of `address get` and `address set`, or one of `scan`.
     void Station(int station);
 

@@ -56,6 +56,12 @@ void Session::Start() {
         case Command::ParamSet:
             StartParamSet();
             return;
+        case Command::ParamSave:
+            StartParamSave(0);
+            return;
+        case Command::ParamLoad:
+            StartParamLoad();
+            return;
         case Command::AddressGet:
             StartAddressGet();
             return;

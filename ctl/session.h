@@ -9,6 +9,7 @@
 
 #include "commands/frame_finder.h"
 #include "commands/frames.h"
+#include "commands/parameter_file.h"
 #include "commands/poll_schedule.h"
 #include "commands/poll_statistics.h"
 #include "ctl/options.h"
@@ -27,6 +28,9 @@ public:
     Session(const Options& options, transport::LineClient& line, Output& output,
             std::function<void(int)> finish);
 
+    // The rows `param load` writes, read and checked before the session starts.
+    void Load(commands::ParameterFile file);
+
     void Start();
     // Ctrl+C: poll and monitor end with their statistics and status 0; the other commands
     // end with 130, the status a shell gives a command that SIGINT ended.
@@ -44,6 +48,11 @@ private:
     void StartMonitor();
     void StartParamGet(int row, bool all);
     void StartParamSet();
+    void StartParamSave(int row);
+    void StartParamLoad();
+    void ReadBeforeLoad(std::size_t index);
+    void ShowLoadDifference();
+    void WriteLoaded(std::size_t index);
     void StartAddressGet();
     void StartAddressSet();
     void StartScan();
@@ -61,6 +70,11 @@ private:
     std::unique_ptr<transport::DeadlineTimer> timer_;
 
     commands::FrameFinder finder_;
+
+    std::vector<commands::SavedRow> saved_;  // param save: the rows read so far
+    commands::ParameterFile load_;           // param load: the file's rows, in row order
+    std::vector<std::uint16_t> before_;      // param load: what the station held, per file row
+    LoadProgress loadProgress_;
 
     int answeredStations_ = 0;
     bool progress_ = false;

@@ -132,6 +132,46 @@ TEST(CtlScriptedReply, AnAddressChangeNotAnsweredAtTheNewAddressIsAVerifyFailure
     EXPECT_NE(change.err().find("新地址无应答"), std::string::npos) << change.err();
 }
 
+TEST(CtlScriptedReply,
+     ALoadedRowThatReadsBackAnotherValueIsAVerifyFailureAndTheNextIsStillWritten) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "p.json";
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":4,"value":123},{"row":5,"value":321}]})";
+    PtyPair pty;
+    ChildProcess load(
+        CtlArgv({"-p", pty.DevicePath(), "-r", "0", "-f", "json", "param", "load", file.string()}));
+    // What the station holds: 500 in both rows.
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("01 03 00 09 00 01")));
+    ASSERT_TRUE(pty.Write(Framed("01 03 02 01 F4")));
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("01 03 00 0A 00 01")));
+    ASSERT_TRUE(pty.Write(Framed("01 03 02 01 F4")));
+    // Row 4 written (123 = 0x7B) and echoed, but 124 read back.
+    const std::vector<std::uint8_t> write4 = pty.Read(8, kCtlEnds);
+    EXPECT_EQ(Hex(write4), Hex(Framed("01 06 0A 09 00 7B")));
+    ASSERT_TRUE(pty.Write(write4));
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("01 03 00 09 00 01")));
+    ASSERT_TRUE(pty.Write(Framed("01 03 02 00 7C")));
+    // Row 5 still goes (321 = 0x0141) and reads back as written.
+    const std::vector<std::uint8_t> write5 = pty.Read(8, kCtlEnds);
+    EXPECT_EQ(Hex(write5), Hex(Framed("01 06 0A 0A 01 41")));
+    ASSERT_TRUE(pty.Write(write5));
+    EXPECT_EQ(Hex(pty.Read(8, kCtlEnds)), Hex(Framed("01 03 00 0A 00 01")));
+    ASSERT_TRUE(pty.Write(Framed("01 03 02 01 41")));
+    EXPECT_EQ(load.Wait(kCtlEnds), 65) << load.err();
+    EXPECT_NE(load.err().find("读回值 124 与写入值 123 不符"), std::string::npos) << load.err();
+    nlohmann::json summary;
+    std::istringstream err(load.err());
+    for (std::string line; std::getline(err, line);) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.contains("load")) {
+            summary = j["load"];
+        }
+    }
+    EXPECT_EQ(summary["mismatched"], nlohmann::json({4}));
+    EXPECT_EQ(summary["written"], nlohmann::json({5}));
+}
+
 TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root and setpriv to run the program as another user";

@@ -133,6 +133,23 @@ const std::vector<Accepted> kAccepted = {
          EXPECT_TRUE(o.force);
          EXPECT_EQ(o.newAddress, 12);
      }},
+    {"ParamSave",
+     {"param", "save", "hall.json"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamSave);
+         EXPECT_EQ(o.file, "hall.json");
+     }},
+    {"ParamLoadDryRun",
+     {"-a", "2", "param", "load", "--dry-run", "hall.json"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamLoad);
+         EXPECT_TRUE(o.dryRun);
+         EXPECT_EQ(o.file, "hall.json");
+         EXPECT_EQ(o.station, 2);
+     }},
+    {"ParamLoadWrites",
+     {"param", "load", "hall.json"},
+     [](const Options& o) { EXPECT_FALSE(o.dryRun); }},
     {"AddressSetChecksByDefault",
      {"address", "set", "12"},
      [](const Options& o) { EXPECT_FALSE(o.force); }},
@@ -175,6 +192,8 @@ const std::vector<Refused> kRefused = {
     {"IntervalNegative", {"poll", "-i", "-5"}},
     {"CountZero", {"poll", "-n", "0"}},
     {"TwoCommands", {"read", "scan"}},
+    {"ParamLoadWithoutFile", {"param", "load"}},
+    {"ParamSaveWithoutFile", {"param", "save"}},
     {"HexStation", {"--station", "0x10", "read"}, {"--station", "0x10", "十进制", "1..247"}},
     {"OctalPrefixAddress", {"address", "set", "0o10"}, {"NEW", "0o10", "十进制", "1..247"}},
     {"HexRow", {"param", "get", "0x1"}, {"ROW", "十进制", "0..7"}},

@@ -1,0 +1,193 @@
+#include "commands/parameter_file.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "sensor/parameters.h"
+#include "sensor/registers.h"
+
+namespace kt7604::commands {
+
+namespace {
+
+using Json = nlohmann::json;
+
+FileRefusal Fault(FileFault fault, std::string where = {}, int row = -1) {
+    FileRefusal r;
+    r.fault = fault;
+    r.where = std::move(where);
+    r.row = row;
+    return r;
+}
+
+// The first key of `object` that is not one of `known`, or empty.
+std::string UnknownKeyOf(const Json& object, std::initializer_list<std::string_view> known) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            return key;
+        }
+    }
+    return {};
+}
+
+// A whole JSON number in [lo, hi], or nullopt.
+std::optional<long long> WholeIn(const Json& v, long long lo, long long hi) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(hi)) {
+            return std::nullopt;
+        }
+        return static_cast<long long>(u);
+    }
+    if (!v.is_number_integer()) {
+        return std::nullopt;
+    }
+    const auto n = v.get<std::int64_t>();
+    if (n < lo || n > hi) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::variant<ParameterFile, FileRefusal> FromJson(const Json& j) {
+    if (!j.is_object()) {
+        return Fault(FileFault::NotAnObject);
+    }
+    // What the file says it is comes first: another program's file is told as such, not by
+    // the first of its keys that this format lacks.
+    if (!j.contains("format")) {
+        return Fault(FileFault::MissingKey, "format");
+    }
+    if (!j["format"].is_string()) {
+        return Fault(FileFault::WrongType, "format");
+    }
+    if (j["format"].get<std::string>() != kParameterFileFormat) {
+        return Fault(FileFault::WrongFormat, "format");
+    }
+    if (!j.contains("version")) {
+        return Fault(FileFault::MissingKey, "version");
+    }
+    if (!j["version"].is_number_integer()) {
+        return Fault(FileFault::WrongType, "version");
+    }
+    if (WholeIn(j["version"], kParameterFileVersion, kParameterFileVersion) == std::nullopt) {
+        return Fault(FileFault::UnsupportedVersion, "version");
+    }
+    if (const std::string key = UnknownKeyOf(j, {"format", "version", "station", "time", "rows"});
+        !key.empty()) {
+        return Fault(FileFault::UnknownKey, key);
+    }
+    for (const char* key : {"station", "time", "rows"}) {
+        if (!j.contains(key)) {
+            return Fault(FileFault::MissingKey, key);
+        }
+    }
+    ParameterFile file;
+    const std::optional<long long> station =
+        WholeIn(j["station"], sensor::kMinStation, sensor::kMaxStation);
+    if (!station) {
+        return Fault(FileFault::WrongType, "station");
+    }
+    file.station = static_cast<int>(*station);
+    if (!j["time"].is_string()) {
+        return Fault(FileFault::WrongType, "time");
+    }
+    file.time = j["time"].get<std::string>();
+    const Json& rows = j["rows"];
+    if (!rows.is_array()) {
+        return Fault(FileFault::WrongType, "rows");
+    }
+    if (rows.empty()) {
+        return Fault(FileFault::NoRows, "rows");
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string at = "rows[" + std::to_string(i) + "]";
+        const Json& r = rows[i];
+        if (!r.is_object()) {
+            return Fault(FileFault::WrongType, at);
+        }
+        if (const std::string key = UnknownKeyOf(r, {"row", "name", "value"}); !key.empty()) {
+            return Fault(FileFault::UnknownKey, at + "." + key);
+        }
+        for (const char* key : {"row", "value"}) {
+            if (!r.contains(key)) {
+                return Fault(FileFault::MissingKey, at + "." + key);
+            }
+        }
+        if (r.contains("name") && !r["name"].is_string()) {
+            return Fault(FileFault::WrongType, at + ".name");
+        }
+        if (!r["row"].is_number_integer()) {
+            return Fault(FileFault::WrongType, at + ".row");
+        }
+        const std::optional<long long> row = WholeIn(r["row"], 0, sensor::kParameterRows - 1);
+        if (!row) {
+            FileRefusal refused = Fault(FileFault::ValueRefused, at + ".row");
+            refused.refusal = Refusal::NoSuchRow;
+            return refused;
+        }
+        const int n = static_cast<int>(*row);
+        if (!r["value"].is_number()) {
+            return Fault(FileFault::WrongType, at + ".value", n);
+        }
+        const auto prepared = PrepareParameterValue(n, r["value"].get<double>());
+        if (const auto* refusal = std::get_if<Refusal>(&prepared)) {
+            FileRefusal refused = Fault(FileFault::ValueRefused, at + ".value", n);
+            refused.refusal = *refusal;
+            return refused;
+        }
+        if (std::any_of(file.rows.begin(), file.rows.end(),
+                        [n](const SavedRow& s) { return s.row == n; })) {
+            return Fault(FileFault::RowTwice, at + ".row", n);
+        }
+        file.rows.push_back({n, std::get<std::uint16_t>(prepared)});
+    }
+    std::sort(file.rows.begin(), file.rows.end(),
+              [](const SavedRow& a, const SavedRow& b) { return a.row < b.row; });
+    return file;
+}
+
+}  // namespace
+
+std::string FormatParameterFile(int station, std::string_view time,
+                                const std::vector<SavedRow>& rows) {
+    nlohmann::ordered_json head;
+    head["format"] = kParameterFileFormat;
+    head["version"] = kParameterFileVersion;
+    head["station"] = station;
+    head["time"] = time;
+    // One row a line, so that a file reads (and compares) row by row.
+    std::string text = "{\n";
+    for (const auto& [key, value] : head.items()) {
+        text += "  \"" + key + "\": " + value.dump() + ",\n";
+    }
+    text += "  \"rows\": [\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        nlohmann::ordered_json r;
+        r["row"] = rows[i].row;
+        r["name"] =
+            std::string(sensor::kParameterRowInfo[static_cast<std::size_t>(rows[i].row)].caption);
+        if (rows[i].row == sensor::kScaledRow) {
+            r["value"] = sensor::ParameterValue(rows[i].row, rows[i].value);
+        } else {
+            r["value"] = rows[i].value;
+        }
+        text += "    " + r.dump() + (i + 1 < rows.size() ? ",\n" : "\n");
+    }
+    text += "  ]\n}\n";
+    return text;
+}
+
+std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        FileRefusal r = Fault(FileFault::NotJson);
+        r.byte = e.byte;
+        return r;
+    }
+    return FromJson(j);
+}
+
+}  // namespace kt7604::commands

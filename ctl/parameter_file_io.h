@@ -1,0 +1,26 @@
+#pragma once
+// The parameter file on disk for `param save` and `param load`, and kt7604ctl's words for
+// what is wrong with one.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "commands/parameter_file.h"
+
+namespace kt7604::ctl {
+
+// Why the reader refused a file, naming the file, the place in it and the row's range.
+std::string FileRefusalText(const std::filesystem::path& path, const commands::FileRefusal& r);
+
+// The file for `param load`, read and checked whole before anything is sent, or the message
+// why it cannot be loaded.
+std::variant<commands::ParameterFile, std::string> LoadParameterFile(
+    const std::filesystem::path& path);
+
+// Writes `text` to `path` through a temporary file beside it, renamed over it once whole, so
+// a failed save leaves no half file. Empty on success, else the message.
+std::string SaveTextFile(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace kt7604::ctl
