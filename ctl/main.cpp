@@ -16,6 +16,7 @@
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
+#include "serial/serial_devices.h"
 #include "transport/line.h"
 #include "transport/serial_link.h"
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
     transport::Line line(std::make_unique<transport::SerialLink>(port.device, port.baud), defaults);
-    ctl::Session session(options, line.client(), output,
+    ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
                          [](int code) { QCoreApplication::exit(code); });
     if (toLoad) {
         session.Load(std::move(*toLoad));
@@ -96,7 +97,13 @@ int main(int argc, char** argv) {
     });
     line.Open([&](const LinkFailure& outcome) {
         if (outcome.failed()) {
-            output.Error(ctl::kExitPort, ctl::LinkFailureText(outcome));
+            std::string message = ctl::LinkFailureText(outcome);
+            // A missing device is most often the wrong name for the right adapter: say which
+            // devices there are, and how a port number maps.
+            if (outcome.fault == LinkFault::Missing) {
+                message += "；" + ctl::MissingPortHint(port, SerialDevicesPresent());
+            }
+            output.Error(ctl::kExitPort, message);
             QCoreApplication::exit(ctl::kExitPort);
             return;
         }
