@@ -1,18 +1,28 @@
 #include "bridge/bridge_config.h"
 
+#include "network/network_port.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <toml++/toml.h>
+
+#include "bridge/machine_checks.h"
+#include "bridge/topic_rules.h"
+#include "serial/device_names.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -35,6 +45,78 @@ toml::source_region At(const toml::table& table, std::string_view key) {
     return node ? node->source() : table.source();
 }
 
+constexpr std::size_t kMaxMqttText = 256;
+constexpr std::size_t kMaxPasswordBytes = 65535;
+
+// The whole of `file` into `out`; what stood in the way otherwise. Only a regular file is
+// read, and only when it is at most `limit` bytes: a directory, a device such as /dev/zero or
+// a file of gigabytes is refused before any of it is read.
+std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t limit,
+                          std::string& out) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "is a directory, not a file";
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return S_ISCHR(info.st_mode) ? "is a device, not a file"
+                                     : "is not a regular file (a pipe or socket)";
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        return "is " + std::to_string(info.st_size) + " bytes, more than the " +
+               std::to_string(limit) + " such a file can hold; it was not read";
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (out.size() > limit) {  // grown since
+        return "grew past " + std::to_string(limit) + " bytes while it was read";
+    }
+    return {};
+}
+constexpr std::size_t kMaxPathBytes = 4096;
+
+// A text value that cannot go to the broker as it is refused where it stands.
+void RefuseText(const toml::table& table, const std::string& path, std::string_view key,
+                std::size_t maxBytes) {
+    const toml::node* node = table.get(key);
+    if (!node || !node->is_string()) {
+        return;
+    }
+    if (const auto fault = TextFault(node->as_string()->get(), maxBytes)) {
+        throw Fault{node->source(), path + "." + std::string(key), *fault};
+    }
+}
+
+// Why a port text names nothing that could ever be a line: a port number outside 1..255
+// ("COM0"), a path that is not absolute. Whether the device is there is the machine's to say,
+// later.
+std::optional<std::string> PortTextFault(const std::string& port) {
+    if (const auto fault = TextFault(port, kMaxPathBytes)) {
+        return fault;
+    }
+    if (network::IsNetworkPortText(port)) {
+        return std::nullopt;  // a network port: ReadLine checks its address
+    }
+    if (PortNumberOf(port)) {
+        if (!DeviceForPortText(port)) {
+            return "'" + port + "' names no port: ports are COM1..COM" +
+                   std::to_string(kLastPortNumber) + " (or 1.." + std::to_string(kLastPortNumber) +
+                   ")";
+        }
+        return std::nullopt;
+    }
+    if (port.front() != '/') {
+        return "'" + port + "' is neither a port (COM1..COM" + std::to_string(kLastPortNumber) +
+               ") nor a device path (it must begin with /, as /dev/ttyUSB0 does)";
+    }
+    return std::nullopt;
+}
+
 bool SiteIdSafe(std::string_view s) {
     return !s.empty() && s.size() <= kMaxSiteId && std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -42,7 +124,7 @@ bool SiteIdSafe(std::string_view s) {
 }
 
 bool TopicSafe(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return !s.empty() && s.size() <= kMaxLevelBytes && std::all_of(s.begin(), s.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
     });
 }
@@ -153,6 +235,34 @@ std::vector<const toml::table*> Tables(TableReader& parent, std::string_view key
     return out;
 }
 
+void ReadTls(TableReader& r, BrokerConfig& b) {
+    const toml::table& table = r.table();
+    r.String("tls_ca_file", b.tlsCaFile);
+    r.String("tls_cert_file", b.tlsCertFile);
+    r.String("tls_key_file", b.tlsKeyFile);
+    r.String("tls_version", b.tlsVersion);
+    for (const char* key : {"tls_ca_file", "tls_cert_file", "tls_key_file"}) {
+        RefuseText(table, "broker", key, kMaxPathBytes);
+    }
+    if (b.tlsCertFile.empty() != b.tlsKeyFile.empty()) {
+        const char* given = b.tlsCertFile.empty() ? "tls_key_file" : "tls_cert_file";
+        throw Fault{At(table, given), std::string("broker.") + given,
+                    "a client certificate needs both tls_cert_file and tls_key_file"};
+    }
+    if (table.contains("tls_version") && b.tlsVersion != "tlsv1.2" && b.tlsVersion != "tlsv1.3") {
+        throw Fault{At(table, "tls_version"), "broker.tls_version",
+                    "must be \"tlsv1.2\" or \"tlsv1.3\" (leave it out for libmosquitto's "
+                    "choice)"};
+    }
+    for (const char* key : {"tls_cert_file", "tls_version"}) {
+        if (table.contains(key) && b.tlsCaFile.empty()) {
+            throw Fault{At(table, key), std::string("broker.") + key,
+                        "TLS needs tls_ca_file, the CA the broker's certificate is checked "
+                        "against (/etc/ssl/certs/ca-certificates.crt for a public one)"};
+        }
+    }
+}
+
 BrokerConfig ReadBroker(const toml::table* table) {
     BrokerConfig b;
     if (!table) {
@@ -171,6 +281,9 @@ BrokerConfig ReadBroker(const toml::table* table) {
         throw Fault{table->source(), "broker.client_id", "must be a non-empty name"};
     }
     r.String("username", b.username);
+    for (const char* key : {"host", "client_id", "username"}) {
+        RefuseText(*table, "broker", key, kMaxMqttText);
+    }
     r.String("password_file", b.passwordFile);
     r.String("password_env", b.passwordEnv);
     if (!b.passwordFile.empty() && !b.passwordEnv.empty()) {
@@ -184,12 +297,14 @@ BrokerConfig ReadBroker(const toml::table* table) {
     if ((!b.passwordFile.empty() || !b.passwordEnv.empty()) && b.username.empty()) {
         throw Fault{table->source(), "broker.username", "a password needs a username"};
     }
-    r.String("tls_ca_file", b.tlsCaFile);
+    ReadTls(r, b);
     r.String("topic_prefix", b.topicPrefix);
-    if (b.topicPrefix.empty() || b.topicPrefix.find_first_of("+#") != std::string::npos ||
-        b.topicPrefix.front() == '/' || b.topicPrefix.back() == '/') {
+    if (const auto fault = TopicFault(b.topicPrefix, kMaxPrefixBytes)) {
+        throw Fault{At(*table, "topic_prefix"), "broker.topic_prefix", *fault};
+    }
+    if (b.topicPrefix.empty() || b.topicPrefix.front() == '/' || b.topicPrefix.back() == '/') {
         throw Fault{At(*table, "topic_prefix"), "broker.topic_prefix",
-                    "must be a topic without '+', '#' and without '/' at either end"};
+                    "must be a topic without '/' at either end"};
     }
     r.String("site_id", b.siteId);
     if (table->contains("site_id")) {
@@ -208,9 +323,10 @@ BrokerConfig ReadBroker(const toml::table* table) {
     r.Bool("discovery", b.discovery);
     r.String("discovery_prefix", b.discoveryPrefix);
     r.String("manufacturer", b.manufacturer);
+    RefuseText(*table, "broker", "manufacturer", kMaxNameBytes);
     if (!TopicSafe(b.discoveryPrefix)) {
         throw Fault{table->get("discovery_prefix")->source(), "broker.discovery_prefix",
-                    "must be letters, digits, '_' or '-'"};
+                    "must be 1..64 letters, digits, '_' or '-'"};
     }
     if (auto v = r.Integer("queue_limit", 1, static_cast<std::int64_t>(kMaxQueueLimit))) {
         b.queueLimit = static_cast<std::size_t>(*v);
@@ -250,10 +366,11 @@ StationConfig ReadStation(const toml::table& table, const std::string& path) {
     TableReader r(table, path);
     s.address = static_cast<int>(*r.Integer("address", 1, 247, true));
     r.String("name", s.name);
+    RefuseText(table, path, "name", kMaxNameBytes);
     r.String("topic", s.topic);
     if (table.contains("topic") && !TopicSafe(s.topic)) {
         throw Fault{table.get("topic")->source(), r.Key("topic"),
-                    "must be letters, digits, '_' or '-'"};
+                    "must be 1..64 letters, digits, '_' or '-'"};
     }
     if (s.topic.empty()) {
         s.topic = TopicLevel(s.name);
@@ -271,8 +388,9 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
     TableReader r(table, path);
     r.String("name", l.name, true);
     if (!TopicSafe(l.name) || l.name == "bridge") {
-        throw Fault{table.get("name")->source(), r.Key("name"),
-                    "must be letters, digits, '_' or '-' (it is a topic level), and not 'bridge'"};
+        throw Fault{
+            table.get("name")->source(), r.Key("name"),
+            "must be 1..64 letters, digits, '_' or '-' (it is a topic level), and not 'bridge'"};
     }
     const toml::node* port = r.Find("port");
     if (!port) {
@@ -282,9 +400,22 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
         l.port = std::to_string(port->as_integer()->get());
     } else if (port->is_string() && !port->as_string()->get().empty()) {
         l.port = port->as_string()->get();
+        if (const auto fault = PortTextFault(l.port)) {
+            throw Fault{port->source(), r.Key("port"), *fault};
+        }
     } else {
         throw Fault{port->source(), r.Key("port"),
-                    "must be a port number 1..255, \"COM4\" or a device path"};
+                    "must be a port number 1..255, \"COM4\", a device path, "
+                    "\"tcp://HOST:PORT\" or \"rtu+tcp://HOST:PORT\""};
+    }
+    if (network::IsNetworkPortText(l.port)) {
+        const auto parsed = network::ParseNetworkPort(l.port);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            throw Fault{port->source(), r.Key("port"),
+                        "'" + l.port + "' " + std::string(network::AddressFaultText(*fault))};
+        }
+        // One spelling per connection, so that two lines on one gateway port are found.
+        l.port = network::NetworkPortText(std::get<network::NetworkPort>(parsed));
     }
     if (auto v = r.Integer("baud", 1, 4'000'000)) {
         if (std::find(kBaudRates.begin(), kBaudRates.end(), *v) == kBaudRates.end()) {
@@ -300,6 +431,7 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
     }
     r.Millis("backoff_max_ms", l.backoffMax, 10, 86'400'000);
     r.Millis("reopen_max_ms", l.reopenMax, 10, 86'400'000);
+    r.Millis("connect_timeout_ms", l.connectTimeout, 10, 600'000);
 
     const std::vector<const toml::table*> stations = Tables(r, "station", true);
     std::map<int, std::size_t> addresses;
@@ -346,9 +478,20 @@ BridgeConfig ReadDocument(const toml::table& root) {
                 lines[i]->get("port")->source(), where + ".port",
                 "'" + l.port + "' is already the port of line[" + std::to_string(it->second) + "]"};
         }
+        const toml::source_position at = lines[i]->get("port")->source().begin;
+        c.places[where + ".port"] = Place{static_cast<int>(at.line), static_cast<int>(at.column)};
         c.lines.push_back(std::move(l));
     }
     r.RefuseOthers();
+    if (broker) {
+        for (const char* key : {"password_file", "tls_ca_file", "tls_cert_file", "tls_key_file"}) {
+            if (const toml::node* node = broker->as_table()->get(key)) {
+                c.places[std::string("broker.") + key] =
+                    Place{static_cast<int>(node->source().begin.line),
+                          static_cast<int>(node->source().begin.column)};
+            }
+        }
+    }
     if (c.broker.clientId.empty()) {
         c.broker.clientId = DefaultClientId(HostName(), c.broker.siteId);
     }
@@ -374,29 +517,39 @@ std::string ConfigError::Text() const {
     return out.str();
 }
 
-std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return ConfigError{file.string(), 0, 0, {}, "cannot be read"};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string path = file.string();
+std::variant<BridgeConfig, ConfigError> ParseConfig(std::string_view text,
+                                                    const std::string& name) {
     try {
-        const toml::table root = toml::parse(text.str(), path);
-        BridgeConfig c = ReadDocument(root);
-        c.file = file;
-        return c;
+        const toml::table root = toml::parse(text, name);
+        return ReadDocument(root);
     } catch (const toml::parse_error& e) {
-        return ConfigError{path,
+        return ConfigError{name,
                            static_cast<int>(e.source().begin.line),
                            static_cast<int>(e.source().begin.column),
                            {},
                            std::string(e.description())};
     } catch (const Fault& f) {
-        return ConfigError{path, static_cast<int>(f.where.begin.line),
+        return ConfigError{name, static_cast<int>(f.where.begin.line),
                            static_cast<int>(f.where.begin.column), f.key, f.message};
     }
+}
+
+std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file,
+                                                   std::vector<ConfigError>* warnings) {
+    const std::string name = file.string();
+    std::string text;
+    if (std::string why = ReadWholeFile(file, kMaxConfigBytes, text); !why.empty()) {
+        return ConfigError{name, 0, 0, {}, why};
+    }
+    auto parsed = ParseConfig(text, name);
+    if (auto* c = std::get_if<BridgeConfig>(&parsed)) {
+        c->file = file;
+        std::vector<ConfigError> ignored;
+        if (auto fault = CheckOnThisMachine(*c, warnings ? *warnings : ignored)) {
+            return *fault;
+        }
+    }
+    return parsed;
 }
 
 std::string DefaultClientId(const std::string& host, const std::string& siteId) {
@@ -413,8 +566,28 @@ std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines) {
     return std::max<std::size_t>(1000, static_cast<std::size_t>(perSecond * 600.0 + 0.5));
 }
 
+std::optional<std::string> PasswordFromFileText(std::string_view text, std::string& error) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.empty()) {
+        error = "its first line, the password, is empty";
+        return std::nullopt;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        error = "its first line holds a NUL byte, which no password sent over MQTT can";
+        return std::nullopt;
+    }
+    if (line.size() > kMaxPasswordBytes) {
+        error = "its first line is longer than the " + std::to_string(kMaxPasswordBytes) +
+                " bytes MQTT carries";
+        return std::nullopt;
+    }
+    return std::string(line);
+}
+
 std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string& error) {
-    std::string password;
     if (!broker.passwordEnv.empty()) {
         const char* value = std::getenv(broker.passwordEnv.c_str());
         if (!value) {
@@ -422,17 +595,37 @@ std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string&
                     " named by broker.password_env is not set";
             return std::nullopt;
         }
-        password = value;
-    } else if (!broker.passwordFile.empty()) {
-        std::ifstream in(broker.passwordFile, std::ios::binary);
-        if (!in) {
-            error = "the password file " + broker.passwordFile + " cannot be read";
-            return std::nullopt;
+        std::string password = value;
+        while (!password.empty() && (password.back() == '\r' || password.back() == '\n')) {
+            password.pop_back();
         }
-        std::getline(in, password);
+        return password;
     }
-    while (!password.empty() && (password.back() == '\r' || password.back() == '\n')) {
-        password.pop_back();
+    if (broker.passwordFile.empty()) {
+        return std::string();
+    }
+    // As ssh does with a private key: a secret that others may read is no secret, and the
+    // file is refused before it is read.
+    struct stat info {};
+    if (stat(broker.passwordFile.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH))) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        error = "the password file " + broker.passwordFile + " can be read by " +
+                ((info.st_mode & S_IROTH) ? "anyone" : "its group") + " (mode " + mode +
+                "); allow its owner alone: chmod 600 " + broker.passwordFile;
+        return std::nullopt;
+    }
+    std::string text;
+    // Twice the longest password and its line end: enough to see whether the first line ends.
+    if (std::string why = ReadWholeFile(broker.passwordFile, 2 * kMaxPasswordBytes + 2, text);
+        !why.empty()) {
+        error = "the password file " + broker.passwordFile + " " + why;
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<std::string> password = PasswordFromFileText(text, why);
+    if (!password) {
+        error = "the password file " + broker.passwordFile + ": " + why;
     }
     return password;
 }

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,7 +25,10 @@ struct BrokerConfig {
     std::string username;
     std::string passwordFile;  // where the password comes from: a file ...
     std::string passwordEnv;   // ... or an environment variable; never the file itself
-    std::string tlsCaFile;     // TLS towards the broker when set
+    std::string tlsCaFile;     // TLS towards the broker when set: the CA the broker is held to
+    std::string tlsCertFile;   // the bridge's own certificate and key, for a broker that asks
+    std::string tlsKeyFile;
+    std::string tlsVersion;  // "tlsv1.2" or "tlsv1.3"; empty: libmosquitto's choice
     std::string topicPrefix = "kt7604";
     // What sets this bridge's devices apart from another bridge's on the same broker: part of
     // every unique id, device identifier and discovery topic. Made from the topic prefix
@@ -49,19 +55,31 @@ struct StationConfig {
 
 struct LineConfig {
     std::string name;  // also its topic level
-    std::string port;  // a number, "COM4" or a device path, as kt7604ctl takes it
+    // A number, "COM4", a device path, or a network port (tcp://, rtu+tcp://; written as
+    // network_port.h writes it), as kt7604ctl takes it.
+    std::string port;
     int baud = 9600;
     std::chrono::milliseconds timeout{200};
     int retries = 1;
-    std::chrono::milliseconds backoffMax{60'000};  // longest pause of a silent station
-    std::chrono::milliseconds reopenMax{30'000};   // longest pause before reopening the port
+    std::chrono::milliseconds backoffMax{60'000};     // longest pause of a silent station
+    std::chrono::milliseconds reopenMax{30'000};      // longest pause before reopening the port
+    std::chrono::milliseconds connectTimeout{3'000};  // network ports: time to connect
     std::vector<StationConfig> stations;
+};
+
+// Where a value stands in the file.
+struct Place {
+    int line = 0;
+    int column = 0;
 };
 
 struct BridgeConfig {
     std::filesystem::path file;
     BrokerConfig broker;
     std::vector<LineConfig> lines;
+    // The places of the values that are checked against this machine after reading: each
+    // line's port ("line[0].port") and the files the broker table names ("broker.tls_ca_file").
+    std::map<std::string, Place> places;
 };
 
 // Where and what: "bridge.toml:12:3: line[1].station[0].address: must be 1..247".
@@ -75,7 +93,17 @@ struct ConfigError {
     std::string Text() const;
 };
 
-std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file);
+// Reads `file`, refusing at once what is not a regular file or is larger than any
+// configuration (1 MiB), then checks it as ParseConfig does and against this machine as
+// CheckOnThisMachine does; `warnings` gets what may still come right (a device not plugged in).
+std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& file,
+                                                   std::vector<ConfigError>* warnings = nullptr);
+
+// The configuration in `text`, checked as far as the text alone tells; `name` is the file's
+// name in errors.
+std::variant<BridgeConfig, ConfigError> ParseConfig(std::string_view text, const std::string& name);
+
+inline constexpr std::uintmax_t kMaxConfigBytes = 1 << 20;
 
 // The most readings queue_limit may name.
 inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
@@ -88,8 +116,13 @@ std::string DefaultClientId(const std::string& host, const std::string& siteId);
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);
 
 // The password named by the broker table, read now (a trailing line end is not part of it);
-// nothing with `error` set when the file or variable is missing. Empty without either key.
+// nothing with `error` set when the file or variable is missing, or when the file can be read
+// by its group or others. Empty without either key.
 std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string& error);
+
+// The password a password file holds: its first line without the line end. Nothing with
+// `error` set when that is empty, holds a NUL, or is longer than MQTT carries (65,535 bytes).
+std::optional<std::string> PasswordFromFileText(std::string_view text, std::string& error);
 
 // A topic level from a name: ASCII letters and digits kept (lower case), any run of other
 // characters one '_', none at either end; empty when nothing is left.

@@ -36,6 +36,15 @@ std::string ReplyCheckWords(const ReplyCheck& check) {
     const auto add = [&words](const std::string& fault) {
         words += (words.empty() ? "" : ", ") + fault;
     };
+    if (!check.transactionOk) {
+        add("another transaction id");
+    }
+    if (!check.protocolOk) {
+        add("protocol id not 0");
+    }
+    if (!check.lengthFieldOk) {
+        add("length field wrong");
+    }
     if (!check.crcOk) {
         add("check code wrong");
     }

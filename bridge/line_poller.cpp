@@ -3,7 +3,7 @@
 #include "bridge/fault_words.h"
 #include "bridge/line_load.h"
 #include "modbus/hex_text.h"
-#include "transport/serial_link.h"
+#include "transport/open_link.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -26,7 +26,7 @@ std::string Ms(SteadyClock::duration d) {
 
 }  // namespace
 
-LinePoller::LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher,
+LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink& publisher,
                        EventLog& log)
     : config_(config),
       index_(index),
@@ -62,8 +62,10 @@ void LinePoller::Open() {
         return;
     }
     if (!line_) {
+        // The configuration was checked: a network port is written right.
+        auto link = transport::LinkForPort(device_, config_.baud, config_.connectTimeout);
         line_ = std::make_unique<transport::Line>(
-            std::make_unique<transport::SerialLink>(device_, config_.baud),
+            std::move(std::get<std::unique_ptr<ByteLink>>(link)),
             transport::ClientDefaults{config_.timeout, config_.retries});
     }
     line_->Open([this](const LinkFailure& outcome) { Opened(outcome); });

@@ -49,7 +49,10 @@ const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.exampl
               timeout_ms (200), retries (1), backoff_max_ms (60000), reopen_max_ms (30000)
   [[line.station]]  address (1..247), name, topic (its topic level; default made from the
               name, else the address), interval_ms (1000)
-A bad file is refused with its file, line and key; nothing starts.
+A bad file is refused with its file, line and key; nothing starts. Topics must be valid
+UTF-8 without wildcards and short; two lines on one device (however named) and ports that
+cannot exist (COM0) are refused, a device not plugged in yet is a warning; the password file
+must be its owner's alone (chmod 600).
 
 Topics:
   <prefix>/<line>/<station>/state         {"time":...,"illuminance_lx":...,"co2_ppm":...,
@@ -82,7 +85,10 @@ Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad con
 or password source; 69 the MQTT client cannot be set up; 71 a system call failed; 75 stopped,
 but readings were dropped (queue bound, refused by the broker) or could not be kept.)";
 
-int CheckReport(const BridgeConfig& config) {
+int CheckReport(const BridgeConfig& config, const std::vector<ConfigError>& warnings) {
+    for (const ConfigError& w : warnings) {
+        std::cout << "warning: " << w.Text() << "\n";
+    }
     std::cout << config.file.string() << ": valid, " << config.lines.size()
               << (config.lines.size() == 1 ? " line\n" : " lines\n");
     for (const LineConfig& line : config.lines) {
@@ -123,7 +129,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const auto loaded = LoadConfig(configPath);
+    std::vector<ConfigError> warnings;
+    const auto loaded = LoadConfig(configPath, &warnings);
     if (const auto* error = std::get_if<ConfigError>(&loaded)) {
         std::cerr << "kt7604-bridge: " << error->Text() << std::endl;
         return kExitConfig;
@@ -136,7 +143,7 @@ int main(int argc, char** argv) {
         return kExitConfig;
     }
     if (check) {
-        return CheckReport(config);
+        return CheckReport(config, warnings);
     }
 
     // Blocked before anything starts, so a stop signal waits on the signalfd for the loop.
@@ -157,6 +164,9 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     EventLog log(std::cerr, verbose);
+    for (const ConfigError& w : warnings) {
+        log.Event("warning: " + w.Text());
+    }
     BridgeService service(config, std::move(*password), log);
     QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {

@@ -18,7 +18,8 @@
 #include "ctl/session.h"
 #include "serial/serial_devices.h"
 #include "transport/line.h"
-#include "transport/serial_link.h"
+#include "transport/open_link.h"
+#include "transport/tcp_link.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
-    transport::Line line(std::make_unique<transport::SerialLink>(port.device, port.baud), defaults);
+    // A network port was checked by ChoosePort: the link is always made here.
+    auto link = transport::LinkForPort(port.device, port.baud, transport::kDefaultConnectTimeout);
+    transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
     ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
                          [](int code) { QCoreApplication::exit(code); });
     if (toLoad) {

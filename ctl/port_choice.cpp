@@ -1,5 +1,8 @@
 #include "ctl/port_choice.h"
 
+#include "ctl/fault_text.h"
+#include "network/network_port.h"
+
 #include <algorithm>
 
 #include "comm_settings/comm_set.h"
@@ -24,6 +27,9 @@ std::string HomeShortened(const std::filesystem::path& path, const EnvironmentLo
 }  // namespace
 
 std::string DescribeLine(const PortChoice& choice) {
+    if (network::IsNetworkPortText(choice.device)) {
+        return choice.device + "，来自 " + choice.origin;  // the device server sets the rate
+    }
     return choice.device + "，" + std::to_string(choice.baud) + " 波特，来自 " + choice.origin;
 }
 
@@ -73,6 +79,14 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
             "串口号 " + portText + " 无效（应为 1.." + std::to_string(kLastPortNumber) + "）"};
     }
     choice.device = *device;
+    if (network::IsNetworkPortText(choice.device)) {
+        const auto parsed = network::ParseNetworkPort(choice.device);
+        if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+            return PortChoiceError{
+                port ? kExitUsage : kExitConfig,
+                "网络端口 " + choice.device + " 无效：" + NetworkAddressFaultText(*fault)};
+        }
+    }
     choice.portNumber = PortNumberOf(portText);
     if (choice.portNumber) {
         const std::optional<std::string> named =

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "link/link_fault.h"
+#include "modbus/reply_check.h"
 
 namespace kt7604 {
 
@@ -40,6 +41,9 @@ struct LinkEvents {
     std::function<void(std::span<const std::uint8_t> bytes)> received;
     // The link went away while open; it is closed by then. Never after Close.
     std::function<void(const LinkFailure& why)> lost;
+    // What came is no answer, for a reason only the link can see (a Modbus TCP header that
+    // does not fit the request): `check` says which, `bytes` is what was judged.
+    std::function<void(const ReplyCheck& check, std::span<const std::uint8_t> bytes)> rejected;
 };
 
 class ByteLink {

@@ -101,6 +101,15 @@ std::string DescribeFaults(const ReplyCheck& c) {
         }
         text += fault;
     };
+    if (!c.transactionOk) {
+        add("事务号不符");
+    }
+    if (!c.protocolOk) {
+        add("协议号不为 0");
+    }
+    if (!c.lengthFieldOk) {
+        add("长度字段不符");
+    }
     if (!c.crcOk) {
         add("校验码错误");
     }

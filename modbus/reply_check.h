@@ -19,12 +19,18 @@ struct ReplyCheck {
     bool functionOk = false;         // byte 1 is the request's function, or its exception form
     bool byteCountOk = true;         // the byte-count field of a read reply matches the request
     std::optional<std::uint8_t> exceptionCode;  // set for function | 0x80 replies
+    // The header a Modbus TCP reply travels in (network/modbus_tcp.h), judged where it is
+    // taken off; on a serial line there is none and these stay true.
+    bool transactionOk = true;  // the request's transaction id
+    bool protocolOk = true;     // protocol id 0
+    bool lengthFieldOk = true;  // the length field fits the reply asked for
 
     bool LengthOk() const { return expectedLength == 0 || length == expectedLength; }
+    bool HeaderOk() const { return transactionOk && protocolOk && lengthFieldOk; }
     // A well-formed reply of the kind requested (an exception reply is well formed but not a
     // good answer: see Exception()).
     bool WellFormed() const {
-        return crcOk && stationOk && functionOk && byteCountOk && LengthOk();
+        return crcOk && stationOk && functionOk && byteCountOk && LengthOk() && HeaderOk();
     }
     bool Good() const { return WellFormed() && !exceptionCode; }
 };

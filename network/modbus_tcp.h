@@ -2,16 +2,13 @@
 // The Modbus TCP frame (ADU) as plain values: a 7-byte MBAP header (transaction id, protocol
 // id 0, length of what follows it counting the unit id, unit id) and the PDU, without a check
 // code. The sensor's requests are built as RTU frames; over Modbus TCP the same station and
-// PDU travel in an ADU, and a reply is held to its request as strictly as on the line. No I/O.
+// PDU travel in an ADU (modbus_tcp_stream.h holds a reply to its request). No I/O.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
-
-#include "modbus/reply_check.h"
 
 namespace kt7604::network {
 
@@ -40,33 +37,5 @@ std::vector<std::uint8_t> MbapFromRtu(std::uint16_t transaction, std::span<const
 
 // The RTU frame of an ADU's unit id and PDU, with its check code; empty for fewer than 8 bytes.
 std::vector<std::uint8_t> RtuFromMbap(std::span<const std::uint8_t> adu);
-
-// Bytes of the ADU that answers like an RTU reply of `rtuLength` bytes (0: unknown, 0).
-std::size_t MbapLengthOfRtu(std::size_t rtuLength);
-
-struct MbapReplyCheck {
-    bool headerComplete = false;  // at least the 7 bytes of a header came
-    bool transactionOk = false;   // the request's transaction id
-    bool protocolOk = false;      // protocol id 0
-    bool lengthFieldOk = false;   // the length field counts exactly the bytes after it
-    // Unit id (as station), function or exception, byte count and the reply's length held to
-    // the request as on the serial line; its lengths are in ADU bytes and its check code is
-    // always right, since an ADU has none.
-    ReplyCheck pdu;
-
-    bool WellFormed() const {
-        return headerComplete && transactionOk && protocolOk && lengthFieldOk && pdu.WellFormed();
-    }
-    bool Good() const { return WellFormed() && !pdu.exceptionCode; }
-};
-
-// Holds `reply` to the ADU `request`, whose normal reply is `rtuReplyLength` bytes as an RTU
-// frame (0: unknown, the length is not checked). An exception reply is 9 bytes.
-MbapReplyCheck CheckMbapReply(std::span<const std::uint8_t> request,
-                              std::span<const std::uint8_t> reply, std::size_t rtuReplyLength);
-
-// The faults in one line of Simplified Chinese, "；"-separated ("事务号不符；站号不符"); empty
-// when the reply is well formed.
-std::string DescribeMbapFaults(const MbapReplyCheck& check);
 
 }  // namespace kt7604::network

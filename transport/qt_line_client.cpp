@@ -19,7 +19,10 @@ constexpr std::chrono::milliseconds kByteAllowance{20};
 QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
     : link_(link), pacing_(link.Pacing()), defaults_(defaults), timer_([this] { OnTimer(); }) {
     link_.SetEvents({[this](std::span<const std::uint8_t> bytes) { OnReceived(bytes); },
-                     [this](const LinkFailure& why) { OnLost(why); }});
+                     [this](const LinkFailure& why) { OnLost(why); },
+                     [this](const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+                         OnRejected(check, bytes);
+                     }});
     // The first request goes at once, without first waiting out a silence the line has had
     // for as far as anyone can know.
 }
@@ -124,6 +127,19 @@ void QtLineClient::OnLost(const LinkFailure& why) {
     if (phase_ == Phase::Awaiting) {
         FailLost(why);
     }
+}
+
+void QtLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+    lastActivity_ = SteadyClock::now();
+    if (phase_ != Phase::Awaiting) {
+        return;
+    }
+    timer_.Cancel();
+    Verdict verdict;
+    verdict.outcome = Outcome::BadReply;
+    verdict.bytes.assign(bytes.begin(), bytes.end());
+    verdict.check = check;
+    EndAttempt(std::move(verdict));
 }
 
 void QtLineClient::OnTimer() {

@@ -51,6 +51,8 @@ private:
     void Send();
     void OnReceived(std::span<const std::uint8_t> bytes);
     void OnLost(const LinkFailure& why);
+    // A link's own verdict on what came (Modbus TCP): a bad reply to the awaited request.
+    void OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes);
     void OnTimer();
     void EndAttempt(Verdict verdict);
     void Finish(Result result);

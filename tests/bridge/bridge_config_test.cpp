@@ -34,6 +34,9 @@ client_id = "hall-bridge"
 username = "kt"
 password_env = "KT7604_TEST_PASSWORD"
 tls_ca_file = "/etc/ssl/ca.pem"
+tls_cert_file = "/etc/kt7604/bridge.crt"
+tls_key_file = "/etc/kt7604/bridge.key"
+tls_version = "tlsv1.3"
 topic_prefix = "site/kt7604"
 site_id = "hall_site"
 manufacturer = "Site integrator Ltd"
@@ -68,8 +71,9 @@ port = 4
   topic = "bench_3"
 )";
 
-TEST_F(ConfigFile, EveryKeyReachesItsField) {
-    const auto loaded = LoadConfig(Write(kFull));
+// The text alone: the files it names need not exist here.
+TEST(ConfigText, EveryKeyReachesItsField) {
+    const auto loaded = ParseConfig(kFull, "bridge.toml");
     ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
         << std::get<ConfigError>(loaded).Text();
     const BridgeConfig& c = std::get<BridgeConfig>(loaded);
@@ -79,6 +83,9 @@ TEST_F(ConfigFile, EveryKeyReachesItsField) {
     EXPECT_EQ(c.broker.username, "kt");
     EXPECT_EQ(c.broker.passwordEnv, "KT7604_TEST_PASSWORD");
     EXPECT_EQ(c.broker.tlsCaFile, "/etc/ssl/ca.pem");
+    EXPECT_EQ(c.broker.tlsCertFile, "/etc/kt7604/bridge.crt");
+    EXPECT_EQ(c.broker.tlsKeyFile, "/etc/kt7604/bridge.key");
+    EXPECT_EQ(c.broker.tlsVersion, "tlsv1.3");
     EXPECT_EQ(c.broker.topicPrefix, "site/kt7604");
     EXPECT_EQ(c.broker.siteId, "hall_site");
     EXPECT_EQ(c.broker.manufacturer, "Site integrator Ltd");
@@ -196,6 +203,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "broker.site_id", "lower-case letters"},
         BadCase{"PrefixWithoutASiteId", "[broker]\ntopic_prefix = \"楼宇\"\n" + kLine + kStation, 2,
                 "broker.topic_prefix", "set broker.site_id"},
+        BadCase{"PrefixWithNul", "[broker]\ntopic_prefix = \"kt\\u0000x\"\n" + kLine + kStation, 2,
+                "broker.topic_prefix", "NUL"},
+        BadCase{"PrefixWithControl", "[broker]\ntopic_prefix = \"kt\\u001bx\"\n" + kLine + kStation,
+                2, "broker.topic_prefix", "control character"},
+        BadCase{"PrefixWithWildcard", "[broker]\ntopic_prefix = \"kt/+\"\n" + kLine + kStation, 2,
+                "broker.topic_prefix", "wildcard"},
+        BadCase{"PrefixEndingInSlash", "[broker]\ntopic_prefix = \"kt/\"\n" + kLine + kStation, 2,
+                "broker.topic_prefix", "either end"},
+        BadCase{"PrefixTooLong",
+                "[broker]\ntopic_prefix = \"" + std::string(201, 'k') + "\"\n" + kLine + kStation,
+                2, "broker.topic_prefix", "201 bytes long; at most 200"},
+        BadCase{"ClientIdWithNul", "[broker]\nclient_id = \"a\\u0000b\"\n" + kLine + kStation, 2,
+                "broker.client_id", "NUL"},
+        BadCase{"ManufacturerTooLong",
+                "[broker]\nmanufacturer = \"" + std::string(129, 'm') + "\"\n" + kLine + kStation,
+                2, "broker.manufacturer", "at most 128"},
+        BadCase{"LineNameTooLong",
+                "[[line]]\nname = \"" + std::string(65, 'h') + "\"\nport = 1\n" + kStation, 2,
+                "line[0].name", "1..64"},
+        BadCase{"StationNameWithNul",
+                kLine + "[[line.station]]\naddress = 1\nname = \"a\\u0000\"\n", 6,
+                "line[0].station[0].name", "NUL"},
+        BadCase{"StationNameTooLong",
+                kLine + "[[line.station]]\naddress = 1\nname = \"" + std::string(129, 'n') + "\"\n",
+                6, "line[0].station[0].name", "at most 128"},
+        BadCase{"StationTopicTooLong",
+                kLine + "[[line.station]]\naddress = 1\ntopic = \"" + std::string(65, 't') + "\"\n",
+                6, "line[0].station[0].topic", "1..64"},
+        BadCase{"Com0", "[[line]]\nname = \"hall\"\nport = \"COM0\"\n" + kStation, 3,
+                "line[0].port", "'COM0' names no port: ports are COM1..COM255"},
+        BadCase{"Com256", "[[line]]\nname = \"hall\"\nport = \"com256\"\n" + kStation, 3,
+                "line[0].port", "names no port"},
+        BadCase{"PortZero", "[[line]]\nname = \"hall\"\nport = 0\n" + kStation, 3, "line[0].port",
+                "1..255"},
+        BadCase{"RelativePath", "[[line]]\nname = \"hall\"\nport = \"ttyUSB0\"\n" + kStation, 3,
+                "line[0].port", "must begin with /"},
+        BadCase{"ComWithoutNumber", "[[line]]\nname = \"hall\"\nport = \"COM\"\n" + kStation, 3,
+                "line[0].port", "neither a port"},
+        BadCase{"NetworkPortWithoutHost",
+                "[[line]]\nname = \"hall\"\nport = \"tcp://\"\n" + kStation, 3, "line[0].port",
+                "'tcp://' "},
+        BadCase{"CertificateWithoutKey",
+                "[broker]\ntls_ca_file = \"/ca\"\ntls_cert_file = \"/c\"\n" + kLine + kStation, 3,
+                "broker.tls_cert_file", "both tls_cert_file and tls_key_file"},
+        BadCase{"KeyWithoutCertificate",
+                "[broker]\ntls_ca_file = \"/ca\"\ntls_key_file = \"/k\"\n" + kLine + kStation, 3,
+                "broker.tls_key_file", "both tls_cert_file and tls_key_file"},
+        BadCase{"CertificateWithoutCa",
+                "[broker]\ntls_cert_file = \"/c\"\ntls_key_file = \"/k\"\n" + kLine + kStation, 2,
+                "broker.tls_cert_file", "TLS needs tls_ca_file"},
+        BadCase{"UnknownTlsVersion",
+                "[broker]\ntls_ca_file = \"/ca\"\ntls_version = \"sslv3\"\n" + kLine + kStation, 3,
+                "broker.tls_version", "tlsv1.2"},
+        BadCase{"NoWayToTurnVerificationOff",
+                "[broker]\ntls_ca_file = \"/ca\"\ntls_insecure = true\n" + kLine + kStation, 3,
+                "broker.tls_insecure", "unknown key"},
         BadCase{"NoLines", "[broker]\nhost = \"h\"\n", 1, "line", "at least one"},
         BadCase{"LineNotTopicSafe", "[[line]]\nname = \"hall/2\"\nport = 1\n" + kStation, 2,
                 "line[0].name", "topic level"},
@@ -224,8 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigFile, AMissingFileIsNamed) {
     const auto loaded = LoadConfig(dir.path() / "absent.toml");
     ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
-    EXPECT_EQ(std::get<ConfigError>(loaded).Text(),
-              (dir.path() / "absent.toml").string() + ": cannot be read");
+    EXPECT_EQ(
+        std::get<ConfigError>(loaded).Text(),
+        (dir.path() / "absent.toml").string() + ": cannot be read: No such file or directory");
 }
 
 TEST_F(ConfigFile, PasswordComesFromItsFileOrVariableWithoutTheLineEnd) {
@@ -234,7 +298,8 @@ TEST_F(ConfigFile, PasswordComesFromItsFileOrVariableWithoutTheLineEnd) {
     EXPECT_EQ(ReadPassword(b, error), "") << "neither key: no password";
 
     b.passwordFile = Write("pa ss\r\n", "secret").string();
-    EXPECT_EQ(ReadPassword(b, error), "pa ss");
+    std::filesystem::permissions(b.passwordFile, std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadPassword(b, error), "pa ss") << error;
 
     b.passwordFile = (dir.path() / "none").string();
     EXPECT_FALSE(ReadPassword(b, error));

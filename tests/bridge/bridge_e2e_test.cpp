@@ -702,6 +702,37 @@ INSTANTIATE_TEST_SUITE_P(Stops, BridgeRestart,
                              return std::string(info.param.label);
                          });
 
+TEST_F(BridgeEndToEnd, AStopThatCannotKeepItsQueueSaysHowManyReadingsItLosesAndFails) {
+    Subscriber sub(broker.port(), "watch-lost-on-stop");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child =
+        StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "spool = false"),
+                    {"--verbose"});
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+    ASSERT_TRUE(broker.Stop());
+    const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
+    ASSERT_TRUE(lost) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *lost, kAnswered) >= 5;
+    })) << BridgeLog();
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 75) << child->err();
+    // Every reading taken since the broker went, and at most the few in flight when it went.
+    const long taken = static_cast<long>(LogLines(child->err(), *lost, kAnswered));
+    const std::string& log = child->err();
+    const std::size_t says = log.find("readings lost in this run");
+    ASSERT_NE(says, std::string::npos) << log;
+    const std::size_t from = log.rfind(": ", says);
+    const long count = std::stol(log.substr(from + 2));
+    EXPECT_GE(count, taken) << log.substr(from);
+    EXPECT_LE(count, taken + 3) << log.substr(from);
+    EXPECT_NE(log.find("0 readings dropped by the bound, 0 refused, " + std::to_string(count) +
+                       " undelivered and not kept"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
     Subscriber sub(broker.port(), "watch-lines");
     ASSERT_TRUE(sub.Connected(kArrives));
@@ -781,6 +812,16 @@ TEST_F(BridgeEndToEnd, ABadConfigFileIsRefusedWithFileLineAndKeyAndNothingStarts
     EXPECT_EQ(check.exitCode, 78);
     EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "") << "it never reached the broker";
 
+    // What is no configuration file is refused at once, before anything is read of it.
+    for (const auto& [path, says] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/zero", "/dev/zero: is a device, not a file"},
+             {dir.path().string(), dir.path().string() + ": is a directory, not a file"}}) {
+        const CommandResult notFile =
+            RunCommand({KT7604_BRIDGE_PATH, "--config", path, "--check"}, kArrives);
+        EXPECT_EQ(notFile.exitCode, 78) << path;
+        EXPECT_EQ(notFile.err, "kt7604-bridge: " + says + "\n");
+    }
+
     const CommandResult usage = RunCommand({KT7604_BRIDGE_PATH}, kArrives);
     EXPECT_EQ(usage.exitCode, 64);
     const CommandResult unknown = RunCommand({KT7604_BRIDGE_PATH, "--colour"}, kArrives);
@@ -805,6 +846,8 @@ TEST_F(BridgeEndToEnd, CredentialsReachTheBrokerButNeverTheLog) {
 
     const std::filesystem::path secretFile = dir.path() / "mqtt.secret";
     std::ofstream(secretFile) << secret << "\n";
+    std::filesystem::permissions(
+        secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const std::string& source : {"password_file = \"" + secretFile.string() + "\"",
                                       std::string("password_env = \"KT7604_TEST_MQTT_SECRET\"")}) {
         SCOPED_TRACE(source);
@@ -874,6 +917,12 @@ TEST_P(BridgeCheck, ReportsEachLinesLoadAndTheStretchOfAnOverloadedOne) {
     EXPECT_NE(r.out.find(file.string() + ": valid, 1 line"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line hall: " + c.says), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("port /dev/ttyUSB0 is /dev/ttyUSB0"), std::string::npos) << r.out;
+    if (!std::filesystem::exists("/dev/ttyUSB0")) {
+        EXPECT_NE(r.out.find("warning: " + file.string() +
+                             ":3:8: line[0].port: /dev/ttyUSB0 does not exist now"),
+                  std::string::npos)
+            << "a device not plugged in is no fault: " << r.out;
+    }
     const bool over = c.says.find("stretched") != std::string::npos;
     EXPECT_EQ(r.out.find("cannot carry") != std::string::npos, over) << r.out;
 }

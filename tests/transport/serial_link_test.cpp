@@ -281,11 +281,13 @@ TEST(SerialLinkEvents, AFarSideThatGoesAwayIsReportedLostWithoutARequest) {
     ASSERT_TRUE(testing::WaitUntil([&] { return opened.has_value(); }, kWait));
     ASSERT_FALSE(opened->failed());
     std::optional<LinkFailure> lost;
-    link.SetEvents({{}, [&](const LinkFailure& why) {
-                        // Closed by the time it is said.
-                        EXPECT_FALSE(link.IsOpen());
-                        lost = why;
-                    }});
+    LinkEvents events;
+    events.lost = [&](const LinkFailure& why) {
+        // Closed by the time it is said.
+        EXPECT_FALSE(link.IsOpen());
+        lost = why;
+    };
+    link.SetEvents(events);
     pty.CloseFar();
     ASSERT_TRUE(testing::WaitUntil([&] { return lost.has_value(); }, kWait));
     EXPECT_EQ(lost->fault, LinkFault::Lost);

@@ -1,0 +1,167 @@
+#include "transport/tcp_link.h"
+
+#include <QMetaObject>
+
+#include "transport/line_timing.h"
+
+namespace kt7604::transport {
+namespace {
+
+LinkFault FaultOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return LinkFault::Refused;
+        case QAbstractSocket::HostNotFoundError:
+            return LinkFault::Missing;
+        case QAbstractSocket::NetworkError:
+        case QAbstractSocket::SocketTimeoutError:
+            return LinkFault::Unreachable;
+        case QAbstractSocket::RemoteHostClosedError:
+            return LinkFault::Lost;
+        default:
+            return LinkFault::Other;
+    }
+}
+
+}  // namespace
+
+TcpLink::TcpLink(network::NetworkPort port, int baud, std::chrono::milliseconds connectTimeout)
+    : port_(std::move(port)), baud_(baud), connectTimeout_(connectTimeout) {
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, &TcpLink::OnConnectTimeout);
+    connect(&socket_, &QTcpSocket::connected, this, &TcpLink::OnConnected);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, &TcpLink::OnError);
+    connect(&socket_, &QTcpSocket::disconnected, this, &TcpLink::OnDisconnected);
+    connect(&socket_, &QTcpSocket::readyRead, this, &TcpLink::OnReadyRead);
+}
+
+TcpLink::~TcpLink() {
+    // Nothing of ours may run while the socket goes.
+    socket_.disconnect(this);
+    socket_.abort();
+}
+
+std::string TcpLink::Describe() const {
+    return network::NetworkPortText(port_);
+}
+
+LinkPacing TcpLink::Pacing() const {
+    if (port_.mode == network::NetworkMode::ModbusTcp) {
+        return {baud_, std::chrono::nanoseconds(0)};
+    }
+    return {baud_, FrameGap(baud_)};
+}
+
+bool TcpLink::IsOpen() const {
+    return open_;
+}
+
+void TcpLink::Open(OpenDone done) {
+    if (open_) {
+        // Already connected: the outcome still comes from the event loop.
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done({}); }, Qt::QueuedConnection);
+        return;
+    }
+    socket_.abort();
+    stream_.Reset();
+    pending_ = std::move(done);
+    connectTimer_.start(static_cast<int>(connectTimeout_.count()));
+    // The host name is looked up again for every connection (QHostInfo, off this thread).
+    socket_.connectToHost(QString::fromStdString(port_.host), port_.port);
+}
+
+void TcpLink::Close() {
+    pending_ = {};
+    connectTimer_.stop();
+    open_ = false;
+    socket_.abort();
+    stream_.Reset();
+}
+
+bool TcpLink::Write(std::span<const std::uint8_t> bytes) {
+    if (!open_) {
+        return false;
+    }
+    const std::vector<std::uint8_t> out =
+        port_.mode == network::NetworkMode::ModbusTcp
+            ? stream_.Request(bytes)
+            : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const auto size = static_cast<qint64>(out.size());
+    const bool queued = socket_.write(reinterpret_cast<const char*>(out.data()), size) == size;
+    // Handed to the system now rather than on the next pass of the event loop.
+    socket_.flush();
+    return queued;
+}
+
+void TcpLink::Opened(const LinkFailure& outcome) {
+    connectTimer_.stop();
+    OpenDone done = std::move(pending_);
+    pending_ = {};
+    if (done) {
+        done(outcome);
+    }
+}
+
+void TcpLink::OnConnected() {
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    open_ = true;
+    Opened({});
+}
+
+void TcpLink::OnConnectTimeout() {
+    socket_.abort();
+    Opened({LinkFault::Unreachable, Describe(),
+            "no connection within " + std::to_string(connectTimeout_.count()) + " ms"});
+}
+
+void TcpLink::OnError(QAbstractSocket::SocketError error) {
+    const std::string message = socket_.errorString().toStdString();
+    if (pending_) {
+        socket_.abort();
+        Opened({FaultOf(error), Describe(), message});
+        return;
+    }
+    if (open_) {
+        Lost(message);
+    }
+}
+
+void TcpLink::OnDisconnected() {
+    if (open_) {
+        Lost("the far end closed the connection");
+    }
+}
+
+void TcpLink::Lost(const std::string& why) {
+    open_ = false;
+    socket_.abort();
+    stream_.Reset();
+    if (events_.lost) {
+        events_.lost({LinkFault::Lost, Describe(), why});
+    }
+}
+
+void TcpLink::OnReadyRead() {
+    const QByteArray arrived = socket_.readAll();
+    if (arrived.isEmpty() || !open_) {
+        return;
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(arrived.data()),
+                                              static_cast<std::size_t>(arrived.size()));
+    if (port_.mode != network::NetworkMode::ModbusTcp) {
+        if (events_.received) {
+            events_.received(bytes);
+        }
+        return;
+    }
+    const network::ModbusTcpStream::Taken taken = stream_.Take(bytes);
+    if (taken.fault && events_.rejected) {
+        events_.rejected(*taken.fault, taken.faulty);
+    }
+    if (!taken.rtu.empty() && events_.received) {
+        events_.received(taken.rtu);
+    }
+}
+
+}  // namespace kt7604::transport

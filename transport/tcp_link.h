@@ -1,0 +1,67 @@
+#pragma once
+// The byte link over a TCP connection to a Modbus gateway or a serial device server:
+//  - rtu+tcp:// carries the RTU frames as they are; the device server puts them on its line,
+//    so the client keeps the line's silence before each request, and a late reply that came
+//    in that silence is set aside before the next request goes;
+//  - tcp:// converts at this edge (network/modbus_tcp_stream.h): each request goes out as an
+//    ADU under a new transaction id, and each answer comes back as its RTU frame; a late
+//    answer is skipped by its id, and a header that does not fit is a rejected reply. No
+//    silence is kept: the gateway queues requests itself.
+// The connection is made by Open (the host name resolved for each connection) within the
+// connect timeout, kept while it lasts, and reported lost when the far end closes or resets
+// it; Open again makes a new one. Nothing here listens.
+
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "link/byte_link.h"
+#include "network/modbus_tcp_stream.h"
+#include "network/network_port.h"
+
+namespace kt7604::transport {
+
+// How long a connection may take to be made, unless told otherwise.
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
+
+class TcpLink : public QObject, public ByteLink {
+public:
+    // `baud` is the rate of the RS-485 line behind the far end, for the wire time of frames.
+    TcpLink(network::NetworkPort port, int baud,
+            std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);
+    ~TcpLink() override;
+
+    void Open(OpenDone done) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    void SetEvents(LinkEvents events) override { events_ = std::move(events); }
+    // "tcp://10.0.0.7:502", as the port was named.
+    std::string Describe() const override;
+    LinkPacing Pacing() const override;
+
+private:
+    void OnConnected();
+    void OnError(QAbstractSocket::SocketError error);
+    void OnDisconnected();
+    void OnReadyRead();
+    void OnConnectTimeout();
+    // Ends a pending open with `outcome`.
+    void Opened(const LinkFailure& outcome);
+    void Lost(const std::string& why);
+
+    network::NetworkPort port_;
+    int baud_;
+    std::chrono::milliseconds connectTimeout_;
+    QTcpSocket socket_;
+    QTimer connectTimer_;
+    network::ModbusTcpStream stream_;
+    LinkEvents events_;
+    OpenDone pending_;
+    bool open_ = false;
+};
+
+}  // namespace kt7604::transport
