@@ -126,6 +126,9 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
     } else {
         choice.origin = portOrigin + "，波特率" + baudOrigin;
     }
+    if (network::IsNetworkPortText(choice.device)) {
+        choice.origin = portOrigin;  // the device server or gateway sets the line's rate
+    }
     if (std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), choice.baud) ==
         kStandardBaudRates.end()) {
         return PortChoiceError{

@@ -67,8 +67,10 @@ TEST_P(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
     EXPECT_EQ(r.exitCode, 75);
     // The message names the line and where it came from: a silent station is most often the
     // wrong device or rate.
+    const bool network = station.path().find("://") != std::string::npos;
     EXPECT_NE(r.err.find("站号 2 无应答（" + station.path() +
-                         "，9600 波特，来自 --port 和 --baud；共发送 2 次）"),
+                         (network ? "，来自 --port" : "，9600 波特，来自 --port 和 --baud") +
+                         "；共发送 2 次）"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
