@@ -43,7 +43,7 @@ std::string TlsText(const ConnectionFailure& f, const std::string& where) {
                    X509_verify_cert_error_string(f.verifyResult) + ")";
     }
     const std::string& log = f.tlsLog;
-    if (Holds(log, "Unable to load CA certificates")) {
+    if (Holds(log, "Unable to load CA certificates") || Holds(log, "no certificate or crl found")) {
         return "TLS: the CA file " + f.caFile + " holds no certificate that can be used";
     }
     if (Holds(log, "Unable to load client certificate")) {
@@ -57,7 +57,7 @@ std::string TlsText(const ConnectionFailure& f, const std::string& where) {
     }
     if (Holds(log, "certificate required") ||
         (!f.clientCertificate && Holds(log, "handshake failure"))) {
-        return "TLS: the broker asks for a client certificate and the bridge has none: set "
+        return "TLS: the broker asks for a client certificate, and the bridge has none: set "
                "tls_cert_file and tls_key_file";
     }
     if (Holds(log, "unknown ca") || Holds(log, "bad certificate") ||
@@ -67,17 +67,40 @@ std::string TlsText(const ConnectionFailure& f, const std::string& where) {
     if (Holds(log, "wrong version number") || Holds(log, "protocol version")) {
         return "TLS: " + where + " does not speak TLS, or not the version asked for";
     }
-    return "TLS handshake with " + where + " failed" + (log.empty() ? std::string() : ": " + log);
+    if (!log.empty()) {
+        return "TLS handshake with " + where + " failed: " + log;
+    }
+    // The broker's alert that would say why can be lost with the reset that follows it.
+    return "TLS: the broker at " + where + " ended the handshake without a reason; " +
+           (f.clientCertificate ? "it may not trust the bridge's client certificate (tls_cert_file)"
+                                : "it may ask for a client certificate, and the bridge has none: "
+                                  "set tls_cert_file and tls_key_file");
+}
+
+// A failure of the TLS session rather than of the network: libmosquitto gives some as the
+// system's error of the moment (EPROTO, a reset) or as a lost connection.
+bool InTls(const ConnectionFailure& f) {
+    if (f.caFile.empty()) {
+        return false;
+    }
+    if (f.code == MOSQ_ERR_TLS || f.code == MOSQ_ERR_TLS_HANDSHAKE) {
+        return true;
+    }
+    const bool lostSession =
+        f.code == MOSQ_ERR_CONN_LOST ||
+        (f.code == MOSQ_ERR_ERRNO &&
+         (f.systemError == EPROTO || f.systemError == ECONNRESET || f.systemError == EPIPE));
+    return lostSession && (f.handshaking || !f.tlsLog.empty());
 }
 
 }  // namespace
 
 std::string ConnectionFailureText(const ConnectionFailure& f) {
     const std::string where = f.host + ":" + std::to_string(f.port);
+    if (InTls(f)) {
+        return TlsText(f, where);
+    }
     switch (f.code) {
-        case MOSQ_ERR_TLS:
-        case MOSQ_ERR_TLS_HANDSHAKE:
-            return TlsText(f, where);
         case MOSQ_ERR_EAI:
             return "the host name " + f.host + " cannot be resolved";
         case MOSQ_ERR_CONN_REFUSED:
@@ -100,11 +123,6 @@ std::string ConnectionFailureText(const ConnectionFailure& f) {
             }
             break;
         case MOSQ_ERR_CONN_LOST:
-            // A TLS peer that refuses us after the handshake is seen only as a lost connection;
-            // its alert tells why.
-            if (!f.tlsLog.empty() && !f.caFile.empty()) {
-                return TlsText(f, where);
-            }
             return "the connection to " + where + " was lost";
         default:
             break;

@@ -19,6 +19,7 @@ struct ConnectionFailure {
     std::string caFile;
     bool clientCertificate = false;  // the bridge offered one
     bool hostMismatch = false;       // the broker's certificate does not hold `host`
+    bool handshaking = false;        // it went before the broker accepted the session
 };
 
 std::string ConnectionFailureText(const ConnectionFailure& failure);

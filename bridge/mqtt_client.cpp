@@ -380,6 +380,7 @@ std::string MqttClient::Explain(int rc) const {
     f.caFile = settings_.tlsCaFile;
     f.clientCertificate = !settings_.tlsCertFile.empty();
     f.hostMismatch = hostMismatch_;
+    f.handshaking = connecting_;
     return ConnectionFailureText(f);
 }
 

@@ -61,7 +61,7 @@ bool MakeCertificates(const std::filesystem::path& dir, const std::string& name)
 struct TlsCase {
     const char* name;
     std::string host;
-    std::string ca;          // whose CA the bridge holds the broker to
+    std::string ca;          // whose CA the bridge holds the broker to ("junk": a file of no use)
     bool clientCertificate;  // the bridge offers the site's client certificate
     bool listening = true;   // false: a port where nothing listens
     std::string says;        // empty: connects and publishes
@@ -83,16 +83,20 @@ TEST(BridgeTls, ConnectsWithItsClientCertificateAndSaysWhyEachRefusalHappens) {
     ChildProcess sim({KT7604_SIM_PATH, "--link", (dir.path() / "hall").string()});
     ASSERT_TRUE(sim.ReadLine(kArrives));
     const int deaf = FreePort();
+    std::ofstream(dir.path() / "junk-ca.crt") << "not a certificate\n";
 
     const std::vector<TlsCase> cases = {
         {"WithItsCertificate", "127.0.0.1", "site", true, true, ""},
         {"WithoutACertificate", "127.0.0.1", "site", false, true,
-         "the broker asks for a client certificate and the bridge has none"},
+         "the bridge has none: set tls_cert_file and tls_key_file"},
         {"UntrustedBroker", "127.0.0.1", "other", true, true,
          "the broker's certificate is not trusted: no CA in " +
              (dir.path() / "other-ca.crt").string() + " signed it"},
         {"WrongHostName", "localhost", "site", true, true,
          "the broker's certificate is not made out for localhost (host name mismatch)"},
+        {"CaFileWithoutACertificate", "127.0.0.1", "junk", true, true,
+         "the CA file " + (dir.path() / "junk-ca.crt").string() +
+             " holds no certificate that can be used"},
         {"NothingListens", "127.0.0.1", "site", true, false,
          "connection refused at 127.0.0.1:" + std::to_string(deaf) + ": nothing listens there"},
     };
@@ -137,6 +141,24 @@ TEST(BridgeTls, ConnectsWithItsClientCertificateAndSaysWhyEachRefusalHappens) {
             EXPECT_EQ(bridge.err().find(generic), std::string::npos) << bridge.err();
         }
         EXPECT_EQ(bridge.err().find(": connected"), std::string::npos) << bridge.err();
+    }
+    // A CA file that is not there is refused before anything starts, at its place in the file.
+    const std::filesystem::path missing = dir.path() / "missing.toml";
+    std::ofstream(missing) << "[broker]\ntls_ca_file = \"" << (dir.path() / "none.crt").string()
+                           << "\"\n[[line]]\nname = \"hall\"\nport = \"/dev/null\"\n"
+                           << "[[line.station]]\naddress = 1\n";
+    for (const bool check : {true, false}) {
+        std::vector<std::string> argv = {KT7604_BRIDGE_PATH, "--config", missing.string()};
+        if (check) {
+            argv.push_back("--check");
+        }
+        const CommandResult r = RunCommand(argv, kArrives);
+        EXPECT_EQ(r.exitCode, 78) << check;
+        EXPECT_NE(r.err.find(missing.string() +
+                             ":2:15: broker.tls_ca_file: " + (dir.path() / "none.crt").string() +
+                             " cannot be found: No such file or directory"),
+                  std::string::npos)
+            << r.err;
     }
     // Nothing of a refused bridge reached the broker: every reading came from the first.
     EXPECT_EQ(sub.Last("kt7604/bridge/availability"), "offline");
