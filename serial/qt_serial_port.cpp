@@ -164,6 +164,22 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return true;
     }
+#ifdef Q_OS_UNIX
+    // With nothing queued before them, the bytes go straight to the driver: QSerialPort's own
+    // write switches its write notifier on and off again around every request, and each switch
+    // wakes the event loop once more. What the driver does not take at once goes the
+    // buffered way below, behind what it took.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t written =
+            ::write(static_cast<int>(port_.handle()), bytes.data(), bytes.size());
+        if (written == static_cast<ssize_t>(bytes.size())) {
+            return true;
+        }
+        if (written > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(written));
+        }
+    }
+#endif
     const auto size = static_cast<qint64>(bytes.size());
     const bool queued = port_.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
     // QSerialPort only buffers what it is given and sends it once the event loop reports the

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,15 +72,34 @@ TEST(ParameterRangeTest, EdgesOfTheHintedRangesAreInsideAndBeyondThemOutside) {
 
 // The red hint under a row is what the operator reads; the range kt7604ctl and the window's
 // checks apply must be the one it names: its first two numbers are the row's bounds.
+// The decimal numbers in a text, in order ("0.2~5.0000" gives 0.2 and 5). Scanned by hand:
+// std::regex trips GCC 12's uninitialised-use warning in the sanitizer build.
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> numbers;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < text.size();) {
+        if (!digit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && digit(text[end]))
+            ++end;
+        if (end + 1 < text.size() && text[end] == '.' && digit(text[end + 1])) {
+            ++end;
+            while (end < text.size() && digit(text[end]))
+                ++end;
+        }
+        numbers.push_back(std::stod(text.substr(i, end - i)));
+        i = end;
+    }
+    return numbers;
+}
+
 TEST(ParameterRangeTest, EachRowsHintNamesTheRangeThatIsChecked) {
-    const std::regex number(R"([0-9]+(\.[0-9]+)?)");
     for (int row = 0; row < kParameterRows; ++row) {
         const std::string hint(kParameterRowInfo[static_cast<std::size_t>(row)].hint);
-        std::vector<double> numbers;
-        for (auto it = std::sregex_iterator(hint.begin(), hint.end(), number);
-             it != std::sregex_iterator(); ++it) {
-            numbers.push_back(std::stod(it->str()));
-        }
+        const std::vector<double> numbers = NumbersIn(hint);
         ASSERT_GE(numbers.size(), 2U) << "row " << row << ": " << hint;
         EXPECT_DOUBLE_EQ(numbers[0], kParameterRowInfo[static_cast<std::size_t>(row)].min)
             << "row " << row;

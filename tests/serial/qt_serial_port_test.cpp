@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -501,30 +500,41 @@ TEST_F(QtSerialPortTest, BytesFromBeforeTheOpenAreNotDelivered) {
 
 // --- device loss and empty reads -------------------------------------------------------
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 TEST_F(QtSerialPortTest, DeviceLossClosesThePortAndTheLoopStaysIdle) {
     Open();
     ASSERT_TRUE(port.SetRThreshold(1));
+    int lost = 0;
+    port.SetOnLost([&] {
+        // Said once the port is closed.
+        EXPECT_FALSE(port.PortOpen());
+        ++lost;
+    });
     Arrive("x", 1);
     pty.CloseFar();
     ASSERT_TRUE(WaitUntil([&] { return !port.PortOpen(); }));
+    EXPECT_EQ(lost, 1);
     EXPECT_FALSE(port.Output(B("after")));
     EXPECT_TRUE(port.Input().empty());
 
-    // A port that keeps polling a dead device burns a whole core; a closed one costs nothing.
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessCpuSeconds();
-    testing::RunEventLoopFor(300ms);
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    RecordProperty("cpu_ms_over_idle_loop", std::to_string(cpu * 1000));
-    EXPECT_LT(cpu, 0.1 * wall) << "CPU " << cpu << " s over " << wall << " s of event loop";
+    // A port that keeps polling a dead device is woken on every pass of the loop and burns a
+    // core; a closed one has no read notifier left on, and nothing wakes it any more.
+    QSerialPort* serial = port.findChild<QSerialPort*>();
+    ASSERT_NE(serial, nullptr);
+    for (const QSocketNotifier* notifier : serial->findChildren<QSocketNotifier*>()) {
+        EXPECT_FALSE(notifier->isEnabled()) << "notifier of type " << notifier->type();
+    }
+    int wakeups = 0;
+    QObject::connect(serial, &QSerialPort::errorOccurred, [&] { ++wakeups; });
+    QObject::connect(serial, &QSerialPort::readyRead, [&] { ++wakeups; });
+    int comms = 0;
+    port.SetOnComm([&] { ++comms; });
+    constexpr int kPasses = 200;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    EXPECT_EQ(wakeups, 0) << "over " << kPasses << " passes of the event loop";
+    EXPECT_EQ(comms, 0);
+    EXPECT_EQ(lost, 1);
     EXPECT_FALSE(port.PortOpen());
     // No reopen here: the system hands the freed pseudo-terminal number to the next taker.
 }

@@ -283,8 +283,15 @@ TEST_F(SimEndToEnd, ActiveUploadPushesAndStillAnswersQueries) {
     ASSERT_TRUE(line.Write(Bytes("01 06 0A 06 00 01 AB D3")));
     const std::string upToEcho = ReadUpTo(line, "01 06 0A 06 00 01 AB D3");
     EXPECT_LE(Bytes(upToEcho).size(), 15U) << "more than one push before the echo: " << upToEcho;
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_EQ(BeforeFence(line, {}), "") << "pushes went on in query mode";
+    // Fence after fence for three upload intervals (100 ms each): a push in that time would
+    // come before one of their replies.
+    const auto quietUntil = std::chrono::steady_clock::now() + 3 * milliseconds(100);
+    int fences = 0;
+    do {
+        ASSERT_EQ(BeforeFence(line, {}), "")
+            << "pushes went on in query mode, before fence " << fences + 1;
+        ++fences;
+    } while (std::chrono::steady_clock::now() < quietUntil);
 }
 
 TEST_F(SimEndToEnd, FaultOptionsShapeTheReplies) {
