@@ -2,9 +2,10 @@
 // pseudo-terminals), each polled at the same interval, published to a real mosquitto and
 // received by a subscriber. Prints the share of readings that arrived within their interval,
 // the reading's age at the subscriber (reply complete to message received), the bridge's CPU
-// as a share of one core, and its resident memory.
+// as a share of one core, the CPU one reading costs, and its resident memory. The queue is
+// kept on disk (the spool, in the run's own directory) unless --spool off.
 //
-//   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S]
+//   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,11 +41,20 @@ struct Options {
     int lines = 1;
     int intervalMs = 1000;
     int seconds = 30;
+    bool spool = true;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--spool" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            if (v != "on" && v != "off") {
+                return false;
+            }
+            o.spool = v == "on";
+            continue;
+        }
         int* target = arg == "--stations"      ? &o.stations
                       : arg == "--lines"       ? &o.lines
                       : arg == "--interval-ms" ? &o.intervalMs
@@ -79,8 +89,12 @@ std::optional<SystemClock::time_point> ParseTime(const std::string& t) {
     return SystemClock::from_time_t(timegm(&tm) - offset) + milliseconds(ms);
 }
 
-// CPU seconds (user + system) of a live process, from /proc.
+// CPU seconds of a live process: the scheduler's own count where the kernel keeps it, else
+// user + system time in ticks from /proc.
 double ProcessCpuSeconds(pid_t pid) {
+    if (const std::optional<double> running = bench::RunningSeconds(pid)) {
+        return *running;
+    }
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
@@ -104,7 +118,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
-                     "[--seconds S]\n";
+                     "[--seconds S] [--spool on|off]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -122,7 +136,9 @@ int main(int argc, char** argv) {
     // Stations 1..n/L on each line, the remainder on the first lines.
     std::vector<std::unique_ptr<testing::ChildProcess>> sims;
     std::ostringstream config;
-    config << "[broker]\nport = " << broker.port() << "\ndiscovery = false\n";
+    config << "[broker]\nport = " << broker.port()
+           << "\ndiscovery = false\nspool = " << (o.spool ? "true" : "false") << "\nspool_dir = \""
+           << (dir.path() / "spool").string() << "\"\n";
     for (int l = 0; l < o.lines; ++l) {
         const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
         const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
@@ -209,7 +225,11 @@ int main(int argc, char** argv) {
         "  age at the broker (reply complete to received): p50 %.1f ms, p99 %.1f ms, "
         "max %.1f ms\n",
         age.p50, age.p99, age.max);
-    std::printf("  bridge CPU %.3f %% of a core (%.4f %% per station), resident %.1f MB\n",
-                cpuShare, cpuShare / o.stations, static_cast<double>(peakKiB) / 1024.0);
+    std::printf(
+        "  bridge CPU %.3f %% of a core (%.4f %% per station, %.0f us per reading), resident "
+        "%.1f MB, spool %s\n",
+        cpuShare, cpuShare / o.stations,
+        received ? (cpu1 - cpu0) * 1e6 / static_cast<double>(received) : 0.0,
+        static_cast<double>(peakKiB) / 1024.0, o.spool ? "on" : "off");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,6 +33,25 @@ double ReapedChildrenCpuSeconds() {
 
 long ReapedChildrenPeakRssKiB() {
     return Usage(RUSAGE_CHILDREN).ru_maxrss;
+}
+
+std::optional<double> RunningSeconds(pid_t pid) {
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) {
+            total += static_cast<double>(ns) / 1e9;
+            any = true;
+        }
+    }
+    if (ec || !any) {
+        return std::nullopt;
+    }
+    return total;
 }
 
 std::optional<long> ResidentKiB(pid_t pid) {

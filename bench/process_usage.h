@@ -15,6 +15,11 @@ double SelfCpuSeconds();
 double ReapedChildrenCpuSeconds();
 long ReapedChildrenPeakRssKiB();
 
+// The time a live process has run on a CPU, all its threads, in nanoseconds as the scheduler
+// counts it (/proc/PID/task/*/schedstat): far finer than the 10 ms ticks of /proc/PID/stat.
+// Nothing when the kernel does not keep the figure.
+std::optional<double> RunningSeconds(pid_t pid);
+
 // VmRSS of a process (this one by default) in KiB; nothing when /proc does not show it.
 std::optional<long> ResidentKiB(pid_t pid = 0);
 

@@ -26,7 +26,7 @@ std::string Ms(SteadyClock::duration d) {
 
 }  // namespace
 
-LinePoller::LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher,
+LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink& publisher,
                        EventLog& log)
     : config_(config),
       index_(index),

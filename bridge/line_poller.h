@@ -1,7 +1,8 @@
 #pragma once
 // One serial line of the bridge: opens its device (again and again with a growing pause while
 // it is missing), asks its stations in the order the schedule gives, one request at a time,
-// and hands readings and station availability to the publisher. Lines run independently.
+// and hands readings and station availability to the publisher (or whatever sink it is given).
+// Lines run independently.
 
 #include <QObject>
 #include <QTimer>
@@ -12,7 +13,7 @@
 #include "bridge/bridge_config.h"
 #include "bridge/event_log.h"
 #include "bridge/line_schedule.h"
-#include "bridge/publisher.h"
+#include "bridge/reading_sink.h"
 #include "commands/read_measurement.h"
 #include "transport/line.h"
 
@@ -25,7 +26,7 @@ struct LineCounters {
 
 class LinePoller : public QObject {
 public:
-    LinePoller(const LineConfig& config, std::size_t index, Publisher& publisher, EventLog& log);
+    LinePoller(const LineConfig& config, std::size_t index, ReadingSink& publisher, EventLog& log);
     ~LinePoller() override;
 
     void Start();
@@ -49,7 +50,7 @@ private:
 
     const LineConfig& config_;
     std::size_t index_;
-    Publisher& publisher_;
+    ReadingSink& publisher_;
     EventLog& log_;
     std::string device_;
     LineSchedule schedule_;

@@ -68,6 +68,7 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
         SendDiscovery();
     });
     saveTimer_.setInterval(kSaveEvery);
+    saveTimer_.setTimerType(Qt::PreciseTimer);  // a coarse one may come 5 % late
     QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] { SaveSpool(); });
 }
 
@@ -94,9 +95,9 @@ void Publisher::Start() {
     client_.Start();
 }
 
-void Publisher::SaveSpool() {
+void Publisher::SaveSpool(bool last) {
     if (spool_) {
-        if (const auto note = spool_->Save(queue_, SteadyClock::now())) {
+        if (const auto note = spool_->Save(queue_, SteadyClock::now(), last)) {
             log_.Event(*note);
         }
     }
@@ -166,7 +167,7 @@ void Publisher::OnConnected() {
 }
 
 void Publisher::OnDisconnected(const std::string& why) {
-    const std::optional<OutMessage> refused = queue_.ConnectionLost(retainedInFlight_.empty());
+    const std::optional<OutMessage> refused = queue_.ConnectionLost();
     retainedInFlight_.clear();
     if (refused) {
         log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) +
@@ -182,7 +183,7 @@ void Publisher::OnDisconnected(const std::string& why) {
 }
 
 void Publisher::OnAcknowledged(int mid) {
-    if (retainedInFlight_.erase(mid) == 0 && queue_.Acknowledged(mid)) {
+    if (retainedInFlight_.erase(mid) > 0 || queue_.Acknowledged(mid)) {
         Pump();
     }
 }
@@ -228,7 +229,9 @@ void Publisher::RemoveIfStale(const std::string& topic, const std::string& paylo
 }
 
 void Publisher::Pump() {
-    if (!client_.Connected()) {
+    // A reading on probation goes alone, after everything else of the connection is answered,
+    // so that a connection it dies with can only have died of it.
+    if (!client_.Connected() || (queue_.probing() && !retainedInFlight_.empty())) {
         return;
     }
     while (const OutMessage* m = queue_.Front()) {
@@ -276,7 +279,7 @@ std::uint64_t Publisher::Stop(std::chrono::milliseconds flush) {
             flush);
     }
     saveTimer_.stop();
-    SaveSpool();
+    SaveSpool(true);
     const bool kept = spool_ && spool_->saved();
     const std::uint64_t lost = queue_.dropped() + queue_.refused() +
                                (kept ? 0 : static_cast<std::uint64_t>(queue_.size()));

@@ -18,13 +18,14 @@
 #include "bridge/line_schedule.h"
 #include "bridge/mqtt_client.h"
 #include "bridge/reading_queue.h"
+#include "bridge/reading_sink.h"
 #include "bridge/spool.h"
 #include "bridge/topics.h"
 #include "sensor/reading.h"
 
 namespace kt7604::bridge {
 
-class Publisher {
+class Publisher : public ReadingSink {
 public:
     Publisher(const BridgeConfig& config, std::string password, EventLog& log);
 
@@ -32,8 +33,8 @@ public:
     bool Setup(std::string& error);
     void Start();
 
-    void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading);
-    void Availability(std::size_t line, std::size_t station, bool online);
+    void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) override;
+    void Availability(std::size_t line, std::size_t station, bool online) override;
 
     // Every station offline and the bridge offline, then the queue delivered while the broker
     // takes it, at most `flush`, what is left saved in the spool, and the session closed.
@@ -59,7 +60,7 @@ private:
     void RemoveIfStale(const std::string& topic, const std::string& payload);
     void Pump();
     void NoteDrops();
-    void SaveSpool();
+    void SaveSpool(bool last = false);
 
     const BridgeConfig& config_;
     EventLog& log_;

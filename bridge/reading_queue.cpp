@@ -79,8 +79,8 @@ bool ReadingQueue::Acknowledged(int mid) {
     return true;
 }
 
-std::optional<OutMessage> ReadingQueue::ConnectionLost(bool othersAnswered) {
-    const bool unanswered = inFlight_ > 0 && !ackedOnConnection_ && othersAnswered;
+std::optional<OutMessage> ReadingQueue::ConnectionLost() {
+    const bool unanswered = inFlight_ > 0 && !ackedOnConnection_;
     for (std::size_t i = 0; i < inFlight_; ++i) {
         entries_[i].mid = -1;
     }

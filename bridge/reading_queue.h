@@ -56,11 +56,12 @@ public:
     // The connection went: what was in flight is handed again, first, on the next one.
     // A broker refuses a message it will not take by closing the connection, which would
     // otherwise hold the queue for ever. So when a connection dies with readings in flight and
-    // none acknowledged (and `othersAnswered`: nothing else of the bridge's was left
-    // unacknowledged either), the next connections hand the oldest reading alone; when it
-    // alone has died with the connection twice, it is the one refused: it leaves, counted,
-    // and is returned.
-    std::optional<OutMessage> ConnectionLost(bool othersAnswered = true);
+    // none of them acknowledged, the queue turns to probing: one reading at a time (the owner
+    // hands it only once the connection has answered everything else it sent). When that
+    // reading alone has died with the connection twice, it is the one refused: it leaves,
+    // counted, and is returned. An acknowledgement ends the probing.
+    std::optional<OutMessage> ConnectionLost();
+    bool probing() const { return probing_; }
 
     // Readings not yet acknowledged, in flight or not.
     std::size_t size() const { return entries_.size(); }

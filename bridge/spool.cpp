@@ -30,7 +30,8 @@ std::vector<std::string> Spool::Open(ReadingQueue& queue) {
     // Set first: a restored reading that the bound drops at once is noted as gone too.
     written_ = o.pending.empty() ? 0 : o.pending.back().seq;
     queue.OnLeft([this](std::uint64_t seq) {
-        if (file_ && seq <= written_) {
+        // While saves fail the next good one writes the file anew: no note is kept meanwhile.
+        if (file_ && !failing_ && seq <= written_) {
             file_->AddDone(seq);
         }
     });
@@ -65,13 +66,14 @@ bool Spool::WriteAnew(const ReadingQueue& queue, std::string& error) {
     return true;
 }
 
-std::optional<std::string> Spool::Save(const ReadingQueue& queue, Clock::time_point now) {
+std::optional<std::string> Spool::Save(const ReadingQueue& queue, Clock::time_point now,
+                                       bool last) {
     if (!file_) {
         return std::nullopt;
     }
     std::string error;
     if (failing_) {
-        if (now - lastAttempt_ < kSpoolRetry) {
+        if (!last && now - lastAttempt_ < kSpoolRetry) {
             return std::nullopt;
         }
         lastAttempt_ = now;

@@ -34,7 +34,9 @@ public:
 
     // Brings the file up to the queue: new readings written, those gone noted, the file written
     // anew once it holds more dead records than live ones. What the log should say, if anything.
-    std::optional<std::string> Save(const ReadingQueue& queue, Clock::time_point now);
+    // `last`: the save on stop, which tries a failing spool again whenever it last tried.
+    std::optional<std::string> Save(const ReadingQueue& queue, Clock::time_point now,
+                                    bool last = false);
 
     bool open() const { return file_ != nullptr; }
     // True when the last save left the file holding what the queue holds.

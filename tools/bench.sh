@@ -9,7 +9,7 @@
 #                            line, the device gone, the window's polling against the least a
 #                            poll can cost (offscreen and under xvfb-run); kt7604ctl's
 #                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
-#                            of polling once a second; the bridge with 8 to 64 stations; the record windows'
+#                            of polling once a second; the bridge with 8 to 512 stations, spool off and on; the record windows'
 #                            CPU and memory
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
@@ -94,9 +94,12 @@ echo "== kt7604ctl poll --interval 1000, CPU over 60 s (ctl_poll_cpu)"
 echo
 echo "== kt7604-bridge on simulated buses and mosquitto, 1 s per station (bridge_load)"
 if [[ -x $bin/bridge_load ]]; then
-  for shape in "8 1" "32 4" "64 8" "64 1"; do
+  # Each shape without the spool and then with it, side by side.
+  for shape in "8 1" "32 4" "64 8" "64 1" "512 16"; do
     read -r stations lines <<<"$shape"
-    "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30
+    for spool in off on; do
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --spool "$spool"
+    done
   done
 else
   echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"

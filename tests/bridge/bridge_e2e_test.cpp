@@ -702,6 +702,37 @@ INSTANTIATE_TEST_SUITE_P(Stops, BridgeRestart,
                              return std::string(info.param.label);
                          });
 
+TEST_F(BridgeEndToEnd, AStopThatCannotKeepItsQueueSaysHowManyReadingsItLosesAndFails) {
+    Subscriber sub(broker.port(), "watch-lost-on-stop");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child =
+        StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}, "spool = false"),
+                    {"--verbose"});
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+    ASSERT_TRUE(broker.Stop());
+    const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
+    ASSERT_TRUE(lost) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, *lost, kAnswered) >= 5;
+    })) << BridgeLog();
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 75) << child->err();
+    // Every reading taken since the broker went, and at most the few in flight when it went.
+    const long taken = static_cast<long>(LogLines(child->err(), *lost, kAnswered));
+    const std::string& log = child->err();
+    const std::size_t says = log.find("readings lost in this run");
+    ASSERT_NE(says, std::string::npos) << log;
+    const std::size_t from = log.rfind(": ", says);
+    const long count = std::stol(log.substr(from + 2));
+    EXPECT_GE(count, taken) << log.substr(from);
+    EXPECT_LE(count, taken + 3) << log.substr(from);
+    EXPECT_NE(log.find("0 readings dropped by the bound, 0 refused, " + std::to_string(count) +
+                       " undelivered and not kept"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {
     Subscriber sub(broker.port(), "watch-lines");
     ASSERT_TRUE(sub.Connected(kArrives));
@@ -729,6 +760,82 @@ TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn)
     const std::string log = BridgeLog();
     EXPECT_NE(log.find("line hall: lost"), std::string::npos) << log;
     EXPECT_EQ(log.find("line lab: lost"), std::string::npos) << log;
+}
+
+// The simulator listening on loopback as a Modbus TCP gateway or a device server; `url` is
+// where it listens (port 0: the system's choice, read back from its first line).
+class ListeningSim {
+public:
+    ListeningSim(const std::string& url, std::vector<std::string> args) {
+        args.insert(args.begin(), {KT7604_SIM_PATH, "--listen", url});
+        process = std::make_unique<ChildProcess>(args);
+        address = process->ReadLine(kArrives).value_or("");
+    }
+    std::unique_ptr<ChildProcess> process;
+    std::string address;
+};
+
+TEST_F(BridgeEndToEnd, ReadingsArriveFromAModbusTcpGatewayAndADeviceServer) {
+    Subscriber sub(broker.port(), "watch-network");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--address", "1,2"});
+    ListeningSim server("rtu+tcp://[::1]:0", {"--address", "3"});
+    ASSERT_FALSE(gateway.address.empty());
+    ASSERT_FALSE(server.address.empty());
+    auto child = StartBridge(WriteConfig(
+        {{"hall", gateway.address, {{1, ""}, {2, ""}}}, {"lab", server.address, {{3, ""}}}}));
+    for (const std::string s : {"kt7604/hall/1", "kt7604/hall/2", "kt7604/lab/3"}) {
+        ASSERT_TRUE(WaitCount(sub, s + "/state", 2)) << s << "\n" << BridgeLog();
+        EXPECT_EQ(sub.Last(s + "/availability"), "online") << s;
+        for (const std::string& p : Payloads(sub.Messages(), s + "/state")) {
+            ExpectStatePayload(p);
+        }
+    }
+    const std::string log = BridgeLog();
+    EXPECT_NE(log.find("line hall: " + gateway.address + " open at 9600 baud"), std::string::npos)
+        << log;
+}
+
+TEST_F(BridgeEndToEnd, AGatewayThatGoesAwayTakesItsLineOfflineAtOnceAndIsReachedAgain) {
+    Subscriber sub(broker.port(), "watch-gateway");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    auto gateway = std::make_unique<ListeningSim>("tcp://127.0.0.1:0", std::vector<std::string>{});
+    const std::string address = gateway->address;
+    ASSERT_FALSE(address.empty());
+    auto child = StartBridge(WriteConfig({{"hall", address, {{1, "", 100}}}}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+
+    // The gateway loses power: its connection is reset, the line and its station go offline
+    // without waiting out a reply timeout; while nothing listens, connections are refused.
+    ASSERT_TRUE(gateway->process->Signal(SIGKILL));
+    ASSERT_TRUE(gateway->process->Wait(kArrives));
+    gateway.reset();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline")) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return log.find("connection refused") != std::string::npos;
+    })) << BridgeLog();
+    EXPECT_NE(BridgeLog().find("line hall: lost " + address), std::string::npos) << BridgeLog();
+
+    // Back at the same address: reached again after the pause.
+    gateway = std::make_unique<ListeningSim>(address, std::vector<std::string>{});
+    ASSERT_EQ(gateway->address, address);
+    const std::size_t before = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", before + 2)) << BridgeLog();
+}
+
+TEST_F(BridgeEndToEnd, AGatewayReplyUnderAnotherTransactionIdPublishesNothing) {
+    Subscriber sub(broker.port(), "watch-bad-gateway");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--bad-crc-every", "1"});
+    ASSERT_FALSE(gateway.address.empty());
+    auto child =
+        StartBridge(WriteConfig({{"hall", gateway.address, {{1, "", 100}}}}), {"--verbose"});
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline")) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return LogLines(log, 0, {"bad reply: another transaction id"}) >= 3;
+    })) << BridgeLog();
+    EXPECT_TRUE(sub.On("kt7604/hall/1/state").empty());
 }
 
 TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {

@@ -125,8 +125,8 @@ TEST(ReadingQueue, WhoKeepsACopyHearsOfEveryReadingThatLeavesHoweverItLeaves) {
 
 // A broker closes the connection on a message it will not take. Each row: what each
 // connection did, in turn ('a': the first reading in flight was acknowledged; 'l': lost with
-// readings in flight and none acknowledged; 'r': lost while a retained message was also
-// unanswered), and what must come of it.
+// readings in flight and none acknowledged; 'n': lost before anything was handed over), and
+// what must come of it.
 struct RefusalCase {
     const char* label;
     const char* connections;
@@ -146,11 +146,13 @@ TEST_P(BrokerRefusal, TheReadingThatAloneKillsTheConnectionIsDroppedAndNoOtherIs
     std::vector<std::string> refused;
     for (const char* step = c.connections; *step; ++step) {
         q.Connected();
-        HandAll(q, mid);
+        if (*step != 'n') {
+            HandAll(q, mid);
+        }
         if (*step == 'a') {
             ASSERT_TRUE(q.Acknowledged(mid - static_cast<int>(q.inFlight())));
         }
-        const std::optional<OutMessage> dropped = q.ConnectionLost(*step != 'r');
+        const std::optional<OutMessage> dropped = q.ConnectionLost();
         if (dropped) {
             refused.push_back(dropped->payload);
         }
@@ -167,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"AloneTwiceMore", "lll", {"2", "3", "4"}, {"1"}},
                       RefusalCase{"AnAcknowledgementClearsIt", "llal", {"2"}, {}},
                       RefusalCase{"AcknowledgedEachTime", "aaaa", {"5"}, {}},
-                      RefusalCase{
-                          "ARetainedMessageStillOutProvesNothing", "rrrr", {"1", "2", "3"}, {}},
+                      RefusalCase{"ALossBeforeAnyHandOverIsNoStrike", "lnlnn", {"1"}, {}},
                       RefusalCase{"TwoRefusedInTurn", "llllll", {"3", "4", "5"}, {"1", "2"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) {
         return std::string(info.param.label);

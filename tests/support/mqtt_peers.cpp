@@ -97,9 +97,18 @@ bool Broker::Stop() {
         return true;
     }
     process_->Signal(SIGTERM);
+    process_->Signal(SIGCONT);  // a paused broker takes the SIGTERM only once it goes on
     const bool ended = process_->Wait(kArrives).has_value();
     process_.reset();
     return ended;
+}
+
+bool Broker::Pause() {
+    return process_ && process_->Signal(SIGSTOP);
+}
+
+bool Broker::Resume() {
+    return process_ && process_->Signal(SIGCONT);
 }
 
 std::string Broker::log() const {

@@ -35,6 +35,10 @@ public:
     bool Start();
     // SIGTERM and wait: the broker saves its sessions on the way out.
     bool Stop();
+    // SIGSTOP / SIGCONT: a broker that is there (its connections stay open) but answers
+    // nothing, until it goes on.
+    bool Pause();
+    bool Resume();
     int port() const { return port_; }
     std::string log() const;
 

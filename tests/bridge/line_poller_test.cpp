@@ -1,0 +1,176 @@
+// The line poller's account of its stations, each change observed when it must happen: a
+// station online with its first answer and not before, offline when its last attempt runs out
+// and not at the first one, back with its next answer; every station offline when the line is
+// lost, and none online again merely because the line is reopened.
+
+#include "bridge/line_poller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/modbus_frames.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt7604::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kTimeout{80};
+constexpr std::chrono::milliseconds kDeadline{5000};
+
+struct Event {
+    enum Kind { Online, Offline, Reading } kind;
+    std::size_t station;
+    Steady::time_point at;
+};
+
+class RecordingSink : public ReadingSink {
+public:
+    void Reading(std::size_t, std::size_t station, const sensor::Reading&) override {
+        events.push_back({Event::Reading, station, Steady::now()});
+    }
+    void Availability(std::size_t, std::size_t station, bool online) override {
+        events.push_back({online ? Event::Online : Event::Offline, station, Steady::now()});
+    }
+    // The kinds of the events from `from` on.
+    std::vector<Event::Kind> KindsSince(std::size_t from) const {
+        std::vector<Event::Kind> out;
+        for (std::size_t i = from; i < events.size(); ++i) {
+            out.push_back(events[i].kind);
+        }
+        return out;
+    }
+    std::vector<Event> events;
+};
+
+const std::vector<std::uint8_t> kRequest = testing::Framed("01 03 00 00 00 05");
+const std::vector<std::uint8_t> kReply = testing::Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
+
+class LinePollerStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_symlink(pty->DevicePath(), link);
+        config.name = "hall";
+        config.port = link.string();
+        config.timeout = kTimeout;
+        config.retries = 1;
+        config.backoffMax = 400ms;
+        config.reopenMax = 200ms;
+        StationConfig s;
+        s.address = 1;
+        s.topic = "1";
+        s.interval = 300ms;
+        config.stations.push_back(s);
+        poller = std::make_unique<LinePoller>(config, 0, sink, log);
+        poller->Start();
+    }
+
+    // Waits for the next request on the far side; the moment it arrived, or nothing.
+    std::optional<Steady::time_point> NextRequest() {
+        std::vector<std::uint8_t> got;
+        const bool came = testing::WaitUntil(
+            [&] {
+                for (std::uint8_t b : pty->ReadAvailable()) {
+                    got.push_back(b);
+                }
+                return got.size() >= kRequest.size();
+            },
+            kDeadline);
+        if (!came) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(got, kRequest);
+        return Steady::now();
+    }
+
+    bool WaitEvents(std::size_t count) {
+        return testing::WaitUntil([&] { return sink.events.size() >= count; }, kDeadline);
+    }
+
+    // Answers the next request and waits for what it brings: online (when it was not) and the
+    // reading.
+    void AnswerNext() {
+        ASSERT_TRUE(NextRequest()) << logText.str();
+        const std::size_t before = sink.events.size();
+        ASSERT_TRUE(pty->Write(kReply));
+        ASSERT_TRUE(testing::WaitUntil(
+            [&] {
+                return !sink.events.empty() && sink.events.back().kind == Event::Reading &&
+                       sink.events.size() > before;
+            },
+            kDeadline));
+    }
+
+    testing::TempDir dir;
+    std::filesystem::path link = dir.path() / "hall";
+    std::unique_ptr<testing::PtyPair> pty = std::make_unique<testing::PtyPair>();
+    LineConfig config;
+    RecordingSink sink;
+    std::ostringstream logText;
+    EventLog log{logText, false};
+    std::unique_ptr<LinePoller> poller;
+};
+
+TEST_F(LinePollerStation, ComesOnlineWithItsFirstAnswerAndNotBefore) {
+    ASSERT_TRUE(NextRequest()) << logText.str();
+    EXPECT_TRUE(sink.events.empty()) << "said before the station answered";
+    ASSERT_TRUE(pty->Write(kReply));
+    ASSERT_TRUE(WaitEvents(2));
+    EXPECT_EQ(sink.KindsSince(0), (std::vector<Event::Kind>{Event::Online, Event::Reading}));
+    // At the answer itself: the station's next turn has not come yet.
+    EXPECT_TRUE(pty->ReadAvailable().empty());
+}
+
+TEST_F(LinePollerStation, GoesOfflineWhenItsLastAttemptRunsOutAndComesBackWithItsNextAnswer) {
+    AnswerNext();
+    const std::size_t online = sink.events.size();
+
+    // Silent: the first attempt unanswered, then the retry.
+    ASSERT_TRUE(NextRequest());
+    const std::optional<Steady::time_point> retry = NextRequest();
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(sink.events.size(), online) << "offline at the first attempt, with one retry left";
+    ASSERT_TRUE(WaitEvents(online + 1));
+    EXPECT_EQ(sink.events[online].kind, Event::Offline);
+    EXPECT_GE(sink.events[online].at - *retry, kTimeout / 2) << "before the retry's wait ran out";
+    // Said once: the attempts after it are not news.
+    ASSERT_TRUE(NextRequest());
+    ASSERT_TRUE(NextRequest());
+    EXPECT_EQ(sink.events.size(), online + 1);
+
+    // Back: its next answer brings it online, then its reading.
+    const std::size_t offline = sink.events.size();
+    AnswerNext();
+    EXPECT_EQ(sink.KindsSince(offline), (std::vector<Event::Kind>{Event::Online, Event::Reading}));
+}
+
+TEST_F(LinePollerStation, IsOfflineWhenItsLineIsLostAndOnlineOnlyWhenItAnswersOnTheReopenedLine) {
+    AnswerNext();
+    const std::size_t online = sink.events.size();
+
+    // The adapter pulled: the line's next exchange finds it gone.
+    pty->CloseFar();
+    ASSERT_TRUE(WaitEvents(online + 1)) << logText.str();
+    EXPECT_EQ(sink.KindsSince(online), (std::vector<Event::Kind>{Event::Offline}));
+    EXPECT_NE(logText.str().find("line hall: lost"), std::string::npos) << logText.str();
+
+    // Plugged in again behind the same name: reopened, asked, but online only once answered.
+    pty = std::make_unique<testing::PtyPair>();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty->DevicePath(), link);
+    ASSERT_TRUE(NextRequest()) << logText.str();
+    EXPECT_EQ(sink.events.size(), online + 1) << "online before it answered";
+    ASSERT_TRUE(pty->Write(kReply));
+    ASSERT_TRUE(WaitEvents(online + 3));
+    EXPECT_EQ(sink.KindsSince(online),
+              (std::vector<Event::Kind>{Event::Offline, Event::Online, Event::Reading}));
+}
+
+}  // namespace
+}  // namespace kt7604::bridge
