@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"-t", "100", "read"},
                                   75,
                                   "",
-                                  "无应答（共发送 2 次）"},
+                                  "，来自 --port；共发送 2 次）"},
                       NetworkCase{"GatewayTargetFailedIsAnException",
                                   "tcp://127.0.0.1:0",
                                   {"--absent-unit-exception"},

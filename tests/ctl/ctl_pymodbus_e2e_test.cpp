@@ -63,9 +63,16 @@ TEST_P(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
     PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r =
-        RunCtl({"-p", station.path(), "-a", "2", "-r", "1", "-t", "100", "read"});
+        RunCtl({"-p", station.path(), "-b", "9600", "-a", "2", "-r", "1", "-t", "100", "read"});
     EXPECT_EQ(r.exitCode, 75);
-    EXPECT_NE(r.err.find("站号 2 无应答（共发送 2 次）"), std::string::npos) << r.err;
+    // The message names the line and where it came from: a silent station is most often the
+    // wrong device or rate.
+    const bool network = station.path().find("://") != std::string::npos;
+    EXPECT_NE(r.err.find("站号 2 无应答（" + station.path() +
+                         (network ? "，来自 --port" : "，9600 波特，来自 --port 和 --baud") +
+                         "；共发送 2 次）"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
