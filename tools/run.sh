@@ -28,7 +28,7 @@ bash tools/setup-debian.sh
 bash tools/build.sh build -DKT7604_TESTS=OFF -DKT7604_BENCH=OFF
 
 if [[ ! -x build/bin/kt7604 ]]; then
-  echo "built the protocol core and the simulator; the window (build/bin/kt7604) is not part of this build yet"
+  echo "built the Qt-free libraries and the simulator; the window (build/bin/kt7604) is not part of this build yet"
   exit 0
 fi
 
