@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "network/network_port.h"
 #include "serial/device_names.h"
 
 #ifdef Q_OS_UNIX
@@ -80,7 +81,7 @@ QtSerialPort::~QtSerialPort() {
 }
 
 bool QtSerialPort::SetCommPort(std::int16_t number) {
-    if (port_.isOpen() || number < kFirstPortNumber || number > kLastPortNumber) {
+    if (PortOpen() || number < kFirstPortNumber || number > kLastPortNumber) {
         return false;
     }
     commPort_ = number;
@@ -88,7 +89,7 @@ bool QtSerialPort::SetCommPort(std::int16_t number) {
 }
 
 bool QtSerialPort::SetDevicePath(std::string path) {
-    if (port_.isOpen()) {
+    if (PortOpen()) {
         return false;
     }
     devicePath_ = std::move(path);
@@ -96,6 +97,7 @@ bool QtSerialPort::SetDevicePath(std::string path) {
 }
 
 bool QtSerialPort::SetSettings(std::string_view text) {
+    DiscardDue();
     const std::optional<LineSettings> settings = ParseLineSettings(text);
     if (!settings || (settings->stopBits == StopBits::OneAndHalf && !kOneAndHalfStopBits)) {
         return false;
@@ -110,18 +112,21 @@ bool QtSerialPort::SetSettings(std::string_view text) {
 }
 
 bool QtSerialPort::SetPortOpen(bool open) {
+    DiscardDue();
     if (!open) {
         Close();
         return true;
     }
-    return !port_.isOpen() && Open();
+    return !PortOpen() && Open();
 }
 
 bool QtSerialPort::SetInputMode(int mode) {
+    DiscardDue();
     return mode == kInputModeBinary;
 }
 
 bool QtSerialPort::SetInputLen(int length) {
+    DiscardDue();
     if (length < 0) {
         return false;
     }
@@ -134,11 +139,39 @@ bool QtSerialPort::SetInBufferCount(int count) {
         return false;
     }
     received_.clear();
+    if (tcp_.Connected()) {
+        tcp_.TakeAll();
+        return true;
+    }
+    if (!port_.isOpen()) {
+        return true;
+    }
+    if (notifying_ > 0) {
+        // Inside the receive handler the driver's part waits for the next call on this port,
+        // or for the handler's end, whichever comes first: the window discards twice and more
+        // in one reply with no call between, and the last discard alone drops what they all
+        // would. QSerialPort's own buffer goes now (reading it costs no system call).
+        port_.readAll();
+        discardDue_ = true;
+        return true;
+    }
+    discardDue_ = false;
     // QSerialPort's own buffer and the driver's (tcflush).
-    return !port_.isOpen() || port_.clear(QSerialPort::Input);
+    return port_.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::DiscardDue() {
+    if (!discardDue_) {
+        return;
+    }
+    discardDue_ = false;
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Input);
+    }
 }
 
 bool QtSerialPort::SetOutBufferCount(int count) {
+    DiscardDue();
     if (count != 0) {
         return false;
     }
@@ -146,10 +179,12 @@ bool QtSerialPort::SetOutBufferCount(int count) {
 }
 
 bool QtSerialPort::SetSThreshold(int threshold) {
+    DiscardDue();
     return threshold == 0;
 }
 
 bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
+    DiscardDue();
     if (threshold < 0) {
         return false;
     }
@@ -158,6 +193,10 @@ bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
 }
 
 bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    DiscardDue();
+    if (tcp_.Connected()) {
+        return tcp_.Write(bytes);
+    }
     if (!port_.isOpen()) {
         return false;
     }
@@ -190,7 +229,8 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
-    if (!port_.isOpen()) {
+    DiscardDue();
+    if (!PortOpen()) {
         return {};
     }
     TakeArrivedBytes();
@@ -206,10 +246,12 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
 }
 
 int QtSerialPort::InBufferCount() const {
-    return static_cast<int>(received_.size() + static_cast<std::size_t>(port_.bytesAvailable()));
+    const qint64 waiting = tcp_.Connected() ? tcp_.Waiting() : port_.bytesAvailable();
+    return static_cast<int>(received_.size() + static_cast<std::size_t>(waiting));
 }
 
 void QtSerialPort::OnReadyRead() {
+    DiscardDue();
     TakeArrivedBytes();
     // readyRead comes from the event loop, never from inside a call on this interface, so the
     // notification can go out at once instead of a loop pass later.
@@ -219,13 +261,18 @@ void QtSerialPort::OnReadyRead() {
 }
 
 void QtSerialPort::TakeArrivedBytes() {
+    if (tcp_.Connected()) {
+        const std::vector<std::uint8_t> arrived = tcp_.TakeAll();
+        received_.insert(received_.end(), arrived.begin(), arrived.end());
+        return;
+    }
     // readAll always asks the device for more: that is what re-arms the read notifier.
     const QByteArray arrived = port_.readAll();
     received_.insert(received_.end(), arrived.begin(), arrived.end());
 }
 
 bool QtSerialPort::ReceiveDue() const {
-    return port_.isOpen() && rThreshold_ > 0 &&
+    return PortOpen() && rThreshold_ > 0 &&
            received_.size() >= static_cast<std::size_t>(rThreshold_);
 }
 
@@ -234,7 +281,10 @@ void QtSerialPort::Notify() {
     if (onComm_) {
         // A copy, so that the handler may replace itself.
         const std::function<void()> handler = onComm_;
+        ++notifying_;
         handler();
+        --notifying_;
+        DiscardDue();
     }
 }
 
@@ -259,6 +309,7 @@ void QtSerialPort::OnErrorOccurred(QSerialPort::SerialPortError error) {
 }
 
 void QtSerialPort::ResumeReading() {
+    DiscardDue();
     resumePosted_ = false;
     if (!port_.isOpen()) {
         return;
@@ -305,8 +356,11 @@ bool QtSerialPort::Open() {
         openError_ = {LinkFault::Missing, {}, "no device for port COM" + std::to_string(commPort_)};
         return false;
     }
-    port_.setPortName(QString::fromStdString(*device));
     received_.clear();
+    if (network::IsNetworkPortText(*device)) {
+        return OpenNetwork(*device);
+    }
+    port_.setPortName(QString::fromStdString(*device));
     if (!port_.open(QIODevice::ReadWrite)) {
         KeepOpenError(*device);
         port_.clearError();
@@ -317,6 +371,31 @@ bool QtSerialPort::Open() {
     // the answer to the next request.
     port_.clear(QSerialPort::AllDirections);
     return true;
+}
+
+bool QtSerialPort::OpenNetwork(const std::string& device) {
+    const auto parsed = network::ParseNetworkPort(device);
+    if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+        openError_ = {LinkFault::Other, device,
+                      "not a network port: " + std::string(network::AddressFaultText(*fault))};
+        return false;
+    }
+    const network::NetworkPort& port = std::get<network::NetworkPort>(parsed);
+    if (port.mode != network::NetworkMode::RtuOverTcp) {
+        // The hex text shows the frames as they go: only a device server carries them so.
+        openError_ = {LinkFault::Other, device,
+                      "the window reaches a device server by rtu+tcp:// only, not Modbus TCP"};
+        return false;
+    }
+    openError_ = tcp_.Connect(port, kWindowConnectTimeout);
+    return !openError_.failed();
+}
+
+void QtSerialPort::OnTcpArrived() {
+    TakeArrivedBytes();
+    if (ReceiveDue()) {
+        Notify();
+    }
 }
 
 void QtSerialPort::KeepOpenError(const std::string& device) {
@@ -333,6 +412,7 @@ void QtSerialPort::CloseLost() {
 }
 
 void QtSerialPort::Close() {
+    tcp_.Close();
     if (port_.isOpen()) {
         port_.close();
     }

@@ -8,7 +8,9 @@
 //   set that the device refuses leaves the previous settings in force. 1.5 stop bits are
 //   refused where the system has no such setting (everywhere but Windows).
 // - Only binary input (InputMode 1) is offered, and no transmit notification (SThreshold 0).
-//   InBufferCount and OutBufferCount take only 0, the discard.
+//   InBufferCount and OutBufferCount take only 0, the discard. Inside the receive handler the
+//   driver's discard is made at the next call on this port or when the handler returns, so
+//   that several discards with nothing between them cost one.
 // - The receive notification (CommEvent 2) is raised when bytes arrive and at least
 //   RThreshold (> 0) bytes are waiting, at once from the event loop's report of the arrival
 //   (or of reading resuming after an empty read), so never from inside a call on this
@@ -16,6 +18,10 @@
 //   notification, so it never announces bytes that were discarded or taken in between.
 // - Opening discards whatever the driver still holds from before the open, so a stale reply
 //   is never taken for a new one.
+// - A port whose device is a network port (KT7604_COM4=rtu+tcp://10.0.0.7:4001) opens a TCP
+//   connection to that serial device server instead (qt_tcp_stream.h), waiting for it as an
+//   open does, and carries the same RTU frames; the settings are then those of the server's
+//   line, set on the server. Modbus TCP is refused: the window shows the frames as they go.
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
 //   PortOpen reads false from then on and nothing keeps polling the dead device. The lost
 //   handler (SetOnLost) then runs, from the event loop.
@@ -32,6 +38,7 @@
 
 #include "serial/line_settings.h"
 #include "serial/open_failure.h"
+#include "serial/qt_tcp_stream.h"
 #include "serial/serial_port.h"
 
 namespace kt7604 {
@@ -50,7 +57,7 @@ public:
     std::int16_t CommPort() const override { return commPort_; }
     bool SetSettings(std::string_view settings) override;
     bool SetPortOpen(bool open) override;
-    bool PortOpen() const override { return port_.isOpen(); }
+    bool PortOpen() const override { return port_.isOpen() || tcp_.Connected(); }
     bool SetInputMode(int mode) override;
     bool SetInputLen(int length) override;
     bool SetInBufferCount(int count) override;
@@ -82,15 +89,22 @@ private:
     // Raises OnComm with the receive event; only ever called from the event loop.
     void Notify();
     void ResumeReading();
+    // Carries out a driver discard that SetInBufferCount(0) left for the next call.
+    void DiscardDue();
     bool DeviceLost(QSerialPort::SerialPortError error) const;
     bool Apply(const LineSettings& settings);
     bool Open();
+    // Opens a port mapped to a network port (rtu+tcp:// only).
+    bool OpenNetwork(const std::string& device);
+    void OnTcpArrived();
     // Records why port_.open failed, before the error is cleared.
     void KeepOpenError(const std::string& device);
     void Close();
     void CloseLost();
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
+    // The port mapped to rtu+tcp://: the same bytes over a TCP connection.
+    QtTcpStream tcp_{[this] { OnTcpArrived(); }, [this] { CloseLost(); }};
     std::int16_t commPort_ = 1;
     std::string devicePath_;
     LineSettings settings_;
@@ -99,6 +113,8 @@ private:
     std::int16_t commEvent_ = 0;
     std::vector<std::uint8_t> received_;
     bool resumePosted_ = false;
+    int notifying_ = 0;  // receive handlers running
+    bool discardDue_ = false;
     std::function<void()> onComm_;
     LinkFailure openError_;
     std::function<void()> onLost_;
