@@ -7,8 +7,10 @@
 //    once bytes arrive, the rest is due within its own wire time plus a small allowance
 //    (bytes delivered late by a USB adapter), never sooner than the first deadline;
 //  - a reply is whole by its length alone (never by a silence), then checked
-//    (reply_check.h); a bad one or none is sent again while retries last, and an exception
-//    reply is an answer, never retried;
+//    (reply_check.h); a link may also reject what came for reasons only it sees (a Modbus TCP
+//    header that does not fit: LinkEvents::rejected), which is a bad reply too; a bad one or
+//    none is sent again while retries last, and an exception reply is an answer, never
+//    retried;
 //  - a link that is not open (or is lost meanwhile) fails the request at once.
 
 #include <deque>
