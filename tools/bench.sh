@@ -101,6 +101,14 @@ if [[ -x $bin/bridge_load ]]; then
       "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --spool "$spool"
     done
   done
+  # The same through a 30 s broker outage, when the spool holds what the queue holds.
+  for shape in "64 8" "512 16"; do
+    read -r stations lines <<<"$shape"
+    for spool in off on; do
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 10 --outage-s 30 \
+        --spool "$spool"
+    done
+  done
 else
   echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"
 fi
