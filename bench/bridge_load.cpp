@@ -6,7 +6,10 @@
 // kept on disk (the spool, in the run's own directory) unless --spool off.
 //
 //   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
-//               [--outage-s S]
+//               [--outage-s S] [--paced]
+//
+// --paced: each simulated bus answers as late as a real line at 9600 baud would (kt7604-sim
+// --paced), not the moment a pseudo-terminal allows.
 //
 // --outage-s: afterwards the broker is stopped for S seconds, the bridge's CPU measured
 // meanwhile (the spool now holds the readings), then started again until every reading of
@@ -49,11 +52,16 @@ struct Options {
     int seconds = 30;
     bool spool = true;
     int outageSeconds = 0;  // then the broker away this long, measured apart
+    bool paced = false;     // replies as late as a real line at 9600 baud brings them
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--paced") {
+            o.paced = true;
+            continue;
+        }
         if (arg == "--spool" && i + 1 < argc) {
             const std::string v = argv[++i];
             if (v != "on" && v != "off") {
@@ -194,7 +202,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
-                     "[--seconds S] [--spool on|off] [--outage-s S]\n";
+                     "[--seconds S] [--spool on|off] [--outage-s S] [--paced]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -218,8 +226,12 @@ int main(int argc, char** argv) {
     for (int l = 0; l < o.lines; ++l) {
         const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
         const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
-        sims.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
-            KT7604_SIM_PATH, "--link", link, "--address", "1-" + std::to_string(count)}));
+        std::vector<std::string> sim = {KT7604_SIM_PATH, "--link", link, "--address",
+                                        "1-" + std::to_string(count)};
+        if (o.paced) {
+            sim.push_back("--paced");
+        }
+        sims.push_back(std::make_unique<testing::ChildProcess>(sim));
         if (!sims.back()->ReadLine(testing::kArrives)) {
             std::cerr << "bridge_load: kt7604-sim did not start\n";
             return 1;
@@ -283,11 +295,11 @@ int main(int argc, char** argv) {
     const bench::Spread age = bench::SpreadOf(ages);
     const double cpuShare = w.cpuSeconds / elapsed * 100.0;
     std::printf(
-        "%d stations on %d lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
+        "%d stations on %d%s lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
         "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
         "%zu\n",
-        o.stations, o.lines, o.intervalMs, stretch, elapsed, received, expected,
-        100.0 * static_cast<double>(received) / expected, inInterval, gaps,
+        o.stations, o.lines, o.paced ? " paced" : "", o.intervalMs, stretch, elapsed, received,
+        expected, 100.0 * static_cast<double>(received) / expected, inInterval, gaps,
         gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
         readingTimes.size());
     std::printf(

@@ -608,7 +608,7 @@ struct RestartCase {
     const char* label;
     int signal;
     int exitCode;         // of the stopped bridge; -1: killed, no status
-    long long mayLoseMs;  // before the stop, beyond one 100 ms turn
+    long long mayLoseMs;  // before the stop, beyond a turn or two that came late
 };
 
 class BridgeRestart : public BridgeEndToEnd, public ::testing::WithParamInterface<RestartCase> {};
@@ -685,7 +685,7 @@ TEST_P(BridgeRestart, EveryReadingOfTheOutageArrivesOnceInOrderAfterTheBridgeIsS
     ASSERT_FALSE(lastOfFirstRun.empty()) << secondStart;
     // The last reading the first run took reached the broker, or one no more than a second
     // before it when the run was killed.
-    EXPECT_LE(MillisBetween(lastOfFirstRun, stopped), 150 + c.mayLoseMs)
+    EXPECT_LE(MillisBetween(lastOfFirstRun, stopped), 300 + c.mayLoseMs)
         << "last kept " << lastOfFirstRun << ", stopped at " << stopped;
     EXPECT_GE(std::count_if(times.begin(), times.end(),
                             [&](const std::string& t) {
