@@ -38,7 +38,8 @@ const char* const kDescription =
 const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
   [broker]    host, port (1883), client_id (default kt7604-bridge-<host>-<site>),
               username, password_file or password_env (the password is never given on
-              the command line or kept in this file), tls_ca_file, topic_prefix
+              the command line or kept in this file), tls_ca_file, tls_cert_file and
+              tls_key_file (mutual TLS), tls_version, topic_prefix
               ("kt7604"), site_id (made from the prefix), discovery (true),
               discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings
               kept while the broker is away; default ten minutes of the configured load),

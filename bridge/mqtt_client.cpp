@@ -1,6 +1,9 @@
 #include "bridge/mqtt_client.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <QSocketNotifier>
 
@@ -10,6 +13,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include "bridge/connection_failure.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -61,9 +66,8 @@ bool MqttClient::Configure(std::string& error) {
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
     mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
-    if (events_.trace) {
-        mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
-    }
+    // Always: its error lines hold OpenSSL's reasons, which a failure is explained by.
+    mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
     mosquitto_max_inflight_messages_set(mosq_, static_cast<unsigned>(settings_.maxInflight));
     int rc = MOSQ_ERR_SUCCESS;
     if (!settings_.username.empty()) {
@@ -76,10 +80,23 @@ bool MqttClient::Configure(std::string& error) {
         }
     }
     if (!settings_.tlsCaFile.empty()) {
-        rc = mosquitto_tls_set(mosq_, settings_.tlsCaFile.c_str(), nullptr, nullptr, nullptr,
-                               nullptr);
+        const auto file = [](const std::string& path) {
+            return path.empty() ? nullptr : path.c_str();
+        };
+        rc = mosquitto_tls_set(mosq_, settings_.tlsCaFile.c_str(), nullptr,
+                               file(settings_.tlsCertFile), file(settings_.tlsKeyFile), nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            error = "TLS with the CA file " + settings_.tlsCaFile + ": " + Why(rc);
+            error = "TLS with the CA file " + settings_.tlsCaFile +
+                    (settings_.tlsCertFile.empty()
+                         ? std::string()
+                         : " and the client certificate " + settings_.tlsCertFile) +
+                    ": " + Why(rc) + " (a file cannot be read)";
+            return false;
+        }
+        // The broker's certificate is always verified, its host name included.
+        rc = mosquitto_tls_opts_set(mosq_, 1, file(settings_.tlsVersion), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "TLS version " + settings_.tlsVersion + ": " + Why(rc);
             return false;
         }
     }
@@ -123,21 +140,68 @@ void MqttClient::Connect() {
         events_.trace("mqtt: connecting to " + settings_.host + ":" +
                       std::to_string(settings_.port));
     }
+    tlsLog_.clear();
+    verifyResult_ = 0;
+    hostMismatch_ = false;
+    tcpUp_ = false;
+    errno = 0;
     const int rc = mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
                                            settings_.keepaliveS);
+    connectError_ = 0;
+    for (const int early : {ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET}) {
+        if (errno == early) {
+            connectError_ = early;
+        }
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(Why(rc));
+        Lost(Explain(rc));
         return;
     }
     Follow(MOSQ_ERR_SUCCESS);
 }
 
 void MqttClient::Read() {
-    Follow(mosquitto_loop_read(mosq_, 1));
+    if (!ConnectFailed()) {
+        Follow(mosquitto_loop_read(mosq_, 1));
+    }
 }
 
 void MqttClient::Write() {
-    Follow(mosquitto_loop_write(mosq_, 1));
+    if (!ConnectFailed()) {
+        Follow(mosquitto_loop_write(mosq_, 1));
+    }
+}
+
+bool MqttClient::ConnectFailed() {
+    // libmosquitto takes a TLS connect that the system refused for one still under way and
+    // tries it again at every call: the socket would wake the loop for ever, and nothing
+    // would ever be said. The socket's own error ends the attempt.
+    if (!connecting_ || fd_ < 0 || tcpUp_) {
+        return false;  // once the connection stands, libmosquitto reads what ends it (a TLS alert)
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return false;
+    }
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (error == 0 && getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
+        tcpUp_ = true;
+        return false;
+    }
+    if (error == 0) {
+        // The socket woke the loop, so its connect is over; unconnected, it failed, and
+        // libmosquitto's first write took the reason (kept from Connect when it could be).
+        if (errno != ENOTCONN) {
+            return false;
+        }
+        error = connectError_ != 0 ? connectError_ : ENOTCONN;
+    }
+    tlsLog_.clear();
+    errno = error;
+    Lost(Explain(MOSQ_ERR_ERRNO));
+    return true;
 }
 
 void MqttClient::Misc() {
@@ -148,7 +212,7 @@ void MqttClient::Misc() {
 
 void MqttClient::Follow(int rc) {
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(Why(rc));
+        Lost(Explain(rc));
         return;
     }
     const int fd = mosquitto_socket(mosq_);
@@ -305,9 +369,44 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
     }
 }
 
-void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
+std::string MqttClient::Explain(int rc) const {
+    ConnectionFailure f;
+    f.code = rc;
+    f.systemError = rc == MOSQ_ERR_ERRNO ? errno : 0;
+    f.verifyResult = verifyResult_;
+    f.tlsLog = tlsLog_;
+    f.host = settings_.host;
+    f.port = settings_.port;
+    f.caFile = settings_.tlsCaFile;
+    f.clientCertificate = !settings_.tlsCertFile.empty();
+    f.hostMismatch = hostMismatch_;
+    f.handshaking = connecting_;
+    return ConnectionFailureText(f);
+}
+
+void MqttClient::OnLog(mosquitto* mosq, void* self, int level, const char* text) {
     auto* c = static_cast<MqttClient*>(self);
-    if (level & MOSQ_LOG_DEBUG) {
+    if (level & MOSQ_LOG_ERR) {
+        c->tlsLog_ = text;
+        // OpenSSL's verdict on the broker's certificate, while the session is still there.
+        if (auto* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) {
+            const long verdict = SSL_get_verify_result(ssl);
+            if (verdict != X509_V_OK) {
+                c->verifyResult_ = verdict;
+            }
+            // libmosquitto checks the host name itself and refuses without a reason of
+            // OpenSSL's: the broker's own certificate tells whether that was the refusal.
+            if (STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
+                chain && sk_X509_num(chain) > 0) {
+                X509* leaf = sk_X509_value(chain, 0);
+                const std::string& host = c->settings_.host;
+                c->hostMismatch_ =
+                    X509_check_host(leaf, host.data(), host.size(), 0, nullptr) != 1 &&
+                    X509_check_ip_asc(leaf, host.c_str(), 0) != 1;
+            }
+        }
+    }
+    if ((level & MOSQ_LOG_DEBUG) && c->events_.trace) {
         c->events_.trace(std::string("mqtt: ") + text);
     }
 }

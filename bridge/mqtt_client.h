@@ -27,6 +27,9 @@ struct MqttSettings {
     std::string username;
     std::string password;  // held only to hand to libmosquitto
     std::string tlsCaFile;
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    std::string tlsVersion;
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
@@ -82,10 +85,14 @@ private:
     static void OnLog(mosquitto*, void* self, int level, const char* text);
 
     bool Configure(std::string& error);
+    // A failed connection in words: host and port, and what TLS refused.
+    std::string Explain(int rc) const;
     void Connect();
     void Read();
     void Write();
     void Misc();
+    // True when the attempt under way failed at the socket (and was given up).
+    bool ConnectFailed();
     // After every libmosquitto call: follow its socket (a new one after each reconnect) and its
     // wish to write; notice a connection that has gone.
     void Follow(int rc);
@@ -106,6 +113,13 @@ private:
     bool connected_ = false;
     bool stopping_ = false;
     int inFlight_ = 0;
+    std::string tlsLog_;     // libmosquitto's last error line of this attempt
+    long verifyResult_ = 0;  // OpenSSL's verdict on the broker's certificate in this attempt
+    bool hostMismatch_ = false;
+    int connectError_ = 0;
+    bool tcpUp_ = false;  // this attempt's TCP connection was seen established  // why the system
+                          // refused the connect, when it did so at once  // the broker's
+                          // certificate is not made out for settings_.host
     std::chrono::milliseconds pause_;
 };
 

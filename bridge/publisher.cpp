@@ -24,6 +24,9 @@ MqttSettings SettingsFor(const BridgeConfig& config, std::string password) {
     s.username = config.broker.username;
     s.password = std::move(password);
     s.tlsCaFile = config.broker.tlsCaFile;
+    s.tlsCertFile = config.broker.tlsCertFile;
+    s.tlsKeyFile = config.broker.tlsKeyFile;
+    s.tlsVersion = config.broker.tlsVersion;
     s.keepaliveS = config.broker.keepaliveS;
     s.reconnectMin = config.broker.reconnectMin;
     s.reconnectMax = config.broker.reconnectMax;

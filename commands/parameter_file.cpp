@@ -186,6 +186,8 @@ std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text
         FileRefusal r = Fault(FileFault::NotJson);
         r.byte = e.byte;
         return r;
+    } catch (const Json::exception&) {
+        return Fault(FileFault::NotJson);  // a number too large for any value (1e400)
     }
     return FromJson(j);
 }

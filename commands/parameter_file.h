@@ -40,7 +40,7 @@ struct ParameterFile {
 
 // What is wrong with a file, as data; kt7604ctl words it.
 enum class FileFault {
-    NotJson,             // not JSON at all (byte: where the reading stopped)
+    NotJson,             // not JSON that can be read (byte: where the reading stopped, or 0)
     NotAnObject,         // JSON, but not an object
     UnknownKey,          // a key this format does not have (where: its path)
     MissingKey,          // where: the key's path

@@ -59,12 +59,14 @@ std::string BadReplyText(const transport::Result& result) {
     return DescribeFaults(result.check) + "（收到" + ReceivedText(result.reply) + "）";
 }
 
-std::string FailureText(const transport::Result& result, const std::string& who) {
+std::string FailureText(const transport::Result& result, const std::string& who,
+                        const std::string& line) {
     switch (result.outcome) {
         case transport::Outcome::Reply:
             break;
         case transport::Outcome::Timeout:
-            return who + " 无应答（共发送 " + std::to_string(result.attempts) + " 次）";
+            return who + " 无应答（" + (line.empty() ? std::string() : line + "；") + "共发送 " +
+                   std::to_string(result.attempts) + " 次）";
         case transport::Outcome::BadReply:
             return who + " 应答错误：" + BadReplyText(result);
         case transport::Outcome::Exception: {

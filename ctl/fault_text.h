@@ -25,7 +25,11 @@ std::string BadReplyText(const transport::Result& result);
 
 // A failed request in one line that begins with `who` ("站号 1"): "站号 1 无应答（共发送 2
 // 次）", "站号 1 应答错误：" and the bad reply's text, "站号 1 异常应答，异常码 02：" and the
-// exception's meaning; a link's failure as LinkFailureText gives it. Empty for a reply.
-std::string FailureText(const transport::Result& result, const std::string& who);
+// exception's meaning; a link's failure as LinkFailureText gives it. Empty for a reply. A
+// timeout names the line when `line` is given (DescribeLine: "站号 1 无应答（/dev/ttyS0，9600
+// 波特，来自 ~/.config/kt7604/comm.set；共发送 2 次）"), since a silent station is most often the
+// wrong device or rate.
+std::string FailureText(const transport::Result& result, const std::string& who,
+                        const std::string& line = {});
 
 }  // namespace kt7604::ctl

@@ -16,6 +16,7 @@
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
+#include "serial/serial_devices.h"
 #include "transport/line.h"
 #include "transport/open_link.h"
 #include "transport/tcp_link.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     // A network port was checked by ChoosePort: the link is always made here.
     auto link = transport::LinkForPort(port.device, port.baud, transport::kDefaultConnectTimeout);
     transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
-    ctl::Session session(options, line.client(), output,
+    ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
                          [](int code) { QCoreApplication::exit(code); });
     if (toLoad) {
         session.Load(std::move(*toLoad));
@@ -99,7 +100,13 @@ int main(int argc, char** argv) {
     });
     line.Open([&](const LinkFailure& outcome) {
         if (outcome.failed()) {
-            output.Error(ctl::kExitPort, ctl::LinkFailureText(outcome));
+            std::string message = ctl::LinkFailureText(outcome);
+            // A missing device is most often the wrong name for the right adapter: say which
+            // devices there are, and how a port number maps.
+            if (outcome.fault == LinkFault::Missing) {
+                message += "；" + ctl::MissingPortHint(port, SerialDevicesPresent());
+            }
+            output.Error(ctl::kExitPort, message);
             QCoreApplication::exit(ctl::kExitPort);
             return;
         }

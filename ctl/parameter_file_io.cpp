@@ -24,7 +24,9 @@ std::string FileRefusalText(const std::filesystem::path& path, const commands::F
     const std::string at = r.where.empty() ? std::string() : "中 " + r.where + " ";
     switch (r.fault) {
         case commands::FileFault::NotJson:
-            return file + "不是 JSON（第 " + std::to_string(r.byte) + " 字节处无法读下去）";
+            return r.byte == 0
+                       ? file + "不是可读的 JSON（其中的数超出范围）"
+                       : file + "不是 JSON（第 " + std::to_string(r.byte) + " 字节处无法读下去）";
         case commands::FileFault::NotAnObject:
             return file + "不是参数文件（应为一个 JSON 对象，由 param save 写出）";
         case commands::FileFault::UnknownKey:

@@ -14,7 +14,44 @@ namespace {
 
 constexpr int kFallbackBaud = 9600;
 
+// A path under the home directory as a user writes it: ~/.config/kt7604/comm.set.
+std::string HomeShortened(const std::filesystem::path& path, const EnvironmentLookup& environment) {
+    const std::string text = path.string();
+    const std::optional<std::string> home = environment("HOME");
+    if (home && !home->empty() && *home != "/" && text.starts_with(*home + "/")) {
+        return "~" + text.substr(home->size());
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string DescribeLine(const PortChoice& choice) {
+    if (network::IsNetworkPortText(choice.device)) {
+        return choice.device + "，来自 " + choice.origin;  // the device server sets the rate
+    }
+    return choice.device + "，" + std::to_string(choice.baud) + " 波特，来自 " + choice.origin;
+}
+
+std::string MissingPortHint(const PortChoice& choice, const std::vector<std::string>& present) {
+    std::string hint;
+    if (choice.portNumber) {
+        const std::string variable = PortDeviceVariable(*choice.portNumber);
+        hint = "COM" + std::to_string(*choice.portNumber) + " 对应 " + choice.device +
+               (choice.namedByVariable ? "（由环境变量 " + variable + " 指定）"
+                                       : "；可用环境变量 " + variable + " 指定其他设备（如 " +
+                                             variable + "=/dev/ttyUSB0）") +
+               "，或用 --port 直接给出设备路径";
+    }
+    std::string listed;
+    for (const std::string& device : present) {
+        listed += (listed.empty() ? "" : "、") + device;
+    }
+    hint += (hint.empty() ? "" : "；") +
+            (listed.empty() ? std::string("本机没有找到串口设备（USB 转换器是否已插好？）")
+                            : "本机现有的串口设备：" + listed);
+    return hint;
+}
 
 std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::string>& port,
                                                      const std::optional<int>& baud,
@@ -50,12 +87,47 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
                 "网络端口 " + choice.device + " 无效：" + NetworkAddressFaultText(*fault)};
         }
     }
+    choice.portNumber = PortNumberOf(portText);
+    if (choice.portNumber) {
+        const std::optional<std::string> named =
+            environment(PortDeviceVariable(*choice.portNumber));
+        choice.namedByVariable = named && !named->empty();
+    }
+    const std::string file = HomeShortened(commSet, environment);
+    std::string portOrigin = file;
+    if (port) {
+        portOrigin = "--port";
+        if (choice.portNumber) {
+            portOrigin +=
+                " " + *port + "（COM" + std::to_string(*choice.portNumber) +
+                (choice.namedByVariable ? " 由 " + PortDeviceVariable(*choice.portNumber) + " 指定"
+                                        : " 即 " + choice.device) +
+                "）";
+        }
+    } else if (choice.namedByVariable) {
+        portOrigin += "（COM" + std::to_string(*choice.portNumber) + " 由 " +
+                      PortDeviceVariable(*choice.portNumber) + " 指定）";
+    }
+    std::string baudOrigin;
     if (baud) {
         choice.baud = *baud;
-    } else if (saved && saved->CommRate != 0) {
-        choice.baud = saved->CommRate;
+        baudOrigin = "来自 --baud";
+    } else if (saved) {
+        choice.baud = saved->CommRate != 0 ? saved->CommRate : kFallbackBaud;
+        baudOrigin = "来自 " + file;
     } else {
         choice.baud = kFallbackBaud;
+        baudOrigin = "为默认值";
+    }
+    if (port && baud) {
+        choice.origin = portOrigin + (portOrigin.ends_with("）") ? "和 --baud" : " 和 --baud");
+    } else if (!port && !baud) {
+        choice.origin = portOrigin;
+    } else {
+        choice.origin = portOrigin + "，波特率" + baudOrigin;
+    }
+    if (network::IsNetworkPortText(choice.device)) {
+        choice.origin = portOrigin;  // the device server or gateway sets the line's rate
     }
     if (std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), choice.baud) ==
         kStandardBaudRates.end()) {

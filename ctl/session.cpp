@@ -11,9 +11,13 @@
 
 namespace kt7604::ctl {
 
-Session::Session(const Options& options, transport::LineClient& line, Output& output,
-                 std::function<void(int)> finish)
-    : options_(options), line_(line), output_(output), finish_(std::move(finish)) {}
+Session::Session(const Options& options, transport::LineClient& line, std::string lineText,
+                 Output& output, std::function<void(int)> finish)
+    : options_(options),
+      line_(line),
+      lineText_(std::move(lineText)),
+      output_(output),
+      finish_(std::move(finish)) {}
 
 void Session::Finish(int code) {
     if (finished_) {
@@ -33,10 +37,10 @@ void Session::ReportFailure(const transport::Result& r, const std::string& who) 
         return;
     }
     if (r.outcome == transport::Outcome::Exception) {
-        output_.Error(ExitFor(r.outcome), FailureText(r, who), r.exceptionCode);
+        output_.Error(ExitFor(r.outcome), FailureText(r, who, lineText_), r.exceptionCode);
         return;
     }
-    output_.Error(ExitFor(r.outcome), FailureText(r, who));
+    output_.Error(ExitFor(r.outcome), FailureText(r, who, lineText_));
 }
 
 void Session::Start() {

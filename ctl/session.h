@@ -25,8 +25,9 @@ constexpr int kInterruptedStatus = 130;
 class Session {
 public:
     // `finish` is called once with the exit status.
-    Session(const Options& options, transport::LineClient& line, Output& output,
-            std::function<void(int)> finish);
+    // `lineText` names the line in a timeout's message (DescribeLine).
+    Session(const Options& options, transport::LineClient& line, std::string lineText,
+            Output& output, std::function<void(int)> finish);
 
     // The rows `param load` writes, read and checked before the session starts.
     void Load(commands::ParameterFile file);
@@ -59,6 +60,7 @@ private:
 
     Options options_;
     transport::LineClient& line_;
+    std::string lineText_;
     Output& output_;
     std::function<void(int)> finish_;
     bool finished_ = false;

@@ -129,7 +129,8 @@ void Session::StartScan() {
         }
         if (answeredStations_ == 0) {
             output_.Error(kExitTimeout, "站号 " + std::to_string(options_.first) + ".." +
-                                            std::to_string(options_.last) + " 均无应答");
+                                            std::to_string(options_.last) + " 均无应答（" +
+                                            lineText_ + "）");
             Finish(kExitTimeout);
             return;
         }

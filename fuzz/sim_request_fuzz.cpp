@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "modbus/check_code.h"
 #include "sim/frame.h"
 #include "sim/request_parser.h"
 #include "sim/rtu_framer.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto since =
             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
         if (const std::optional<Frame> reply = station.Handle(copy, since)) {
-            if (reply->size() < kMinFrameLength || !CheckCodeMatches(*reply)) {
+            if (reply->size() < kMinFrameLength || !kt7604::CheckCodeMatches(*reply)) {
                 std::abort();
             }
         }

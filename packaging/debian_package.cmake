@@ -19,8 +19,18 @@ sensor push them, reads and writes its eight configuration parameters, reads
 and changes its bus address, and shows every request and reply as hex text.
 It is in Simplified Chinese.
 .
-kt7604-sim simulates the sensor on a pseudo-terminal, with switches that
-make it misbehave on purpose, for trying and testing without the hardware.")
+kt7604ctl does the same from a terminal and from scripts: reads and polls
+into text, CSV or JSON, sets parameters and addresses with each write read
+back, saves a sensor's parameters to a file and loads them onto the next,
+scans a bus for stations, and ends with an exit status scripts can act on.
+.
+kt7604-bridge polls a bus of sensors on one or more serial lines and
+publishes their readings to an MQTT broker, with Home Assistant discovery;
+it runs as a systemd service.
+.
+kt7604-sim simulates the sensor, or a bus of them, on a pseudo-terminal,
+with switches that make it misbehave on purpose, for trying and testing
+without the hardware.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KT7604_HOMEPAGE}")

@@ -122,10 +122,12 @@ std::optional<long long> ParseDecimalInteger(std::string_view text) {
     }
     long long value = 0;
     for (const char c : text) {
-        value = value * 10 + (c - '0');
-        if (value > kMaxDecimalInteger) {
-            return std::nullopt;  // stops long before long long could overflow
+        const int digit = c - '0';
+        // Checked before the step, which would overflow long long past kMaxDecimalInteger.
+        if (value > (kMaxDecimalInteger - digit) / 10) {
+            return std::nullopt;
         }
+        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace kt7604 {
@@ -13,17 +15,25 @@ namespace {
 
 constexpr char kSerialGroup[] = "dialout";
 
-// The group that owns the device; dialout when it cannot be told.
-std::string DeviceGroup(const std::string& device) {
-    struct stat status {};
-    if (::stat(device.c_str(), &status) != 0) {
-        return kSerialGroup;
-    }
-    const group* entry = ::getgrgid(status.st_gid);
+std::string GroupName(gid_t gid) {
+    const group* entry = ::getgrgid(gid);
     if (entry == nullptr || entry->gr_name == nullptr || entry->gr_name[0] == '\0') {
-        return kSerialGroup;
+        return std::to_string(gid);
     }
     return entry->gr_name;
+}
+
+std::string UserName(uid_t uid) {
+    const passwd* entry = ::getpwuid(uid);
+    if (entry == nullptr || entry->pw_name == nullptr || entry->pw_name[0] == '\0') {
+        return std::to_string(uid);
+    }
+    return entry->pw_name;
+}
+
+std::string JoinHint(const std::string& device, const std::string& group) {
+    return "no permission to open " + device + ": add yourself to the group " + group +
+           " with `sudo usermod -aG " + group + " $USER`, then log in again";
 }
 
 bool IsCharacterDevice(const std::string& device) {
@@ -82,9 +92,24 @@ DeviceAccess CheckDeviceAccess(const std::string& device) {
 }
 
 std::string PermissionHint(const std::string& device) {
-    const std::string group = DeviceGroup(device);
-    return "no permission to open " + device + ": add yourself to the group " + group +
-           " with `sudo usermod -aG " + group + " $USER`, then log in again";
+    struct stat status {};
+    if (::stat(device.c_str(), &status) != 0) {
+        return JoinHint(device, kSerialGroup);
+    }
+    // Joining the device's group helps only when that group may read and write it, and the
+    // group root is never one to join.
+    const bool groupMayUse = (status.st_mode & S_IRGRP) != 0 && (status.st_mode & S_IWGRP) != 0;
+    const group* entry = ::getgrgid(status.st_gid);
+    if (groupMayUse && status.st_gid != 0 && entry != nullptr && entry->gr_name != nullptr &&
+        entry->gr_name[0] != '\0') {
+        return JoinHint(device, entry->gr_name);
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return "no permission to open " + device + ": it belongs to user " + UserName(status.st_uid) +
+           " and group " + GroupName(status.st_gid) + " with mode " + mode +
+           ", so joining a group would not help; ask the administrator to give it to the group " +
+           kSerialGroup + " with mode 0660 (a udev rule does it for every adapter)";
 }
 
 }  // namespace kt7604

@@ -21,9 +21,7 @@ namespace kt7604 {
 LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported, std::string message);
 
 // The hint for an open refused for want of permission (nullopt for any other fault):
-// "no permission to open DEVICE: add yourself to the group dialout with
-// `sudo usermod -aG dialout $USER`, then log in again", naming the device's group when it is
-// not dialout.
+// PermissionHint of the device.
 std::optional<std::string> OpenFailureHint(const LinkFailure& failure);
 
 enum class DeviceAccess {
@@ -35,7 +33,10 @@ enum class DeviceAccess {
 // Checked with the process's effective user and groups, as an open would be.
 DeviceAccess CheckDeviceAccess(const std::string& device);
 
-// The permission hint itself, for `device`.
+// The permission hint itself, for `device`: the group to join ("add yourself to the group
+// dialout with `sudo usermod -aG dialout $USER`, then log in again") only when the device's
+// group may read and write it and is not root; otherwise who owns the device and its mode,
+// and that the administrator must give it to a group.
 std::string PermissionHint(const std::string& device);
 
 }  // namespace kt7604

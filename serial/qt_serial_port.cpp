@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "network/network_port.h"
 #include "serial/device_names.h"
 
 #ifdef Q_OS_UNIX
@@ -80,7 +81,7 @@ QtSerialPort::~QtSerialPort() {
 }
 
 bool QtSerialPort::SetCommPort(std::int16_t number) {
-    if (port_.isOpen() || number < kFirstPortNumber || number > kLastPortNumber) {
+    if (PortOpen() || number < kFirstPortNumber || number > kLastPortNumber) {
         return false;
     }
     commPort_ = number;
@@ -88,7 +89,7 @@ bool QtSerialPort::SetCommPort(std::int16_t number) {
 }
 
 bool QtSerialPort::SetDevicePath(std::string path) {
-    if (port_.isOpen()) {
+    if (PortOpen()) {
         return false;
     }
     devicePath_ = std::move(path);
@@ -114,7 +115,7 @@ bool QtSerialPort::SetPortOpen(bool open) {
         Close();
         return true;
     }
-    return !port_.isOpen() && Open();
+    return !PortOpen() && Open();
 }
 
 bool QtSerialPort::SetInputMode(int mode) {
@@ -134,6 +135,10 @@ bool QtSerialPort::SetInBufferCount(int count) {
         return false;
     }
     received_.clear();
+    if (tcp_.Connected()) {
+        tcp_.TakeAll();
+        return true;
+    }
     // QSerialPort's own buffer and the driver's (tcflush).
     return !port_.isOpen() || port_.clear(QSerialPort::Input);
 }
@@ -158,6 +163,9 @@ bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
 }
 
 bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    if (tcp_.Connected()) {
+        return tcp_.Write(bytes);
+    }
     if (!port_.isOpen()) {
         return false;
     }
@@ -190,7 +198,7 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
-    if (!port_.isOpen()) {
+    if (!PortOpen()) {
         return {};
     }
     TakeArrivedBytes();
@@ -206,7 +214,8 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
 }
 
 int QtSerialPort::InBufferCount() const {
-    return static_cast<int>(received_.size() + static_cast<std::size_t>(port_.bytesAvailable()));
+    const qint64 waiting = tcp_.Connected() ? tcp_.Waiting() : port_.bytesAvailable();
+    return static_cast<int>(received_.size() + static_cast<std::size_t>(waiting));
 }
 
 void QtSerialPort::OnReadyRead() {
@@ -219,13 +228,18 @@ void QtSerialPort::OnReadyRead() {
 }
 
 void QtSerialPort::TakeArrivedBytes() {
+    if (tcp_.Connected()) {
+        const std::vector<std::uint8_t> arrived = tcp_.TakeAll();
+        received_.insert(received_.end(), arrived.begin(), arrived.end());
+        return;
+    }
     // readAll always asks the device for more: that is what re-arms the read notifier.
     const QByteArray arrived = port_.readAll();
     received_.insert(received_.end(), arrived.begin(), arrived.end());
 }
 
 bool QtSerialPort::ReceiveDue() const {
-    return port_.isOpen() && rThreshold_ > 0 &&
+    return PortOpen() && rThreshold_ > 0 &&
            received_.size() >= static_cast<std::size_t>(rThreshold_);
 }
 
@@ -305,8 +319,11 @@ bool QtSerialPort::Open() {
         openError_ = {LinkFault::Missing, {}, "no device for port COM" + std::to_string(commPort_)};
         return false;
     }
-    port_.setPortName(QString::fromStdString(*device));
     received_.clear();
+    if (network::IsNetworkPortText(*device)) {
+        return OpenNetwork(*device);
+    }
+    port_.setPortName(QString::fromStdString(*device));
     if (!port_.open(QIODevice::ReadWrite)) {
         KeepOpenError(*device);
         port_.clearError();
@@ -317,6 +334,31 @@ bool QtSerialPort::Open() {
     // the answer to the next request.
     port_.clear(QSerialPort::AllDirections);
     return true;
+}
+
+bool QtSerialPort::OpenNetwork(const std::string& device) {
+    const auto parsed = network::ParseNetworkPort(device);
+    if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
+        openError_ = {LinkFault::Other, device,
+                      "not a network port: " + std::string(network::AddressFaultText(*fault))};
+        return false;
+    }
+    const network::NetworkPort& port = std::get<network::NetworkPort>(parsed);
+    if (port.mode != network::NetworkMode::RtuOverTcp) {
+        // The hex text shows the frames as they go: only a device server carries them so.
+        openError_ = {LinkFault::Other, device,
+                      "the window reaches a device server by rtu+tcp:// only, not Modbus TCP"};
+        return false;
+    }
+    openError_ = tcp_.Connect(port, kWindowConnectTimeout);
+    return !openError_.failed();
+}
+
+void QtSerialPort::OnTcpArrived() {
+    TakeArrivedBytes();
+    if (ReceiveDue()) {
+        Notify();
+    }
 }
 
 void QtSerialPort::KeepOpenError(const std::string& device) {
@@ -333,6 +375,7 @@ void QtSerialPort::CloseLost() {
 }
 
 void QtSerialPort::Close() {
+    tcp_.Close();
     if (port_.isOpen()) {
         port_.close();
     }

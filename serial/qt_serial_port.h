@@ -16,6 +16,10 @@
 //   notification, so it never announces bytes that were discarded or taken in between.
 // - Opening discards whatever the driver still holds from before the open, so a stale reply
 //   is never taken for a new one.
+// - A port whose device is a network port (KT7604_COM4=rtu+tcp://10.0.0.7:4001) opens a TCP
+//   connection to that serial device server instead (qt_tcp_stream.h), waiting for it as an
+//   open does, and carries the same RTU frames; the settings are then those of the server's
+//   line, set on the server. Modbus TCP is refused: the window shows the frames as they go.
 // - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes the port:
 //   PortOpen reads false from then on and nothing keeps polling the dead device. The lost
 //   handler (SetOnLost) then runs, from the event loop.
@@ -32,6 +36,7 @@
 
 #include "serial/line_settings.h"
 #include "serial/open_failure.h"
+#include "serial/qt_tcp_stream.h"
 #include "serial/serial_port.h"
 
 namespace kt7604 {
@@ -50,7 +55,7 @@ public:
     std::int16_t CommPort() const override { return commPort_; }
     bool SetSettings(std::string_view settings) override;
     bool SetPortOpen(bool open) override;
-    bool PortOpen() const override { return port_.isOpen(); }
+    bool PortOpen() const override { return port_.isOpen() || tcp_.Connected(); }
     bool SetInputMode(int mode) override;
     bool SetInputLen(int length) override;
     bool SetInBufferCount(int count) override;
@@ -85,12 +90,17 @@ private:
     bool DeviceLost(QSerialPort::SerialPortError error) const;
     bool Apply(const LineSettings& settings);
     bool Open();
+    // Opens a port mapped to a network port (rtu+tcp:// only).
+    bool OpenNetwork(const std::string& device);
+    void OnTcpArrived();
     // Records why port_.open failed, before the error is cleared.
     void KeepOpenError(const std::string& device);
     void Close();
     void CloseLost();
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
+    // The port mapped to rtu+tcp://: the same bytes over a TCP connection.
+    QtTcpStream tcp_{[this] { OnTcpArrived(); }, [this] { CloseLost(); }};
     std::int16_t commPort_ = 1;
     std::string devicePath_;
     LineSettings settings_;

@@ -1,7 +1,7 @@
 #pragma once
 // The serial-port component as the tool uses it: the property and notification model of a
-// classic serial communications control. The protocol core and the operations reach the port
-// only through this interface; the Qt adapter implements it over QSerialPort and tests use a
+// classic serial communications control. The window's engine reaches the port only through
+// this interface; the Qt adapter implements it over QSerialPort and tests use a
 // scripted fake.
 //
 // Contract shared by every setter: it returns false when the component refuses the value (or

@@ -24,17 +24,8 @@ std::optional<unsigned> ParseNumber(std::string_view text) {
     return value;
 }
 
-std::string Serialise(const StationSettings& settings) {
-    std::ostringstream out;
-    out << "address=" << unsigned{settings.address} << '\n';
-    for (int row = 0; row < kParameterRows; ++row) {
-        out << "row" << row << '=' << settings.rows[row] << '\n';
-    }
-    return out.str();
-}
-
-StateLoad Invalid(const std::filesystem::path& path, const std::string& what) {
-    return StateLoad{StateLoad::Status::Invalid, {}, path.string() + ": " + what};
+StateLoad Invalid(const std::string& name, const std::string& what) {
+    return StateLoad{StateLoad::Status::Invalid, {}, name + ": " + what};
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -53,38 +44,55 @@ bool WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
+std::string FormatState(const StationSettings& settings) {
+    std::ostringstream out;
+    out << "address=" << unsigned{settings.address} << '\n';
+    for (int row = 0; row < kParameterRows; ++row) {
+        out << "row" << row << '=' << settings.rows[row] << '\n';
+    }
+    return out.str();
+}
+
 StateLoad LoadState(const std::filesystem::path& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec) && !ec) {
             return StateLoad{};
         }
-        return Invalid(path, "cannot be read");
+        return Invalid(path.string(), "cannot be read");
     }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseState(text.str(), path.string());
+}
+
+StateLoad ParseState(std::string_view text, const std::string& name) {
     StationSettings settings;
     bool haveAddress = false;
     std::array<bool, kParameterRows> haveRow{};
-    std::string line;
     int lineNumber = 0;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
         if (line.empty() || line[0] == '#') {
             continue;
         }
         const std::string where = "line " + std::to_string(lineNumber);
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            return Invalid(path, where + " is not key=value");
+        if (eq == std::string_view::npos) {
+            return Invalid(name, where + " is not key=value");
         }
-        const std::string_view key = std::string_view(line).substr(0, eq);
-        const std::optional<unsigned> value = ParseNumber(std::string_view(line).substr(eq + 1));
+        const std::string_view key = line.substr(0, eq);
+        const std::optional<unsigned> value = ParseNumber(line.substr(eq + 1));
         if (!value) {
-            return Invalid(path, where + " has no number after '='");
+            return Invalid(name, where + " has no number after '='");
         }
         if (key == "address") {
             if (!AddressValid(static_cast<int>(*value))) {
-                return Invalid(path, where + ": address outside 1..247");
+                return Invalid(name, where + ": address outside 1..247");
             }
             settings.address = static_cast<std::uint8_t>(*value);
             haveAddress = true;
@@ -93,21 +101,21 @@ StateLoad LoadState(const std::filesystem::path& path) {
         const std::optional<unsigned> row =
             key.starts_with("row") ? ParseNumber(key.substr(3)) : std::nullopt;
         if (!row || *row >= kParameterRows) {
-            return Invalid(path, where + ": unknown key '" + std::string(key) + "'");
+            return Invalid(name, where + ": unknown key '" + std::string(key) + "'");
         }
         if (*value > 0xFFFF ||
             !RowValueValid(static_cast<int>(*row), static_cast<std::uint16_t>(*value))) {
-            return Invalid(path, where + ": value out of the row's range");
+            return Invalid(name, where + ": value out of the row's range");
         }
         settings.rows[*row] = static_cast<std::uint16_t>(*value);
         haveRow[*row] = true;
     }
     if (!haveAddress) {
-        return Invalid(path, "no address line");
+        return Invalid(name, "no address line");
     }
     for (int row = 0; row < kParameterRows; ++row) {
         if (!haveRow[row]) {
-            return Invalid(path, "no line for row" + std::to_string(row));
+            return Invalid(name, "no line for row" + std::to_string(row));
         }
     }
     return StateLoad{StateLoad::Status::Loaded, settings, {}};
@@ -121,7 +129,7 @@ bool SaveState(const std::filesystem::path& path, const StationSettings& setting
         error = "cannot create a file next to " + path.string() + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = WriteAll(fd.get(), Serialise(settings)) && ::fsync(fd.get()) == 0;
+    const bool written = WriteAll(fd.get(), FormatState(settings)) && ::fsync(fd.get()) == 0;
     const int writeErrno = errno;
     if (!written || ::close(fd.release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
         error =

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "sim/station_settings.h"
 
@@ -23,6 +24,13 @@ struct StateLoad {
 };
 
 StateLoad LoadState(const std::filesystem::path& path);
+
+// The state in `text`, the file's content; `name` (the file's path) starts every error.
+// Loaded only with an address line and a line for every row, each within its range.
+StateLoad ParseState(std::string_view text, const std::string& name);
+
+// The file's content for `settings`, as SaveState writes it.
+std::string FormatState(const StationSettings& settings);
 
 // False with `error` filled when the file could not be written; the old file is then intact.
 bool SaveState(const std::filesystem::path& path, const StationSettings& settings,

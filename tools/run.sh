@@ -2,29 +2,47 @@
 # Installs what is missing, builds, and starts the tool on the built-in simulated sensor:
 # kt7604-sim serves a pseudo-terminal, the port number that build/bin/comm.set names is mapped
 # to it with KT7604_COM<N>, and the simulator stops when the window closes.
-#   tools/run.sh           on the desktop's display
-#   tools/run.sh --xvfb    under a virtual X server (no display needed; nothing to see)
+#   tools/run.sh                  on the desktop's display
+#   tools/run.sh --xvfb           under a virtual X server (no display needed): it says which
+#                                 DISPLAY the window is on and how to take a picture of it
+#   tools/run.sh --screenshot F   a picture of the window after one query into F (PNG), then
+#                                 stop; with --xvfb or without a display, under Xvfb
 # Extra arguments after the options go to kt7604-sim (for example --log or --drop-every 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 xvfb=0
-if [[ ${1:-} == --xvfb ]]; then
-  xvfb=1
+screenshot=
+while (($#)); do
+  case $1 in
+    --xvfb) xvfb=1 ;;
+    --screenshot)
+      [[ -n ${2:-} ]] || { echo "tools/run.sh: --screenshot needs a file name" >&2; exit 2; }
+      screenshot=$(realpath -m "$2")
+      shift
+      ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 bash tools/setup-debian.sh
 bash tools/build.sh build -DKT7604_TESTS=OFF -DKT7604_BENCH=OFF
 
 if [[ ! -x build/bin/kt7604 ]]; then
-  echo "built the protocol core and the simulator; the window (build/bin/kt7604) is not part of this build yet"
+  echo "built the Qt-free libraries and the simulator; the window (build/bin/kt7604) is not part of this build yet"
   exit 0
 fi
 
-if ((!xvfb)) && [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+no_display=0
+[[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && no_display=1
+if [[ -n $screenshot ]] && ((no_display)); then
+  xvfb=1
+fi
+if ((!xvfb)) && ((no_display)); then
   cat <<'MSG'
 There is no display here. Run this on a desktop session, or:
-  tools/run.sh --xvfb                                   (runs it under Xvfb, invisible)
-  QT_QPA_PLATFORM=offscreen build/bin/kt7604 --screenshot window.png   (renders the window)
+  tools/run.sh --xvfb                      the window on a virtual display (Xvfb); it says
+                                           which DISPLAY and how to look at it
+  tools/run.sh --screenshot window.png     a picture of the window after one query
 MSG
   exit 1
 fi
@@ -55,8 +73,26 @@ port=$(tr -d '\r' <build/bin/comm.set | head -n1 | cut -d, -f1)
 export "KT7604_COM${port}=$device"
 echo "simulated sensor on $device, mapped to COM$port"
 
-if ((xvfb)); then
-  xvfb-run -a build/bin/kt7604
+if [[ -n $screenshot ]]; then
+  # The window after one query of the simulator, written once the reply is shown.
+  if ((xvfb)); then
+    xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/kt7604 --picture-query "$screenshot"
+  else
+    build/bin/kt7604 --picture-query "$screenshot"
+  fi
+  echo "wrote $screenshot"
+elif ((xvfb)); then
+  # xvfb-run picks a free display number; the window says which once it runs there.
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    cat <<MSG
+The window runs on the virtual display DISPLAY=$DISPLAY (Xvfb, 1280x1024): nothing shows on
+this screen. To see it, stop here (Ctrl+C) and run
+  tools/run.sh --screenshot window.png    (a picture of the window after one query)
+or, while it runs, point an X tool at the display from another terminal, for example
+  DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY xwd -root -silent > window.xwd    (x11-apps)
+Ctrl+C ends the window and the simulator.
+MSG
+    exec build/bin/kt7604'
 else
   build/bin/kt7604
 fi

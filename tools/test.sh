@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, then builds and tests twice, a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, checks the Debian package once (between
-# the two), then runs each fuzz target briefly.
+# the two), then runs each fuzz target briefly. It ends with one line per stage (what passed
+# and failed, how long it took) and the total time; about 9 minutes on a typical machine.
 #
 #   tools/test.sh            the whole suite
 #   tools/test.sh --stress   the normal build's suite 20 times in a row on two cores (0 and 1)
@@ -21,7 +22,7 @@ while (($#)); do
       fi
       ;;
     -h | --help)
-      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -32,15 +33,15 @@ while (($#)); do
   shift
 done
 
+suite_started=$SECONDS
 bash tools/setup-debian.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-echo "== normal build"
-bash tools/build.sh build -DKT7604_TESTS=ON -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF
-
 if ((stress)); then
+  echo "== normal build"
+  bash tools/build.sh build -DKT7604_TESTS=ON -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF
   cores=0,1
   echo "== stress: the suite $stress times on cores $cores, stress-ng busy on both"
   taskset -c "$cores" stress-ng --cpu 2 --timeout 0 --quiet &
@@ -65,19 +66,94 @@ if ((stress)); then
   exit
 fi
 
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
+# From here each stage runs to its end whatever the one before gave, and the summary at the
+# end has one line per stage: what passed and failed in it, and how long it took.
+logs=build/test-stages
+mkdir -p "$logs"
+summary=()
+failed=0
+
+duration() {
+  local s=$1
+  if ((s >= 60)); then printf '%d min %02d s' $((s / 60)) $((s % 60)); else printf '%d s' "$s"; fi
+}
+
+# The counts a ctest run printed: "2016 passed, 0 failed".
+ctest_counts() {
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1 || true)
+  if [[ -z $line ]]; then
+    echo "no tests ran (the build failed?)"
+    return
+  fi
+  local total failures
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  failures=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  echo "$((total - failures)) passed, $failures failed"
+}
+
+# stage NAME LOG COUNTS COMMAND...: runs COMMAND with its output on the terminal and in LOG,
+# then notes NAME, what COUNTS (a function given LOG) reads from it, and the time.
+stage() {
+  local name=$1 log=$logs/$2 counts=$3
+  shift 3
+  local from=$SECONDS status=0
+  "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+  local verdict="passed"
+  ((status == 0)) || { verdict="FAILED"; failed=$((failed + 1)); }
+  summary+=("$(printf '%-32s %-8s %-44s %s' "$name" "$verdict" "$("$counts" "$log")" \
+    "$(duration $((SECONDS - from)))")")
+}
+
+normal_tests() {
+  bash tools/build.sh build -DKT7604_TESTS=ON -DKT7604_BENCH=ON -DKT7604_SANITIZE=OFF &&
+    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
+}
+
+package_checks() {
+  bash tests/packaging/package_test.sh build-package
+}
+package_counts() {
+  echo "$(grep -c '^ok: ' "$1" || true) passed, $(grep -c '^FAIL: ' "$1" || true) failed"
+}
+
+asan_tests() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+  bash tools/build.sh build-asan -DKT7604_SANITIZE=ON -DKT7604_TESTS=ON -DKT7604_BENCH=OFF &&
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
+}
+
+fuzz_targets() {
+  bash tools/fuzz.sh 20
+}
+fuzz_counts() {
+  local targets crashed
+  targets=$(grep -c '^-- fuzz_' "$1" || true)
+  crashed=$(grep -c '^==[0-9]*==ERROR\|^SUMMARY: \|deadly signal' "$1" || true)
+  if grep -q '^fuzz: no crash' "$1"; then
+    echo "$targets targets for 20 s each: no crash"
+  else
+    echo "$targets targets for 20 s each: $crashed reports"
+  fi
+}
+
+echo "== normal build"
+stage "normal build: tests" normal.log ctest_counts normal_tests
 
 echo "== Debian package: built, checked by lintian, unpacked and run"
-bash tests/packaging/package_test.sh build-package
+stage "Debian package: checks" package.log package_counts package_checks
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-bash tools/build.sh build-asan -DKT7604_SANITIZE=ON -DKT7604_TESTS=ON -DKT7604_BENCH=OFF
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
+stage "ASan + UBSan build: tests" asan.log ctest_counts asan_tests
 
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzz targets (bounded)"
-  bash tools/fuzz.sh 20
+  stage "fuzz targets" fuzz.log fuzz_counts fuzz_targets
 fi
+
+echo "== summary (logs in $logs/)"
+printf '%s\n' "${summary[@]}"
+echo "total: $(duration $((SECONDS - suite_started)))$( ((failed)) && echo ", $failed stage(s) FAILED" || echo ", every stage passed")"
+((failed == 0))

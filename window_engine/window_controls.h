@@ -1,9 +1,9 @@
 #pragma once
-// The narrow view of the main window that the protocol core, the operations and the port
-// set-up work through: its named controls, each reduced to the properties that some handler
-// reads or writes. The Qt window implements it over its widgets; tests implement it as plain
-// data. Control names are the window's own (txtStationID, txtValue(k), lblErrCounter, ...).
-// All texts are UTF-8.
+// The narrow view of the main window that the window's engine (the transmit sequences, the
+// reply handler, the operations and the port set-up) works through: its named controls, each
+// reduced to the properties that some handler reads or writes. The Qt window implements it over its
+// widgets; tests implement it as plain data. Control names are the window's own (txtStationID,
+// txtValue(k), lblErrCounter, ...). All texts are UTF-8.
 
 #include <cstdint>
 #include <string>

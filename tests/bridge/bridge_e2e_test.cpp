@@ -788,6 +788,82 @@ TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn)
     EXPECT_EQ(log.find("line lab: lost"), std::string::npos) << log;
 }
 
+// The simulator listening on loopback as a Modbus TCP gateway or a device server; `url` is
+// where it listens (port 0: the system's choice, read back from its first line).
+class ListeningSim {
+public:
+    ListeningSim(const std::string& url, std::vector<std::string> args) {
+        args.insert(args.begin(), {KT7604_SIM_PATH, "--listen", url});
+        process = std::make_unique<ChildProcess>(args);
+        address = process->ReadLine(kArrives).value_or("");
+    }
+    std::unique_ptr<ChildProcess> process;
+    std::string address;
+};
+
+TEST_F(BridgeEndToEnd, ReadingsArriveFromAModbusTcpGatewayAndADeviceServer) {
+    Subscriber sub(broker.port(), "watch-network");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--address", "1,2"});
+    ListeningSim server("rtu+tcp://[::1]:0", {"--address", "3"});
+    ASSERT_FALSE(gateway.address.empty());
+    ASSERT_FALSE(server.address.empty());
+    auto child = StartBridge(WriteConfig(
+        {{"hall", gateway.address, {{1, ""}, {2, ""}}}, {"lab", server.address, {{3, ""}}}}));
+    for (const std::string s : {"kt7604/hall/1", "kt7604/hall/2", "kt7604/lab/3"}) {
+        ASSERT_TRUE(WaitCount(sub, s + "/state", 2)) << s << "\n" << BridgeLog();
+        EXPECT_EQ(sub.Last(s + "/availability"), "online") << s;
+        for (const std::string& p : Payloads(sub.Messages(), s + "/state")) {
+            ExpectStatePayload(p);
+        }
+    }
+    const std::string log = BridgeLog();
+    EXPECT_NE(log.find("line hall: " + gateway.address + " open at 9600 baud"), std::string::npos)
+        << log;
+}
+
+TEST_F(BridgeEndToEnd, AGatewayThatGoesAwayTakesItsLineOfflineAtOnceAndIsReachedAgain) {
+    Subscriber sub(broker.port(), "watch-gateway");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    auto gateway = std::make_unique<ListeningSim>("tcp://127.0.0.1:0", std::vector<std::string>{});
+    const std::string address = gateway->address;
+    ASSERT_FALSE(address.empty());
+    auto child = StartBridge(WriteConfig({{"hall", address, {{1, "", 100}}}}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+
+    // The gateway loses power: its connection is reset, the line and its station go offline
+    // without waiting out a reply timeout; while nothing listens, connections are refused.
+    ASSERT_TRUE(gateway->process->Signal(SIGKILL));
+    ASSERT_TRUE(gateway->process->Wait(kArrives));
+    gateway.reset();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline")) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return log.find("connection refused") != std::string::npos;
+    })) << BridgeLog();
+    EXPECT_NE(BridgeLog().find("line hall: lost " + address), std::string::npos) << BridgeLog();
+
+    // Back at the same address: reached again after the pause.
+    gateway = std::make_unique<ListeningSim>(address, std::vector<std::string>{});
+    ASSERT_EQ(gateway->address, address);
+    const std::size_t before = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "online")) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", before + 2)) << BridgeLog();
+}
+
+TEST_F(BridgeEndToEnd, AGatewayReplyUnderAnotherTransactionIdPublishesNothing) {
+    Subscriber sub(broker.port(), "watch-bad-gateway");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--bad-crc-every", "1"});
+    ASSERT_FALSE(gateway.address.empty());
+    auto child =
+        StartBridge(WriteConfig({{"hall", gateway.address, {{1, "", 100}}}}), {"--verbose"});
+    ASSERT_TRUE(WaitLast(sub, "kt7604/hall/1/availability", "offline")) << BridgeLog();
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return LogLines(log, 0, {"bad reply: another transaction id"}) >= 3;
+    })) << BridgeLog();
+    EXPECT_TRUE(sub.On("kt7604/hall/1/state").empty());
+}
+
 TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {
     Subscriber sub(broker.port(), "watch-stop");
     ASSERT_TRUE(sub.Connected(kArrives));

@@ -53,6 +53,7 @@ const std::vector<BadFile> kBadFiles = {
     {"NotJson", "row0=10000\n", FileFault::NotJson, ""},
     {"CutShort", FileWith(kOne).substr(0, 60), FileFault::NotJson, ""},
     {"AnArray", "[1,2]", FileFault::NotAnObject, ""},
+    {"ANumberBeyondAnyValue", FileWith(R"({"row":2,"value":1e400})"), FileFault::NotJson, ""},
     {"AnotherFormat", FileWith(kOne, R"("format":"csv","version":1,"station":3,"time":"",)"),
      FileFault::WrongFormat, "format"},
     {"NewerVersion",

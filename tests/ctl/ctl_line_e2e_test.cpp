@@ -246,5 +246,28 @@ TEST_F(CtlCommSet, AMalformedCommSetIsConfig) {
     EXPECT_EQ(Run({"read"}).exitCode, 78);
 }
 
+TEST_F(CtlCommSet, ATimeoutNamesTheDeviceTheRateAndTheFileTheyCameFrom) {
+    PtyPair pty;  // nobody answers on it
+    ScopedEnv com4("KT7604_COM4", pty.DevicePath());
+    WriteCommSet("4,19200\r\n");
+    const CommandResult r = Run({"-r", "1", "-t", "100", "read"});
+    EXPECT_EQ(r.exitCode, 75);
+    EXPECT_NE(r.err.find("站号 1 无应答（" + pty.DevicePath() + "，19200 波特，来自 " +
+                         (dir_.path() / "comm.set").string() +
+                         "（COM4 由 KT7604_COM4 指定）；共发送 2 次）"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(CtlCommSet, AMissingComPortSaysWhatItMapsToAndWhatTheMachineHas) {
+    // Port 200 is /dev/ttyS199, which no machine has.
+    const CommandResult r = Run({"-p", "200", "read"});
+    EXPECT_EQ(r.exitCode, 74);
+    for (const char* part : {"无法打开串口 /dev/ttyS199：设备不存在", "COM200 对应 /dev/ttyS199",
+                             "KT7604_COM200", "本机"}) {
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace kt7604::testing

@@ -1,4 +1,6 @@
-// kt7604ctl against a station that no one here wrote: pymodbus's serial server.
+// kt7604ctl against a station that no one here wrote, each way a site reaches one: pymodbus's
+// serial server on a pseudo-terminal, its TCP server as a Modbus TCP gateway, and the serial
+// server behind socat as a device server speaking RTU over TCP.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +15,22 @@
 namespace kt7604::testing {
 namespace {
 
-TEST(CtlPymodbus, ReadGivesTheRegistersTheServerHolds) {
-    PymodbusStation station;
+struct Way {
+    std::string name;
+    std::vector<std::string> options;  // of pymodbus_station.py
+};
+
+class CtlPymodbus : public ::testing::TestWithParam<Way> {
+protected:
+    // The station reached this way, with these options besides.
+    static std::vector<std::string> With(std::vector<std::string> more) {
+        more.insert(more.end(), GetParam().options.begin(), GetParam().options.end());
+        return more;
+    }
+};
+
+TEST_P(CtlPymodbus, ReadGivesTheRegistersTheServerHolds) {
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r = RunCtl({"-p", station.path(), "-f", "json", "read"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -27,35 +43,42 @@ TEST(CtlPymodbus, ReadGivesTheRegistersTheServerHolds) {
     EXPECT_EQ(j["pressure_hpa"], 1013);
 }
 
-TEST(CtlPymodbus, ParamGetReadsEveryRow) {
-    PymodbusStation station;
+TEST_P(CtlPymodbus, ParamGetReadsEveryRow) {
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r = RunCtl({"-p", station.path(), "-f", "csv", "param", "get"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "row,value\n0,1.0000\n1,1\n2,10\n3,500\n4,500\n5,500\n6,500\n7,500\n");
 }
 
-TEST(CtlPymodbus, AStationAtAnotherAddressIsFoundByScan) {
-    PymodbusStation station({"--unit", "7"});
+TEST_P(CtlPymodbus, AStationAtAnotherAddressIsFoundByScan) {
+    PymodbusStation station(With({"--unit", "7"}));
     ASSERT_TRUE(station.ok());
     const CommandResult r = RunCtl({"-p", station.path(), "scan", "--first", "5", "--last", "9"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "站号 7\n");
 }
 
-TEST(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
-    PymodbusStation station;
+TEST_P(CtlPymodbus, AStationThatDoesNotAnswerTimesOutAfterItsRetries) {
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r =
-        RunCtl({"-p", station.path(), "-a", "2", "-r", "1", "-t", "100", "read"});
+        RunCtl({"-p", station.path(), "-b", "9600", "-a", "2", "-r", "1", "-t", "100", "read"});
     EXPECT_EQ(r.exitCode, 75);
-    EXPECT_NE(r.err.find("站号 2 无应答（共发送 2 次）"), std::string::npos) << r.err;
+    // The message names the line and where it came from: a silent station is most often the
+    // wrong device or rate.
+    const bool network = station.path().find("://") != std::string::npos;
+    EXPECT_NE(r.err.find("站号 2 无应答（" + station.path() +
+                         (network ? "，来自 --port" : "，9600 波特，来自 --port 和 --baud") +
+                         "；共发送 2 次）"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
-TEST(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
+TEST_P(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     // Registers 0..12 only: the write to 0x0A05 is an illegal data address.
-    PymodbusStation station;
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r =
         RunCtl({"-p", station.path(), "-f", "json", "param", "set", "0", "1.5"});
@@ -67,17 +90,17 @@ TEST(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     EXPECT_NE(e["message"].get<std::string>().find("非法数据地址"), std::string::npos);
 }
 
-TEST(CtlPymodbus, AWriteThatDoesNotReadBackIsAVerifyFailure) {
+TEST_P(CtlPymodbus, AWriteThatDoesNotReadBackIsAVerifyFailure) {
     // The write to 0x0A05 lands in a plain register that register 5 does not mirror.
-    PymodbusStation station({"--wide"});
+    PymodbusStation station(With({"--wide"}));
     ASSERT_TRUE(station.ok());
     const CommandResult r = RunCtl({"-p", station.path(), "param", "set", "0", "1.5"});
     EXPECT_EQ(r.exitCode, 65);
     EXPECT_NE(r.err.find("读回值 1.0000 与写入值 1.5000 不符"), std::string::npos) << r.err;
 }
 
-TEST(CtlPymodbus, PollAgainstTheServer) {
-    PymodbusStation station;
+TEST_P(CtlPymodbus, PollAgainstTheServer) {
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     const CommandResult r =
         RunCtl({"-p", station.path(), "-f", "csv", "poll", "-i", "20", "-n", "3"});
@@ -94,8 +117,8 @@ TEST(CtlPymodbus, PollAgainstTheServer) {
     }
 }
 
-TEST(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
-    PymodbusStation station;
+TEST_P(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
+    PymodbusStation station(With({}));
     ASSERT_TRUE(station.ok());
     ChildProcess poll(CtlArgv({"-p", station.path(), "-f", "json", "poll", "-i", "20"}));
     ASSERT_TRUE(poll.started());
@@ -113,6 +136,11 @@ TEST(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
     EXPECT_EQ(s["bad_replies"], 0);
     EXPECT_EQ(s["exceptions"], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CtlPymodbus,
+                         ::testing::Values(Way{"SerialLine", {}}, Way{"ModbusTcp", {"--tcp"}},
+                                           Way{"RtuOverTcp", {"--rtu-over-tcp"}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kt7604::testing

@@ -128,5 +128,13 @@ TEST_P(FailureTextTest, OneLineAfterWhoAsked) {
 INSTANTIATE_TEST_SUITE_P(Results, FailureTextTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FailureTextOfATimeout, NamesTheLineWhenItIsGiven) {
+    transport::Result r = Ended(transport::Outcome::Timeout);
+    r.attempts = 2;
+    EXPECT_EQ(
+        ctl::FailureText(r, "站号 1", "/dev/ttyS0，9600 波特，来自 ~/.config/kt7604/comm.set"),
+        "站号 1 无应答（/dev/ttyS0，9600 波特，来自 ~/.config/kt7604/comm.set；共发送 2 次）");
+}
+
 }  // namespace
 }  // namespace kt7604::testing

@@ -79,5 +79,93 @@ TEST_P(PortChoiceTest, DeviceAndRate) {
 INSTANTIATE_TEST_SUITE_P(Ports, PortChoiceTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+struct OriginCase {
+    std::string name;
+    std::optional<std::string> port;
+    std::optional<int> baud;
+    std::map<std::string, std::string> environment;
+    std::string line;  // DescribeLine of the choice; the comm.set lies in HOME/.config/kt7604
+    friend void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PortOriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(PortOriginTest, TheLineSaysWhereItsDeviceAndRateCameFrom) {
+    const OriginCase& c = GetParam();
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / ".config" / "kt7604");
+    const std::filesystem::path file = dir.path() / ".config" / "kt7604" / "comm.set";
+    std::ofstream(file, std::ios::binary) << "1,19200\r\n";
+    std::map<std::string, std::string> environment = c.environment;
+    environment["HOME"] = dir.path().string();
+    const auto env = [&](const std::string& name) -> std::optional<std::string> {
+        const auto it = environment.find(name);
+        return it == environment.end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto chosen = ChoosePort(c.port, c.baud, file, env);
+    ASSERT_TRUE(std::holds_alternative<PortChoice>(chosen));
+    EXPECT_EQ(DescribeLine(std::get<PortChoice>(chosen)), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortOriginTest,
+    ::testing::Values(
+        OriginCase{"AllFromCommSet",
+                   std::nullopt,
+                   std::nullopt,
+                   {},
+                   "/dev/ttyS0，19200 波特，来自 ~/.config/kt7604/comm.set"},
+        OriginCase{
+            "CommSetPortMappedByTheVariable",
+            std::nullopt,
+            std::nullopt,
+            {{"KT7604_COM1", "/dev/ttyUSB3"}},
+            "/dev/ttyUSB3，19200 波特，来自 ~/.config/kt7604/comm.set（COM1 由 KT7604_COM1 指定）"},
+        OriginCase{"CommSetPortAndGivenRate",
+                   std::nullopt,
+                   4800,
+                   {},
+                   "/dev/ttyS0，4800 波特，来自 ~/.config/kt7604/comm.set，波特率来自 --baud"},
+        OriginCase{"PathAndRateGiven",
+                   "/dev/pts/3",
+                   9600,
+                   {},
+                   "/dev/pts/3，9600 波特，来自 --port 和 --baud"},
+        OriginCase{"PathGivenRateFromCommSet",
+                   "/dev/pts/3",
+                   std::nullopt,
+                   {},
+                   "/dev/pts/3，19200 波特，来自 --port，波特率来自 ~/.config/kt7604/comm.set"},
+        OriginCase{"NumberGiven",
+                   "4",
+                   9600,
+                   {},
+                   "/dev/ttyS3，9600 波特，来自 --port 4（COM4 即 /dev/ttyS3）和 --baud"},
+        OriginCase{
+            "ComNameMappedByTheVariable",
+            "COM4",
+            9600,
+            {{"KT7604_COM4", "/dev/ttyUSB0"}},
+            "/dev/ttyUSB0，9600 波特，来自 --port COM4（COM4 由 KT7604_COM4 指定）和 --baud"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MissingPortHint, SaysWhatTheNumberMapsToTheVariableAndWhatThereIs) {
+    const auto env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    const auto chosen = ChoosePort("4", 9600, "/nonexistent/comm.set", env);
+    ASSERT_TRUE(std::holds_alternative<PortChoice>(chosen));
+    const PortChoice& port = std::get<PortChoice>(chosen);
+    EXPECT_EQ(MissingPortHint(port, {"/dev/serial/by-id/usb-FTDI_1-if00-port0", "/dev/ttyUSB0"}),
+              "COM4 对应 /dev/ttyS3；可用环境变量 KT7604_COM4 指定其他设备（如 "
+              "KT7604_COM4=/dev/ttyUSB0），或用 --port 直接给出设备路径；本机现有的串口设备："
+              "/dev/serial/by-id/usb-FTDI_1-if00-port0、/dev/ttyUSB0");
+    EXPECT_EQ(MissingPortHint(port, {}),
+              "COM4 对应 /dev/ttyS3；可用环境变量 KT7604_COM4 指定其他设备（如 "
+              "KT7604_COM4=/dev/ttyUSB0），或用 --port 直接给出设备路径；"
+              "本机没有找到串口设备（USB 转换器是否已插好？）");
+    const auto byPath = ChoosePort("/dev/ttyUSB9", 9600, "/nonexistent/comm.set", env);
+    EXPECT_EQ(MissingPortHint(std::get<PortChoice>(byPath), {"/dev/ttyUSB0"}),
+              "本机现有的串口设备：/dev/ttyUSB0");
+}
+
 }  // namespace
 }  // namespace kt7604::ctl

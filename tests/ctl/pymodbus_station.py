@@ -9,21 +9,49 @@ relay give both a path. The first line on stdout is the path for kt7604ctl.
   --unit N   station address (default 1); other stations stay silent
   --wide     hold registers 0..0x0BFF, so that writes to 0x0A05.. are accepted (they do not
              reach registers 5..12, so a read-back differs)
+  --tcp      pymodbus's TCP server instead, as a Modbus TCP gateway on 127.0.0.1; the first
+             line is then tcp://127.0.0.1:PORT
+  --rtu-over-tcp
+             the serial server behind socat (TCP-LISTEN on 127.0.0.1 to the pseudo-terminal),
+             as a serial device server in transparent mode; the first line is then
+             rtu+tcp://127.0.0.1:PORT
 """
 import argparse
 import asyncio
 import logging
 import os
 import signal
+import socket
+import subprocess
 import sys
+import time
 import tty
 
 from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                 ModbusSlaveContext)
-from pymodbus.server import StartAsyncSerialServer
+from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
 from pymodbus.transaction import ModbusRtuFramer
 
 REGISTERS = [1234, 456, 25, 61, 1013, 10000, 1, 10, 500, 500, 500, 500, 500]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_listening(port):
+    """Until something listens on 127.0.0.1 at the port, seen in the kernel's table rather
+    than by connecting (socat would start a child for the probe)."""
+    wanted = f"0100007F:{port:04X}"
+    while True:
+        with open("/proc/net/tcp") as table:
+            for row in table.readlines()[1:]:
+                fields = row.split()
+                if fields[1] == wanted and fields[3] == "0A":
+                    return
+        time.sleep(0.01)  # the table is looked at again; socat starts within milliseconds
 
 
 def relay(loop, a, b):
@@ -42,6 +70,8 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--unit", type=int, default=1)
     parser.add_argument("--wide", action="store_true")
+    parser.add_argument("--tcp", action="store_true")
+    parser.add_argument("--rtu-over-tcp", action="store_true")
     args = parser.parse_args()
     logging.disable(logging.CRITICAL)
 
@@ -52,23 +82,51 @@ async def main():
     slave = ModbusSlaveContext(hr=block, zero_mode=True)
     context = ModbusServerContext(slaves={args.unit: slave}, single=False)
 
+    loop = asyncio.get_running_loop()
+    stop = asyncio.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+
+    if args.tcp:
+        port = free_port()
+        server = await StartAsyncTcpServer(
+            context=context, address=("127.0.0.1", port), ignore_missing_slaves=True,
+            allow_reuse_address=True, defer_start=True)
+        serving = asyncio.create_task(server.serve_forever())
+        await loop.run_in_executor(None, wait_listening, port)
+        print(f"tcp://127.0.0.1:{port}", flush=True)
+        await stop.wait()
+        serving.cancel()
+        await server.shutdown()
+        return
+
     server_master, server_slave = os.openpty()
     tool_master, tool_slave = os.openpty()
     for fd in (server_slave, tool_slave):
         tty.setraw(fd)
-    loop = asyncio.get_running_loop()
     relay(loop, server_master, tool_master)
-    stop = asyncio.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        loop.add_signal_handler(sig, stop.set)
 
     server = await StartAsyncSerialServer(
         context=context, framer=ModbusRtuFramer, port=os.ttyname(server_slave),
         baudrate=9600, ignore_missing_slaves=True, defer_start=True)
     await server.start()
-    print(os.ttyname(tool_slave), flush=True)
     serving = asyncio.create_task(server.serve_forever())
+    pipe = None
+    if args.rtu_over_tcp:
+        port = free_port()
+        pipe = subprocess.Popen(
+            # One connection at a time (max-children), each ended soon after its client
+            # goes (-t), so that no two ever read the pseudo-terminal.
+            ["socat", "-t", "0.05", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork,max-children=1",
+             f"FILE:{os.ttyname(tool_slave)},raw,echo=0"])
+        await loop.run_in_executor(None, wait_listening, port)
+        print(f"rtu+tcp://127.0.0.1:{port}", flush=True)
+    else:
+        print(os.ttyname(tool_slave), flush=True)
     await stop.wait()
+    if pipe:
+        pipe.terminate()
+        pipe.wait()
     serving.cancel()
     await server.shutdown()
 

@@ -44,6 +44,16 @@ else
 fi
 grep -v '^running with root privileges' "$work/lintian.txt" || true
 
+# The description tells of every program the package installs.
+description=$(dpkg-deb -f "$deb" Description)
+for program in kt7604 kt7604ctl kt7604-bridge kt7604-sim; do
+  if grep -qw -- "$program" <<<"$description"; then
+    pass "description names $program"
+  else
+    fail "the package's description does not name $program"
+  fi
+done
+
 root=$work/root
 mkdir -p "$root"
 dpkg-deb -x "$deb" "$root"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,31 +105,52 @@ INSTANTIATE_TEST_SUITE_P(
         AccessRow{"Missing", false, 0, false, DeviceAccess::Missing}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PermissionHintTest, NamesTheDialoutGroupAndTheCommand) {
+struct HintRow {
+    const char* name;
+    const char* group;  // the device's group
+    mode_t mode;
+    const char* join;  // the group the hint tells to join; nullptr: owner and mode instead
+    friend void PrintTo(const HintRow& r, std::ostream* os) { *os << r.name; }
+};
+
+class PermissionHintTest : public ::testing::TestWithParam<HintRow> {};
+
+TEST_P(PermissionHintTest, NamesAGroupOnlyWhenJoiningItWouldHelp) {
+    const HintRow& row = GetParam();
     TempDir dir;
     const std::filesystem::path device = dir.path() / "ttyUSB0";
     std::ofstream(device).put('x');
-    const std::optional<gid_t> dialout = GroupId("dialout");
-    if (!dialout || ::chown(device.c_str(), ::geteuid(), *dialout) != 0) {
-        GTEST_SKIP() << "cannot give the device to dialout here";
+    const std::optional<gid_t> gid = GroupId(row.group);
+    if (!gid || ::chown(device.c_str(), ::geteuid(), *gid) != 0) {
+        GTEST_SKIP() << "cannot give the device to " << row.group << " here";
     }
-    EXPECT_EQ(PermissionHint(device.string()),
-              "no permission to open " + device.string() +
-                  ": add yourself to the group dialout with `sudo usermod -aG dialout $USER`, "
-                  "then log in again");
+    ASSERT_EQ(::chmod(device.c_str(), row.mode), 0);
+    const std::string hint = PermissionHint(device.string());
+    if (row.join != nullptr) {
+        EXPECT_EQ(hint, "no permission to open " + device.string() +
+                            ": add yourself to the group " + row.join + " with `sudo usermod -aG " +
+                            row.join + " $USER`, then log in again");
+        return;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(row.mode));
+    EXPECT_EQ(hint.find("usermod"), std::string::npos) << hint;
+    EXPECT_NE(hint.find(std::string("group ") + row.group + " with mode " + mode),
+              std::string::npos)
+        << hint;
+    EXPECT_NE(hint.find("joining a group would not help"), std::string::npos) << hint;
 }
 
-TEST(PermissionHintTest, NamesTheGroupThatOwnsAnotherDevice) {
-    TempDir dir;
-    const std::filesystem::path device = dir.path() / "ttyACM0";
-    std::ofstream(device).put('x');
-    const std::optional<gid_t> tty = GroupId("tty");
-    if (!tty || ::chown(device.c_str(), ::geteuid(), *tty) != 0) {
-        GTEST_SKIP() << "cannot give the device to tty here";
-    }
-    EXPECT_NE(PermissionHint(device.string()).find("`sudo usermod -aG tty $USER`"),
-              std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PermissionHintTest,
+    ::testing::Values(HintRow{"DialoutAsDebianHasIt", "dialout", 0660, "dialout"},
+                      HintRow{"AnotherGroupThatMayUseIt", "tty", 0660, "tty"},
+                      HintRow{"RootsGroupIsNeverToJoin", "root", 0660, nullptr},
+                      HintRow{"OwnerOnly", "root", 0600, nullptr},
+                      HintRow{"DialoutButOwnerOnly", "dialout", 0600, nullptr},
+                      HintRow{"GroupMayOnlyRead", "dialout", 0640, nullptr},
+                      HintRow{"PseudoTerminalGroupMayOnlyWrite", "tty", 0620, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenFailureHintTest, GivenOnlyWhenPermissionIsTheReason) {
     TempDir dir;

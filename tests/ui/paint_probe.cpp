@@ -21,6 +21,12 @@ QImage ShotOfActive(QWidget& window, bool& ok) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+bool PaintedUpTo(QLabel* label) {
+    PaintCounter paints(label);
+    label->setText(QString::number(label->text().toLongLong() + 1));
+    return WaitUntil([&paints] { return paints.paints() > 0; });
+}
+
 std::string Differences(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) {
         return "sizes differ";

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QObject>
 #include <QWidget>
 #include <string>
@@ -31,6 +32,11 @@ private:
 // Makes `window` the active window, lets every repaint that is due run, and returns the
 // pixels of its backing store. False in `ok` when the window did not become active.
 QImage ShotOfActive(QWidget& window, bool& ok);
+
+// Gives `label` a new caption and runs the loop until it has been painted: every repaint asked
+// for before it has been painted by then, in that pass or an earlier one. False when it is
+// not painted in time.
+bool PaintedUpTo(QLabel* label);
 
 // Empty when both pictures are alike; otherwise how many pixels differ and the first of them.
 std::string Differences(const QImage& a, const QImage& b);

@@ -176,20 +176,10 @@ protected:
         ASSERT_FALSE(state->hasFocus());
     }
 
-    // Runs the loop until a new caption of lblCounter has been painted: every repaint asked
-    // for before it has been painted by then, in the same pass or an earlier one.
-    bool PaintedUpToHere() {
-        QWidget* counter = Find("lblCounter");
-        testing::PaintCounter paints(counter);
-        window.lblCounter().SetCaption(std::to_string(++fence_));
-        return testing::WaitUntil([&paints] { return paints.paints() > 0; });
-    }
+    bool PaintedUpToHere() { return testing::PaintedUpTo(Find<QLabel>("lblCounter")); }
 
     QLineEdit* value = Find<QLineEdit>("txtValue(2)");
     QPlainTextEdit* state = Find<QPlainTextEdit>("txtState");
-
-private:
-    int fence_ = 1000;
 };
 
 TEST_F(ShownWindowWritesTest, WriteReachesItsWidgetAtOnce) {

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/qt_wait.h"
 #include "tests/ui/paint_probe.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/frm_main.h"
 
 namespace kt7604 {
@@ -128,10 +128,9 @@ void PrintTo(const LampCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LampToTheFrontTest : public ::testing::TestWithParam<LampCase> {
+class LampToTheFrontTest : public testing::WindowTest,
+                           public ::testing::WithParamInterface<LampCase> {
 protected:
-    frmMain window;
-
     void SetUp() override {
         window.show();
         bool active = false;
@@ -139,24 +138,7 @@ protected:
         ASSERT_TRUE(active);
     }
 
-    QWidget* Find(const char* name) {
-        QWidget* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return widget;
-    }
-
-    // Runs the loop until a new caption of lblCounter has been painted: every repaint asked
-    // for before it has been painted by then.
-    bool PaintedUpToHere() {
-        PaintCounter paints(Find("lblCounter"));
-        window.lblCounter().SetCaption(std::to_string(++fence_));
-        return WaitUntil([&paints] { return paints.paints() > 0; });
-    }
-
-private:
-    int fence_ = 1000;
+    bool PaintedUpToHere() { return testing::PaintedUpTo(Find<QLabel>("lblCounter")); }
 };
 
 // The green and yellow lamps are opaque pictures: coming to the front, over either of the

@@ -1,0 +1,177 @@
+// kt7604ctl on network ports against the simulator listening as a Modbus TCP gateway or a
+// device server: commands, the exit status of each fault the network adds, and ports
+// written wrong. On 127.0.0.1 and [::1].
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/ctl/ctl_process.h"
+#include "tests/e2e/logged_sim.h"
+
+namespace kt7604::testing {
+namespace {
+
+struct NetworkCase {
+    std::string name;
+    std::string listen;  // the simulator's --listen, port 0
+    std::vector<std::string> simOptions;
+    std::vector<std::string> args;  // after -p ADDRESS
+    int exitCode;
+    std::string outHas;
+    std::string errHas;
+    friend void PrintTo(const NetworkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlOnNetwork : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(CtlOnNetwork, EndsWithItsStatus) {
+    const NetworkCase& c = GetParam();
+    std::vector<std::string> options = {"--listen", c.listen, "--measurements",
+                                        "500,600,22,45,1013"};
+    options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+    LoggedSim sim(options);
+    ASSERT_TRUE(sim.ok());
+    std::vector<std::string> args = {"-p", sim.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult r = RunCtl(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, CtlOnNetwork,
+    ::testing::Values(NetworkCase{"GatewayRead",
+                                  "tcp://127.0.0.1:0",
+                                  {},
+                                  {"-f", "csv", "read"},
+                                  0,
+                                  ",1,500,600,22,45,1013\n",
+                                  ""},
+                      NetworkCase{"GatewayReadOverIpv6",
+                                  "tcp://[::1]:0",
+                                  {},
+                                  {"-f", "csv", "read"},
+                                  0,
+                                  ",1,500,600,22,45,1013\n",
+                                  ""},
+                      NetworkCase{"GatewayParamSetReadsBack",
+                                  "tcp://127.0.0.1:0",
+                                  {},
+                                  {"-f", "json", "param", "set", "0", "1.2345"},
+                                  0,
+                                  "{\"row\":0,\"value\":1.2345}",
+                                  ""},
+                      NetworkCase{"GatewayScanFindsTheBus",
+                                  "tcp://127.0.0.1:0",
+                                  {"--address", "2,5"},
+                                  {"-f", "csv", "scan", "--first", "1", "--last", "6"},
+                                  0,
+                                  "station\n2\n5\n",
+                                  ""},
+                      NetworkCase{"GatewayPollCount",
+                                  "tcp://127.0.0.1:0",
+                                  {},
+                                  {"-f", "csv", "poll", "-i", "10", "-n", "3"},
+                                  0,
+                                  ",1,500,600,22,45,1013\n",
+                                  ""},
+                      NetworkCase{"GatewayOtherTransactionIsABadReply",
+                                  "tcp://127.0.0.1:0",
+                                  {"--bad-crc-every", "1"},
+                                  {"read"},
+                                  76,
+                                  "",
+                                  "事务号不符"},
+                      NetworkCase{"GatewayOtherUnitIsABadReply",
+                                  "tcp://127.0.0.1:0",
+                                  {"--wrong-station-every", "1"},
+                                  {"read"},
+                                  76,
+                                  "",
+                                  "站号不符"},
+                      NetworkCase{"GatewaySilenceIsATimeout",
+                                  "tcp://127.0.0.1:0",
+                                  {"--drop-every", "1"},
+                                  {"-t", "100", "read"},
+                                  75,
+                                  "",
+                                  "，来自 --port；共发送 2 次）"},
+                      NetworkCase{"GatewayTargetFailedIsAnException",
+                                  "tcp://127.0.0.1:0",
+                                  {"--absent-unit-exception"},
+                                  {"-f", "json", "--station", "9", "read"},
+                                  69,
+                                  "",
+                                  "\"code\":11"},
+                      NetworkCase{"DeviceServerRead",
+                                  "rtu+tcp://127.0.0.1:0",
+                                  {},
+                                  {"-f", "csv", "read"},
+                                  0,
+                                  ",1,500,600,22,45,1013\n",
+                                  ""},
+                      NetworkCase{"DeviceServerBadCheckCode",
+                                  "rtu+tcp://[::1]:0",
+                                  {"--bad-crc-every", "1"},
+                                  {"read"},
+                                  76,
+                                  "",
+                                  "校验码错误"},
+                      NetworkCase{"DeviceServerAddressSet",
+                                  "rtu+tcp://127.0.0.1:0",
+                                  {},
+                                  {"address", "set", "7"},
+                                  0,
+                                  "站号 7",
+                                  ""}),
+    [](const auto& info) { return info.param.name; });
+
+// A port that nothing listens at: one the system gave out and took back.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(CtlOnNetwork, ARefusedConnectionIsAPortErrorNamingHostAndPort) {
+    const std::string port = std::to_string(FreePort());
+    for (const std::string& url :
+         {"tcp://127.0.0.1:" + port, "tcp://[::1]:" + port, "rtu+tcp://127.0.0.1:" + port}) {
+        const CommandResult r = RunCtl({"-p", url, "-f", "json", "read"});
+        EXPECT_EQ(r.exitCode, 74) << url;
+        EXPECT_NE(r.err.find("\"category\":\"port\""), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("无法连接 " + url + "：连接被拒绝"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(CtlOnNetwork, APortWrittenWrongIsAUsageErrorBeforeAnythingIsSent) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"rtu+tcp://127.0.0.1", "未给端口"},
+        {"tcp://::1:502", "主机名无效（IPv6 地址须加方括号"},
+        {"udp://127.0.0.1:502", "应为 tcp://主机:端口"},
+        {"tcp://127.0.0.1:70000", "端口应为 1..65535"},
+    };
+    for (const auto& [url, why] : cases) {
+        const CommandResult r = RunCtl({"-p", url, "read"});
+        EXPECT_EQ(r.exitCode, 64) << url;
+        EXPECT_NE(r.err.find("网络端口 " + url + " 无效：" + why), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace kt7604::testing
