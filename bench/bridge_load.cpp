@@ -167,23 +167,24 @@ int Outage(const Options& o, testing::Broker& broker, testing::Subscriber& sub,
         std::cerr << "bridge_load: mosquitto did not start again\n";
         return 1;
     }
-    // Delivered when the count of the outage's readings stops growing.
-    const auto inOutage = [&](const std::vector<testing::Received>& all) {
-        std::size_t n = 0;
-        for (const testing::Received& r : all) {
+    // The queue goes out in the order taken: once a reading taken a second after the outage
+    // has come, every reading of the outage that is coming has come.
+    std::size_t delivered = 0;
+    std::size_t seen = 0;
+    bool after = false;
+    const auto done = [&](const std::vector<testing::Received>& all) {
+        for (; seen < all.size(); ++seen) {
+            const testing::Received& r = all[seen];
             if (r.topic.ends_with("/state")) {
                 const auto taken = ParseTime(nlohmann::json::parse(r.payload)["time"]);
-                n += taken && *taken >= from && *taken <= to;
+                delivered += taken && *taken >= from && *taken <= to;
+                after = after || (taken && *taken > to + std::chrono::seconds(1));
             }
         }
-        return n;
+        return after;
     };
-    std::size_t delivered = 0;
-    for (int still = 0; still < 3;) {
-        sub.WaitFor([](const auto&) { return false; }, milliseconds(1000), drain);
-        const std::size_t now = inOutage(sub.Messages());
-        still = now == delivered && now > 0 ? still + 1 : 0;
-        delivered = now;
+    if (!sub.WaitFor(done, std::chrono::seconds(120), drain)) {
+        std::cerr << "bridge_load: the readings of the outage did not all come\n";
     }
     const double cpuShare = w.cpuSeconds / w.elapsed * 100.0;
     std::printf(
