@@ -3,9 +3,12 @@
 // received by a subscriber. Prints the share of readings that arrived within their interval,
 // the reading's age at the subscriber (reply complete to message received), the bridge's CPU
 // as a share of one core, the CPU one reading costs, and its resident memory. The queue is
-// kept on disk (the spool, in the run's own directory) unless --spool off.
+// kept on disk (the spool, in the run's own directory) unless --spool off. With --network tcp
+// (or rtu+tcp) each line is a simulator listening on 127.0.0.1 as a Modbus TCP gateway (or a
+// device server) instead, reached by the bridge over TCP.
 //
 //   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
+//               [--network tcp|rtu+tcp]
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,11 +45,19 @@ struct Options {
     int intervalMs = 1000;
     int seconds = 30;
     bool spool = true;
+    std::string network;  // empty: pseudo-terminals; "tcp" or "rtu+tcp"
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--network" && i + 1 < argc) {
+            o.network = argv[++i];
+            if (o.network != "tcp" && o.network != "rtu+tcp") {
+                return false;
+            }
+            continue;
+        }
         if (arg == "--spool" && i + 1 < argc) {
             const std::string v = argv[++i];
             if (v != "on" && v != "off") {
@@ -118,7 +129,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
-                     "[--seconds S] [--spool on|off]\n";
+                     "[--seconds S] [--spool on|off] [--network tcp|rtu+tcp]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -141,12 +152,22 @@ int main(int argc, char** argv) {
            << (dir.path() / "spool").string() << "\"\n";
     for (int l = 0; l < o.lines; ++l) {
         const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
-        const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
-        sims.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
-            KT7604_SIM_PATH, "--link", link, "--address", "1-" + std::to_string(count)}));
-        if (!sims.back()->ReadLine(testing::kArrives)) {
+        std::string link = (dir.path() / ("line" + std::to_string(l))).string();
+        std::vector<std::string> args = {KT7604_SIM_PATH, "--address",
+                                         "1-" + std::to_string(count)};
+        if (o.network.empty()) {
+            args.insert(args.end(), {"--link", link});
+        } else {
+            args.insert(args.end(), {"--listen", o.network + "://127.0.0.1:0"});
+        }
+        sims.push_back(std::make_unique<testing::ChildProcess>(args));
+        const std::optional<std::string> first = sims.back()->ReadLine(testing::kArrives);
+        if (!first) {
             std::cerr << "bridge_load: kt7604-sim did not start\n";
             return 1;
+        }
+        if (!o.network.empty()) {
+            link = *first;  // the address it listens at
         }
         config << "[[line]]\nname = \"line" << l << "\"\nport = \"" << link << "\"\n";
         for (int a = 1; a <= count; ++a) {
@@ -214,10 +235,14 @@ int main(int argc, char** argv) {
     const bench::Spread age = bench::SpreadOf(ages);
     const double cpuShare = (cpu1 - cpu0) / elapsed * 100.0;
     std::printf(
-        "%d stations on %d lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
+        "%d stations on %d %s lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
         "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
         "%zu\n",
-        o.stations, o.lines, o.intervalMs, stretch, elapsed, received, expected,
+        o.stations, o.lines,
+        o.network.empty()    ? "pseudo-terminal"
+        : o.network == "tcp" ? "Modbus TCP"
+                             : "RTU over TCP",
+        o.intervalMs, stretch, elapsed, received, expected,
         100.0 * static_cast<double>(received) / expected, inInterval, gaps,
         gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
         readingTimes.size());
