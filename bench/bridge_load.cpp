@@ -3,10 +3,12 @@
 // received by a subscriber. Prints the share of readings that arrived within their interval,
 // the reading's age at the subscriber (reply complete to message received), the bridge's CPU
 // as a share of one core, the CPU one reading costs, and its resident memory. The queue is
-// kept on disk (the spool, in the run's own directory) unless --spool off.
+// kept on disk (the spool, in the run's own directory) unless --spool off. With --network tcp
+// (or rtu+tcp) each line is a simulator listening on 127.0.0.1 as a Modbus TCP gateway (or a
+// device server) instead, reached by the bridge over TCP.
 //
 //   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
-//               [--outage-s S] [--paced]
+//               [--outage-s S] [--paced] [--network tcp|rtu+tcp]
 //
 // --paced: each simulated bus answers as late as a real line at 9600 baud would (kt7604-sim
 // --paced), not the moment a pseudo-terminal allows.
@@ -53,6 +55,7 @@ struct Options {
     bool spool = true;
     int outageSeconds = 0;  // then the broker away this long, measured apart
     bool paced = false;     // replies as late as a real line at 9600 baud brings them
+    std::string network;    // empty: pseudo-terminals; "tcp" or "rtu+tcp"
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -60,6 +63,13 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (arg == "--paced") {
             o.paced = true;
+            continue;
+        }
+        if (arg == "--network" && i + 1 < argc) {
+            o.network = argv[++i];
+            if (o.network != "tcp" && o.network != "rtu+tcp") {
+                return false;
+            }
             continue;
         }
         if (arg == "--spool" && i + 1 < argc) {
@@ -203,7 +213,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
-                     "[--seconds S] [--spool on|off] [--outage-s S] [--paced]\n";
+                     "[--seconds S] [--spool on|off] [--outage-s S] [--paced] "
+                     "[--network tcp|rtu+tcp]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -226,16 +237,25 @@ int main(int argc, char** argv) {
            << (dir.path() / "spool").string() << "\"\n";
     for (int l = 0; l < o.lines; ++l) {
         const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
-        const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
-        std::vector<std::string> sim = {KT7604_SIM_PATH, "--link", link, "--address",
-                                        "1-" + std::to_string(count)};
-        if (o.paced) {
-            sim.push_back("--paced");
+        std::string link = (dir.path() / ("line" + std::to_string(l))).string();
+        std::vector<std::string> args = {KT7604_SIM_PATH, "--address",
+                                         "1-" + std::to_string(count)};
+        if (o.network.empty()) {
+            args.insert(args.end(), {"--link", link});
+        } else {
+            args.insert(args.end(), {"--listen", o.network + "://127.0.0.1:0"});
         }
-        sims.push_back(std::make_unique<testing::ChildProcess>(sim));
-        if (!sims.back()->ReadLine(testing::kArrives)) {
+        if (o.paced) {
+            args.push_back("--paced");
+        }
+        sims.push_back(std::make_unique<testing::ChildProcess>(args));
+        const std::optional<std::string> first = sims.back()->ReadLine(testing::kArrives);
+        if (!first) {
             std::cerr << "bridge_load: kt7604-sim did not start\n";
             return 1;
+        }
+        if (!o.network.empty()) {
+            link = *first;  // the address it listens at
         }
         config << "[[line]]\nname = \"line" << l << "\"\nport = \"" << link << "\"\n";
         for (int a = 1; a <= count; ++a) {
@@ -296,11 +316,15 @@ int main(int argc, char** argv) {
     const bench::Spread age = bench::SpreadOf(ages);
     const double cpuShare = w.cpuSeconds / elapsed * 100.0;
     std::printf(
-        "%d stations on %d%s lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
-        "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
-        "%zu\n",
-        o.stations, o.lines, o.paced ? " paced" : "", o.intervalMs, stretch, elapsed, received,
-        expected, 100.0 * static_cast<double>(received) / expected, inInterval, gaps,
+        "%d stations on %d %s%s lines at %d ms (stretched x%.2f), %.0f s: %zu readings of "
+        "%.0f expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations "
+        "heard %zu\n",
+        o.stations, o.lines, o.paced ? "paced " : "",
+        o.network.empty()    ? "pseudo-terminal"
+        : o.network == "tcp" ? "Modbus TCP"
+                             : "RTU over TCP",
+        o.intervalMs, stretch, elapsed, received, expected,
+        100.0 * static_cast<double>(received) / expected, inInterval, gaps,
         gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
         readingTimes.size());
     std::printf(

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QSocketNotifier>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "bridge/connection_failure.h"
 
@@ -24,6 +27,16 @@ std::string Why(int rc) {
         return mosquitto_strerror(rc) + std::string(": ") + std::strerror(errno);
     }
     return mosquitto_strerror(rc);
+}
+
+// The first of the named files that this process cannot open for reading, with the reason.
+std::string Unreadable(const std::vector<std::pair<const char*, std::string>>& files) {
+    for (const auto& [what, path] : files) {
+        if (!path.empty() && access(path.c_str(), R_OK) != 0) {
+            return std::string(what) + " " + path + " (" + std::strerror(errno) + ")";
+        }
+    }
+    return "one of its files";
 }
 
 }  // namespace
@@ -86,11 +99,12 @@ bool MqttClient::Configure(std::string& error) {
         rc = mosquitto_tls_set(mosq_, settings_.tlsCaFile.c_str(), nullptr,
                                file(settings_.tlsCertFile), file(settings_.tlsKeyFile), nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            error = "TLS with the CA file " + settings_.tlsCaFile +
-                    (settings_.tlsCertFile.empty()
-                         ? std::string()
-                         : " and the client certificate " + settings_.tlsCertFile) +
-                    ": " + Why(rc) + " (a file cannot be read)";
+            // libmosquitto opens each file here and says only that an argument is wrong.
+            error = "TLS: " +
+                    Unreadable({{"the CA file", settings_.tlsCaFile},
+                                {"the client certificate", settings_.tlsCertFile},
+                                {"the client key", settings_.tlsKeyFile}}) +
+                    " cannot be read";
             return false;
         }
         // The broker's certificate is always verified, its host name included.

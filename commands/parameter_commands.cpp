@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "modbus/words.h"
 #include "sensor/number_input.h"
 #include "sensor/parameters.h"
 
@@ -14,7 +15,7 @@ std::optional<std::uint16_t> RegisterOf(const transport::Result& r) {
     if (!r.ok() || r.reply.size() != 7) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(r.reply[3] * 256U + r.reply[4]);
+    return WordAt(r.reply, 3);
 }
 
 }  // namespace

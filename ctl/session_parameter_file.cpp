@@ -122,10 +122,12 @@ void Session::WriteLoaded(std::size_t index) {
             if (!w.result.ok() || !w.readBack) {
                 ReportFailure(w.result,
                               who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
-                // A write whose echo or read-back went missing may have taken effect.
-                (w.step == commands::WriteStep::Write && w.result.attempts == 0
-                     ? loadProgress_.notWritten
-                     : loadProgress_.unconfirmed)
+                // A write never sent, or refused with an exception, changed nothing; one whose
+                // echo or read-back went missing or came garbled may have taken effect.
+                const bool unchanged =
+                    w.step == commands::WriteStep::Write &&
+                    (w.result.attempts == 0 || w.result.outcome == transport::Outcome::Exception);
+                (unchanged ? loadProgress_.notWritten : loadProgress_.unconfirmed)
                     .push_back(target.row);
                 for (std::size_t i = index + 1; i < load_.rows.size(); ++i) {
                     loadProgress_.notWritten.push_back(load_.rows[i].row);

@@ -1,6 +1,7 @@
 #include "modbus/reply_check.h"
 
 #include "modbus/check_code.h"
+#include "modbus/words.h"
 #include "sensor/registers.h"
 
 namespace kt7604 {
@@ -11,10 +12,6 @@ constexpr std::size_t kExceptionReplyLength = 5;
 constexpr std::size_t kWriteEchoLength = 8;
 constexpr std::size_t kRequestLength = 8;
 
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] * 256U + bytes[at + 1]);
-}
-
 }  // namespace
 
 std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request) {
@@ -23,9 +20,9 @@ std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request) {
     }
     switch (request[1]) {
         case sensor::kReadHoldingRegisters:
-            return static_cast<std::size_t>(sensor::ReadReplyLength(Word(request, 4)));
+            return static_cast<std::size_t>(sensor::ReadReplyLength(WordAt(request, 4)));
         case sensor::kWriteSingleRegister:
-            return Word(request, 2) == sensor::kAddressRegister
+            return WordAt(request, 2) == sensor::kAddressRegister
                        ? static_cast<std::size_t>(sensor::kAddressChangeReplyLength)
                        : kWriteEchoLength;
         case sensor::kAddressReadFunction:
@@ -63,7 +60,7 @@ ReplyCheck CheckReply(std::span<const std::uint8_t> request, std::span<const std
     if (c.functionOk && !c.exceptionCode && request.size() == kRequestLength &&
         (request[1] == sensor::kReadHoldingRegisters ||
          request[1] == sensor::kAddressReadFunction)) {
-        c.byteCountOk = reply.size() >= 3 && reply[2] == 2U * Word(request, 4);
+        c.byteCountOk = reply.size() >= 3 && reply[2] == 2U * WordAt(request, 4);
     }
     return c;
 }

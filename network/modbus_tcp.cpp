@@ -1,6 +1,7 @@
 #include "network/modbus_tcp.h"
 
 #include "modbus/check_code.h"
+#include "modbus/words.h"
 
 namespace kt7604::network {
 namespace {
@@ -9,29 +10,20 @@ namespace {
 // header: the same PDU is 4 bytes longer as an ADU.
 constexpr std::size_t kAduOverRtu = kMbapHeaderLength - 3;
 
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-void AppendWord(std::vector<std::uint8_t>& out, std::uint16_t word) {
-    out.push_back(static_cast<std::uint8_t>(word >> 8));
-    out.push_back(static_cast<std::uint8_t>(word & 0xFF));
-}
-
 }  // namespace
 
 std::optional<MbapHeader> ReadMbapHeader(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kMbapHeaderLength) {
         return std::nullopt;
     }
-    return MbapHeader{Word(bytes, 0), Word(bytes, 2), Word(bytes, 4), bytes[6]};
+    return MbapHeader{WordAt(bytes, 0), WordAt(bytes, 2), WordAt(bytes, 4), bytes[6]};
 }
 
 std::optional<std::size_t> MbapAduLength(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kMbapHeaderLength - 1) {
         return std::nullopt;
     }
-    return kMbapHeaderLength - 1 + Word(bytes, 4);
+    return kMbapHeaderLength - 1 + WordAt(bytes, 4);
 }
 
 std::vector<std::uint8_t> MbapFromRtu(std::uint16_t transaction,

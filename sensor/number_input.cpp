@@ -51,9 +51,8 @@ bool BelowOne(std::string_view integer, std::string_view fraction, std::string_v
     return -static_cast<long long>(fracZeros) - 1 + exp < 0;
 }
 
-}  // namespace
-
-std::optional<double> ParseNumber(std::string_view text) {
+// Takes the blanks around `text` and its sign off it; true for a minus.
+bool StripBlanksAndSign(std::string_view& text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -65,6 +64,13 @@ std::optional<double> ParseNumber(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    return negative;
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text) {
+    const bool negative = StripBlanksAndSign(text);
 
     // Check the grammar first, so that from_chars never sees anything it would read
     // differently (it accepts "inf", "nan" and hexadecimal in other formats).
@@ -106,17 +112,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 std::optional<long long> ParseDecimalInteger(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = StripBlanksAndSign(text);
     if (text.empty() || Digits(text) != text.size()) {
         return std::nullopt;
     }

@@ -97,6 +97,7 @@ bool QtSerialPort::SetDevicePath(std::string path) {
 }
 
 bool QtSerialPort::SetSettings(std::string_view text) {
+    DiscardDue();
     const std::optional<LineSettings> settings = ParseLineSettings(text);
     if (!settings || (settings->stopBits == StopBits::OneAndHalf && !kOneAndHalfStopBits)) {
         return false;
@@ -111,6 +112,7 @@ bool QtSerialPort::SetSettings(std::string_view text) {
 }
 
 bool QtSerialPort::SetPortOpen(bool open) {
+    DiscardDue();
     if (!open) {
         Close();
         return true;
@@ -119,10 +121,12 @@ bool QtSerialPort::SetPortOpen(bool open) {
 }
 
 bool QtSerialPort::SetInputMode(int mode) {
+    DiscardDue();
     return mode == kInputModeBinary;
 }
 
 bool QtSerialPort::SetInputLen(int length) {
+    DiscardDue();
     if (length < 0) {
         return false;
     }
@@ -139,11 +143,35 @@ bool QtSerialPort::SetInBufferCount(int count) {
         tcp_.TakeAll();
         return true;
     }
+    if (!port_.isOpen()) {
+        return true;
+    }
+    if (notifying_ > 0) {
+        // Inside the receive handler the driver's part waits for the next call on this port,
+        // or for the handler's end, whichever comes first: the window discards twice and more
+        // in one reply with no call between, and the last discard alone drops what they all
+        // would. QSerialPort's own buffer goes now (reading it costs no system call).
+        port_.readAll();
+        discardDue_ = true;
+        return true;
+    }
+    discardDue_ = false;
     // QSerialPort's own buffer and the driver's (tcflush).
-    return !port_.isOpen() || port_.clear(QSerialPort::Input);
+    return port_.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::DiscardDue() {
+    if (!discardDue_) {
+        return;
+    }
+    discardDue_ = false;
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Input);
+    }
 }
 
 bool QtSerialPort::SetOutBufferCount(int count) {
+    DiscardDue();
     if (count != 0) {
         return false;
     }
@@ -151,10 +179,12 @@ bool QtSerialPort::SetOutBufferCount(int count) {
 }
 
 bool QtSerialPort::SetSThreshold(int threshold) {
+    DiscardDue();
     return threshold == 0;
 }
 
 bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
+    DiscardDue();
     if (threshold < 0) {
         return false;
     }
@@ -163,6 +193,7 @@ bool QtSerialPort::SetRThreshold(std::int16_t threshold) {
 }
 
 bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    DiscardDue();
     if (tcp_.Connected()) {
         return tcp_.Write(bytes);
     }
@@ -198,6 +229,7 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
+    DiscardDue();
     if (!PortOpen()) {
         return {};
     }
@@ -219,6 +251,7 @@ int QtSerialPort::InBufferCount() const {
 }
 
 void QtSerialPort::OnReadyRead() {
+    DiscardDue();
     TakeArrivedBytes();
     // readyRead comes from the event loop, never from inside a call on this interface, so the
     // notification can go out at once instead of a loop pass later.
@@ -248,7 +281,10 @@ void QtSerialPort::Notify() {
     if (onComm_) {
         // A copy, so that the handler may replace itself.
         const std::function<void()> handler = onComm_;
+        ++notifying_;
         handler();
+        --notifying_;
+        DiscardDue();
     }
 }
 
@@ -273,6 +309,7 @@ void QtSerialPort::OnErrorOccurred(QSerialPort::SerialPortError error) {
 }
 
 void QtSerialPort::ResumeReading() {
+    DiscardDue();
     resumePosted_ = false;
     if (!port_.isOpen()) {
         return;

@@ -8,7 +8,9 @@
 //   set that the device refuses leaves the previous settings in force. 1.5 stop bits are
 //   refused where the system has no such setting (everywhere but Windows).
 // - Only binary input (InputMode 1) is offered, and no transmit notification (SThreshold 0).
-//   InBufferCount and OutBufferCount take only 0, the discard.
+//   InBufferCount and OutBufferCount take only 0, the discard. Inside the receive handler the
+//   driver's discard is made at the next call on this port or when the handler returns, so
+//   that several discards with nothing between them cost one.
 // - The receive notification (CommEvent 2) is raised when bytes arrive and at least
 //   RThreshold (> 0) bytes are waiting, at once from the event loop's report of the arrival
 //   (or of reading resuming after an empty read), so never from inside a call on this
@@ -87,6 +89,8 @@ private:
     // Raises OnComm with the receive event; only ever called from the event loop.
     void Notify();
     void ResumeReading();
+    // Carries out a driver discard that SetInBufferCount(0) left for the next call.
+    void DiscardDue();
     bool DeviceLost(QSerialPort::SerialPortError error) const;
     bool Apply(const LineSettings& settings);
     bool Open();
@@ -109,6 +113,8 @@ private:
     std::int16_t commEvent_ = 0;
     std::vector<std::uint8_t> received_;
     bool resumePosted_ = false;
+    int notifying_ = 0;  // receive handlers running
+    bool discardDue_ = false;
     std::function<void()> onComm_;
     LinkFailure openError_;
     std::function<void()> onLost_;

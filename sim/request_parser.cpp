@@ -1,5 +1,6 @@
 #include "sim/request_parser.h"
 
+#include "modbus/words.h"
 #include "sim/frame.h"
 
 namespace kt7604::sim {
@@ -15,8 +16,7 @@ std::optional<RegisterWords> ReadRegisterWords(std::span<const std::uint8_t> dat
     if (data.size() != 4) {
         return std::nullopt;
     }
-    return RegisterWords{static_cast<std::uint16_t>(data[0] << 8 | data[1]),
-                         static_cast<std::uint16_t>(data[2] << 8 | data[3])};
+    return RegisterWords{WordAt(data, 0), WordAt(data, 2)};
 }
 
 }  // namespace kt7604::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modbus/words.h"
 #include "sensor/measurement.h"
 #include "sim/register_map.h"
 #include "sim/request_parser.h"
@@ -94,8 +95,7 @@ Frame Station::ReadRegisters(std::uint8_t station, std::span<const std::uint8_t>
         const std::uint16_t value = reg < kFirstParameterRegister
                                         ? readings[reg]
                                         : settings_.rows[reg - kFirstParameterRegister];
-        reply.push_back(static_cast<std::uint8_t>(value >> 8));
-        reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        AppendWord(reply, value);
     }
     AppendCheckCode(reply);
     return reply;

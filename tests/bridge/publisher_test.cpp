@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "bridge/spool_file.h"
@@ -198,6 +199,35 @@ TEST(PublisherAgainstAStrictBroker, AReadingTheBrokerClosesTheConnectionOnIsDrop
               std::string::npos)
         << logText.str();
     EXPECT_EQ(publisher.Stop(1000ms), 1U);
+}
+
+// A TLS file that went missing after the configuration was checked: set-up names it, not
+// libmosquitto's "invalid function arguments".
+TEST(PublisherSetup, NamesTheTlsFileItCannotRead) {
+    testing::TempDir dir;
+    const std::filesystem::path ca = dir.path() / "ca.crt";
+    std::ofstream(ca) << "x\n";
+    struct Case {
+        std::string cert;
+        std::string says;
+    };
+    const std::string absent = (dir.path() / "gone.crt").string();
+    for (const Case& c : {Case{absent, "the client certificate " + absent},
+                          Case{"", "the CA file " + (dir.path() / "none.crt").string()}}) {
+        BridgeConfig config = ConfigFor(1883, {"hall"});
+        config.broker.tlsCaFile = c.cert.empty() ? (dir.path() / "none.crt").string() : ca.string();
+        config.broker.tlsCertFile = c.cert.empty() ? std::string() : c.cert;
+        config.broker.tlsKeyFile = c.cert.empty() ? std::string() : ca.string();
+        std::ostringstream logText;
+        EventLog log(logText, false);
+        Publisher publisher(config, "", log);
+        std::string error;
+        EXPECT_FALSE(publisher.Setup(error));
+        EXPECT_NE(error.find("TLS: " + c.says + " (No such file or directory) cannot be read"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("Invalid function arguments"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

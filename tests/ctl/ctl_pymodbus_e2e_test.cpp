@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/ctl/ctl_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
 namespace {
@@ -88,6 +91,50 @@ TEST_P(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     EXPECT_EQ(e["category"], "exception");
     EXPECT_EQ(e["code"], 2);
     EXPECT_NE(e["message"].get<std::string>().find("非法数据地址"), std::string::npos);
+}
+
+// The {"load":...} summary on stderr of a param load in json mode.
+nlohmann::json LoadSummaryIn(const std::string& err) {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.contains("load")) {
+            return j["load"];
+        }
+    }
+    ADD_FAILURE() << "no load summary in " << err;
+    return {};
+}
+
+struct LoadOnPymodbus {
+    std::vector<std::string> stationOptions;
+    int exitCode;
+    nlohmann::json written, mismatched, notWritten;
+};
+
+TEST_P(CtlPymodbus, ALoadEndsWithOneStatusAndSaysWhichRowsTookTheirValue) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "p.json";
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":0,"value":1.5},{"row":2,"value":30}]})";
+    for (const LoadOnPymodbus& c : {
+             // An exception refuses the first write: nothing changed, the load stops there.
+             LoadOnPymodbus{{}, 69, nlohmann::json::array(), nlohmann::json::array(), {0, 2}},
+             // Both writes land where the rows are not read from: each reads back the old
+             // value, and the second row is still written after the first one's mismatch.
+             LoadOnPymodbus{
+                 {"--wide"}, 65, nlohmann::json::array(), {0, 2}, nlohmann::json::array()},
+         }) {
+        PymodbusStation station(With(c.stationOptions));
+        ASSERT_TRUE(station.ok());
+        const CommandResult r =
+            RunCtl({"-p", station.path(), "-f", "json", "param", "load", file.string()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const nlohmann::json summary = LoadSummaryIn(r.err);
+        EXPECT_EQ(summary["written"], c.written) << r.err;
+        EXPECT_EQ(summary["mismatched"], c.mismatched) << r.err;
+        EXPECT_EQ(summary["not_written"], c.notWritten) << r.err;
+    }
 }
 
 TEST_P(CtlPymodbus, AWriteThatDoesNotReadBackIsAVerifyFailure) {

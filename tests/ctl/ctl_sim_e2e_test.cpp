@@ -437,6 +437,25 @@ TEST(CtlSim, AnAddressTakenOnTheBusIsRefusedAndBothStationsStayWhereTheyWere) {
     }
 }
 
+// A value or a file is checked before the port is even opened: with a port that does not
+// exist, a refused value still ends as a usage error, not as a missing port.
+TEST(CtlSim, ARefusedValueOrFileStopsBeforeThePortOpens) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "p.json";
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":4,"value":1.5}]})";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"param", "set", "4", "1.5"},
+          std::vector<std::string>{"param", "load", file.string()}}) {
+        std::vector<std::string> args{"-p", "/dev/kt7604-no-such-port"};
+        args.insert(args.end(), command.begin(), command.end());
+        const CommandResult r = RunCtl(args);
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find("1..1000 之间的整数"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no-such-port"), std::string::npos) << r.err;
+    }
+}
+
 TEST(CtlSim, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
     LoggedSim sim;
     ASSERT_TRUE(sim.ok());

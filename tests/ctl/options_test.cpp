@@ -220,6 +220,12 @@ const std::vector<Refused> kRefused = {
      {"未知命令“frobnicate”", "read、poll、monitor、param、address 或 scan"}},
 };
 
+void ExpectSays(const std::string& message, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        EXPECT_NE(message.find(word), std::string::npos) << word << " in " << message;
+    }
+}
+
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedCommandLine, IsAUsageErrorInChinese) {
@@ -227,9 +233,7 @@ TEST_P(RefusedCommandLine, IsAUsageErrorInChinese) {
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, kExitUsage);
     EXPECT_NE(p.error.find("用 --help 查看用法"), std::string::npos) << p.error;
-    for (const std::string& word : GetParam().says) {
-        EXPECT_NE(p.error.find(word), std::string::npos) << word << " in " << p.error;
-    }
+    ExpectSays(p.error, GetParam().says);
 }
 
 struct RefusedValue {
@@ -248,9 +252,7 @@ TEST_P(RefusedParameterValue, IsAUsageErrorThatNamesTheRow) {
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, kExitUsage);
     EXPECT_NE(p.error.find("未发送任何请求"), std::string::npos) << p.error;
-    for (const std::string& word : GetParam().says) {
-        EXPECT_NE(p.error.find(word), std::string::npos) << word << " in " << p.error;
-    }
+    ExpectSays(p.error, GetParam().says);
 }
 
 INSTANTIATE_TEST_SUITE_P(

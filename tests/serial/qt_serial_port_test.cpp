@@ -1,6 +1,7 @@
 #include "serial/qt_serial_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/device_names.h"
@@ -477,6 +479,93 @@ TEST_P(QtSerialPortDiscard, BytesFromBeforeInBufferCountZeroAreNeverReturned) {
 INSTANTIATE_TEST_SUITE_P(Where, QtSerialPortDiscard, ::testing::Bool(), [](const auto& info) {
     return info.param ? "InTheAdapter" : "InTheDriver";
 });
+
+// Discards made inside the receive handler, as the window's reply handler makes them: each
+// drops what came before it, however the handler goes on.
+enum class AfterDiscard {
+    HandlerReturns,  // the discard is the handler's last call on the port
+    AnotherCall,     // another call on the port follows
+    AnotherDiscard,  // a second discard follows, nothing between
+};
+
+struct InHandlerRow {
+    const char* name;
+    AfterDiscard after;
+};
+
+void PrintTo(const InHandlerRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class QtSerialPortDiscardInHandler : public QtSerialPortTest,
+                                     public ::testing::WithParamInterface<InHandlerRow> {
+protected:
+    // Waits, without running the event loop (the handler is on the stack), until the driver
+    // of the port's side holds `count` bytes not yet read.
+    bool DriverHoldsWithoutTheLoop(int count) {
+        const QSerialPort* serial = port.findChild<QSerialPort*>();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        int queued = 0;
+        while (serial != nullptr && std::chrono::steady_clock::now() < deadline) {
+            if (::ioctl(static_cast<int>(serial->handle()), FIONREAD, &queued) == 0 &&
+                queued >= count) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+};
+
+TEST_P(QtSerialPortDiscardInHandler, DropsWhatCameBeforeIt) {
+    Open();
+    ASSERT_TRUE(port.SetRThreshold(1));
+    std::vector<std::vector<std::uint8_t>> taken;
+    bool discarded = false;
+    port.SetOnComm([&] {
+        ++notifications;
+        taken.push_back(port.Input());
+        if (discarded) {
+            return;
+        }
+        discarded = true;
+        // Bytes the far side sends while the handler runs, in the driver before the discard.
+        ASSERT_TRUE(pty.Write("OLD"));
+        ASSERT_TRUE(DriverHoldsWithoutTheLoop(3));
+        ASSERT_TRUE(port.SetInBufferCount(0));
+        switch (GetParam().after) {
+            case AfterDiscard::HandlerReturns:
+                break;
+            case AfterDiscard::AnotherCall:
+                ASSERT_TRUE(port.SetInputLen(0));
+                break;
+            case AfterDiscard::AnotherDiscard:
+                ASSERT_TRUE(port.SetInBufferCount(0));
+                break;
+        }
+    });
+    ASSERT_TRUE(pty.Write("1"));
+    ASSERT_TRUE(WaitUntil([&] { return notifications == 1; }));
+    ASSERT_TRUE(pty.Write("NEW"));
+    // Everything taken after the first notification, in as many pieces as it came.
+    const auto takenLater = [&] {
+        std::vector<std::uint8_t> later;
+        for (std::size_t i = 1; i < taken.size(); ++i) {
+            later.insert(later.end(), taken[i].begin(), taken[i].end());
+        }
+        return later;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return takenLater().size() >= 3; }));
+    EXPECT_EQ(taken.front(), B("1"));
+    EXPECT_EQ(takenLater(), B("NEW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, QtSerialPortDiscardInHandler,
+    ::testing::Values(InHandlerRow{"LastCallOfTheHandler", AfterDiscard::HandlerReturns},
+                      InHandlerRow{"FollowedByAnotherCall", AfterDiscard::AnotherCall},
+                      InHandlerRow{"FollowedByAnotherDiscard", AfterDiscard::AnotherDiscard}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtSerialPortTest, BytesFromBeforeTheOpenAreNotDelivered) {
     ASSERT_TRUE(pty.Write("STALE"));
