@@ -102,7 +102,16 @@ if [[ -x $bin/bridge_load ]]; then
   for shape in "8 1" "32 4" "64 8" "64 1" "512 16"; do
     read -r stations lines <<<"$shape"
     for spool in off on; do
-      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --spool "$spool"
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --paced \
+        --spool "$spool"
+    done
+  done
+  # The same through a 30 s broker outage, when the spool holds what the queue holds.
+  for shape in "64 8" "512 16"; do
+    read -r stations lines <<<"$shape"
+    for spool in off on; do
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 10 --outage-s 30 \
+        --paced --spool "$spool"
     done
   done
   # 64 stations on 8 Modbus TCP gateways (simulators listening on 127.0.0.1), beside 64 / 8
