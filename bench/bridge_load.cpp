@@ -3,9 +3,19 @@
 // received by a subscriber. Prints the share of readings that arrived within their interval,
 // the reading's age at the subscriber (reply complete to message received), the bridge's CPU
 // as a share of one core, the CPU one reading costs, and its resident memory. The queue is
-// kept on disk (the spool, in the run's own directory) unless --spool off.
+// kept on disk (the spool, in the run's own directory) unless --spool off. With --network tcp
+// (or rtu+tcp) each line is a simulator listening on 127.0.0.1 as a Modbus TCP gateway (or a
+// device server) instead, reached by the bridge over TCP.
 //
 //   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
+//               [--outage-s S] [--paced] [--network tcp|rtu+tcp]
+//
+// --paced: each simulated bus answers as late as a real line at 9600 baud would (kt7604-sim
+// --paced), not the moment a pseudo-terminal allows.
+//
+// --outage-s: afterwards the broker is stopped for S seconds, the bridge's CPU measured
+// meanwhile (the spool now holds the readings), then started again until every reading of
+// the outage has arrived.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +24,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,11 +53,25 @@ struct Options {
     int intervalMs = 1000;
     int seconds = 30;
     bool spool = true;
+    int outageSeconds = 0;  // then the broker away this long, measured apart
+    bool paced = false;     // replies as late as a real line at 9600 baud brings them
+    std::string network;    // empty: pseudo-terminals; "tcp" or "rtu+tcp"
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--paced") {
+            o.paced = true;
+            continue;
+        }
+        if (arg == "--network" && i + 1 < argc) {
+            o.network = argv[++i];
+            if (o.network != "tcp" && o.network != "rtu+tcp") {
+                return false;
+            }
+            continue;
+        }
         if (arg == "--spool" && i + 1 < argc) {
             const std::string v = argv[++i];
             if (v != "on" && v != "off") {
@@ -59,6 +84,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
                       : arg == "--lines"       ? &o.lines
                       : arg == "--interval-ms" ? &o.intervalMs
                       : arg == "--seconds"     ? &o.seconds
+                      : arg == "--outage-s"    ? &o.outageSeconds
                                                : nullptr;
         if (!target || i + 1 >= argc) {
             return false;
@@ -112,13 +138,83 @@ double ProcessCpuSeconds(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+struct Watched {
+    double cpuSeconds = 0;
+    double elapsed = 0;
+    long peakKiB = 0;
+};
+
+// The bridge's CPU and its largest resident set over `seconds`, its pipes kept drained.
+Watched Watch(int seconds, testing::Subscriber& sub, testing::ChildProcess& bridge) {
+    const auto drain = [&] { bridge.CollectAvailable(); };
+    Watched w;
+    const double cpu0 = ProcessCpuSeconds(bridge.pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < seconds; ++s) {
+        sub.WaitFor([](const auto&) { return false; }, milliseconds(1000), drain);
+        w.peakKiB = std::max(w.peakKiB, bench::ResidentKiB(bridge.pid()).value_or(0));
+    }
+    w.cpuSeconds = ProcessCpuSeconds(bridge.pid()) - cpu0;
+    w.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return w;
+}
+
+// The broker away for a while: the bridge's CPU meanwhile and the spool's size at the end,
+// then every reading of the outage counted at the subscriber once the broker is back.
+int Outage(const Options& o, testing::Broker& broker, testing::Subscriber& sub,
+           testing::ChildProcess& bridge, const std::filesystem::path& spoolFile) {
+    const auto drain = [&] { bridge.CollectAvailable(); };
+    if (!broker.Stop()) {
+        std::cerr << "bridge_load: mosquitto did not stop\n";
+        return 1;
+    }
+    const SystemClock::time_point from = SystemClock::now();
+    const Watched w = Watch(o.outageSeconds, sub, bridge);
+    const SystemClock::time_point to = SystemClock::now();
+    std::error_code ec;
+    const auto spoolBytes = std::filesystem::file_size(spoolFile, ec);
+    if (!broker.Start()) {
+        std::cerr << "bridge_load: mosquitto did not start again\n";
+        return 1;
+    }
+    // The queue goes out in the order taken: once a reading taken a second after the outage
+    // has come, every reading of the outage that is coming has come.
+    std::size_t delivered = 0;
+    std::size_t seen = 0;
+    bool after = false;
+    const auto done = [&](const std::vector<testing::Received>& all) {
+        for (; seen < all.size(); ++seen) {
+            const testing::Received& r = all[seen];
+            if (r.topic.ends_with("/state")) {
+                const auto taken = ParseTime(nlohmann::json::parse(r.payload)["time"]);
+                delivered += taken && *taken >= from && *taken <= to;
+                after = after || (taken && *taken > to + std::chrono::seconds(1));
+            }
+        }
+        return after;
+    };
+    if (!sub.WaitFor(done, std::chrono::seconds(120), drain)) {
+        std::cerr << "bridge_load: the readings of the outage did not all come\n";
+    }
+    const double cpuShare = w.cpuSeconds / w.elapsed * 100.0;
+    std::printf(
+        "  broker away %.0f s: bridge CPU %.3f %% of a core (%.4f %% per station, %.0f us per "
+        "reading), resident %.1f MB, spool file %s; %zu readings of the outage delivered after\n",
+        w.elapsed, cpuShare, cpuShare / o.stations,
+        delivered ? w.cpuSeconds * 1e6 / static_cast<double>(delivered) : 0.0,
+        static_cast<double>(w.peakKiB) / 1024.0,
+        ec ? "none" : (std::to_string(spoolBytes / 1024) + " KiB").c_str(), delivered);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
-                     "[--seconds S] [--spool on|off]\n";
+                     "[--seconds S] [--spool on|off] [--outage-s S] [--paced] "
+                     "[--network tcp|rtu+tcp]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -141,12 +237,25 @@ int main(int argc, char** argv) {
            << (dir.path() / "spool").string() << "\"\n";
     for (int l = 0; l < o.lines; ++l) {
         const int count = o.stations / o.lines + (l < o.stations % o.lines ? 1 : 0);
-        const std::string link = (dir.path() / ("line" + std::to_string(l))).string();
-        sims.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
-            KT7604_SIM_PATH, "--link", link, "--address", "1-" + std::to_string(count)}));
-        if (!sims.back()->ReadLine(testing::kArrives)) {
+        std::string link = (dir.path() / ("line" + std::to_string(l))).string();
+        std::vector<std::string> args = {KT7604_SIM_PATH, "--address",
+                                         "1-" + std::to_string(count)};
+        if (o.network.empty()) {
+            args.insert(args.end(), {"--link", link});
+        } else {
+            args.insert(args.end(), {"--listen", o.network + "://127.0.0.1:0"});
+        }
+        if (o.paced) {
+            args.push_back("--paced");
+        }
+        sims.push_back(std::make_unique<testing::ChildProcess>(args));
+        const std::optional<std::string> first = sims.back()->ReadLine(testing::kArrives);
+        if (!first) {
             std::cerr << "bridge_load: kt7604-sim did not start\n";
             return 1;
+        }
+        if (!o.network.empty()) {
+            link = *first;  // the address it listens at
         }
         config << "[[line]]\nname = \"line" << l << "\"\nport = \"" << link << "\"\n";
         for (int a = 1; a <= count; ++a) {
@@ -163,16 +272,9 @@ int main(int argc, char** argv) {
     const auto warm = std::chrono::milliseconds(o.intervalMs * 2 + 2000);
     sub.WaitFor([](const auto&) { return false; }, warm, drain);
     const std::size_t skip = sub.Messages().size();
-    const double cpu0 = ProcessCpuSeconds(bridge.pid());
-    const auto t0 = std::chrono::steady_clock::now();
-    long peakKiB = 0;
-    for (int s = 0; s < o.seconds; ++s) {
-        sub.WaitFor([](const auto&) { return false; }, milliseconds(1000), drain);
-        peakKiB = std::max(peakKiB, bench::ResidentKiB(bridge.pid()).value_or(0));
-    }
-    const double cpu1 = ProcessCpuSeconds(bridge.pid());
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const Watched w = Watch(o.seconds, sub, bridge);
+    const double elapsed = w.elapsed;
+    const long peakKiB = w.peakKiB;
 
     const std::vector<testing::Received> all = sub.Messages();
     std::map<std::string, std::vector<SystemClock::time_point>> readingTimes;
@@ -212,12 +314,16 @@ int main(int argc, char** argv) {
     }
     const double expected = elapsed * 1000.0 / interval * o.stations;
     const bench::Spread age = bench::SpreadOf(ages);
-    const double cpuShare = (cpu1 - cpu0) / elapsed * 100.0;
+    const double cpuShare = w.cpuSeconds / elapsed * 100.0;
     std::printf(
-        "%d stations on %d lines at %d ms (stretched x%.2f), %.0f s: %zu readings of %.0f "
-        "expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations heard "
-        "%zu\n",
-        o.stations, o.lines, o.intervalMs, stretch, elapsed, received, expected,
+        "%d stations on %d %s%s lines at %d ms (stretched x%.2f), %.0f s: %zu readings of "
+        "%.0f expected (%.2f %%), %zu of %zu gaps within 1.25 intervals (%.2f %%); stations "
+        "heard %zu\n",
+        o.stations, o.lines, o.paced ? "paced " : "",
+        o.network.empty()    ? "pseudo-terminal"
+        : o.network == "tcp" ? "Modbus TCP"
+                             : "RTU over TCP",
+        o.intervalMs, stretch, elapsed, received, expected,
         100.0 * static_cast<double>(received) / expected, inInterval, gaps,
         gaps ? 100.0 * static_cast<double>(inInterval) / static_cast<double>(gaps) : 0.0,
         readingTimes.size());
@@ -229,7 +335,10 @@ int main(int argc, char** argv) {
         "  bridge CPU %.3f %% of a core (%.4f %% per station, %.0f us per reading), resident "
         "%.1f MB, spool %s\n",
         cpuShare, cpuShare / o.stations,
-        received ? (cpu1 - cpu0) * 1e6 / static_cast<double>(received) : 0.0,
+        received ? w.cpuSeconds * 1e6 / static_cast<double>(received) : 0.0,
         static_cast<double>(peakKiB) / 1024.0, o.spool ? "on" : "off");
+    if (o.outageSeconds > 0) {
+        return Outage(o, broker, sub, bridge, dir.path() / "spool" / "kt7604.spool");
+    }
     return 0;
 }

@@ -112,10 +112,6 @@ std::optional<std::string> Spool::Save(const ReadingQueue& queue, Clock::time_po
     return "spool: " + error + "; readings are kept in memory only until it can be written again";
 }
 
-}  // namespace kt7604::bridge
-
-namespace kt7604::bridge {
-
 std::filesystem::path DefaultSpoolDirectory() {
     // systemd's StateDirectory= names it here; several directories are separated by colons.
     if (const char* state = std::getenv("STATE_DIRECTORY"); state && *state) {

@@ -262,12 +262,22 @@ bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error) {
         error = Errno("cannot make", fresh);
         return false;
     }
+    // Written a piece at a time: a long outage's spool is not copied whole into memory.
+    constexpr std::size_t kPiece = 1u << 20;
     std::string data(kMagic, sizeof kMagic);
+    std::uint64_t size = 0;
+    bool ok = true;
     for (const Entry& e : live) {
         PutRecord(data, ReadingBody(e.seq, *e.topic, *e.payload));
+        if (data.size() >= kPiece) {
+            ok = ok && WriteAll(fd, data);
+            size += data.size();
+            data.clear();
+        }
     }
-    if (!WriteAll(fd, data) || ::fdatasync(fd) != 0 ||
-        ::rename(fresh.c_str(), path_.c_str()) != 0) {
+    ok = ok && WriteAll(fd, data);
+    size += data.size();
+    if (!ok || ::fdatasync(fd) != 0 || ::rename(fresh.c_str(), path_.c_str()) != 0) {
         error = Errno("cannot write", fresh);
         ::close(fd);
         ::unlink(fresh.c_str());
@@ -281,7 +291,7 @@ bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error) {
     }
     ::close(fd_);
     fd_ = fd;
-    size_ = data.size();
+    size_ = size;
     return true;
 }
 

@@ -1,9 +1,8 @@
 #include "serial/qt_tcp_stream.h"
 
 namespace kt7604 {
-namespace {
 
-LinkFault FaultOf(QAbstractSocket::SocketError error) {
+LinkFault LinkFaultOf(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
             return LinkFault::Refused;
@@ -12,12 +11,12 @@ LinkFault FaultOf(QAbstractSocket::SocketError error) {
         case QAbstractSocket::NetworkError:
         case QAbstractSocket::SocketTimeoutError:
             return LinkFault::Unreachable;
+        case QAbstractSocket::RemoteHostClosedError:
+            return LinkFault::Lost;
         default:
             return LinkFault::Other;
     }
 }
-
-}  // namespace
 
 QtTcpStream::QtTcpStream(std::function<void()> arrived, std::function<void()> lost)
     : arrived_(std::move(arrived)), lost_(std::move(lost)) {
@@ -44,10 +43,7 @@ LinkFailure QtTcpStream::Connect(const network::NetworkPort& port,
     Close();
     socket_.connectToHost(QString::fromStdString(port.host), port.port);
     if (!socket_.waitForConnected(static_cast<int>(timeout.count()))) {
-        const LinkFault fault = socket_.error() == QAbstractSocket::SocketTimeoutError
-                                    ? LinkFault::Unreachable
-                                    : FaultOf(socket_.error());
-        LinkFailure failure{fault, network::NetworkPortText(port),
+        LinkFailure failure{LinkFaultOf(socket_.error()), network::NetworkPortText(port),
                             socket_.errorString().toStdString()};
         socket_.abort();
         return failure;

@@ -23,6 +23,9 @@ namespace kt7604 {
 
 inline constexpr std::chrono::milliseconds kWindowConnectTimeout{3000};
 
+// What a socket's error means for a link: refused, host not found, unreachable, lost, other.
+LinkFault LinkFaultOf(QAbstractSocket::SocketError error);
+
 class QtTcpStream : public QObject {
 public:
     QtTcpStream(std::function<void()> arrived, std::function<void()> lost);

@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "network/modbus_tcp.h"
 #include "sensor/registers.h"
+#include "sim/loop_wait.h"
 
 namespace kt7604::sim {
 namespace {
@@ -275,35 +275,15 @@ int NetworkServeLoop::Run() {
         Push(now);
         FlushDue(now);
 
-        timespec timeout{};
-        timespec* timeoutPtr = nullptr;
-        if (const std::optional<SteadyClock::time_point> wake = NextWake()) {
-            const auto wait = std::max(std::chrono::nanoseconds(0),
-                                       std::chrono::nanoseconds(*wake - SteadyClock::now()));
-            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
-            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-            timeoutPtr = &timeout;
-        }
         std::vector<pollfd> fds = {{setup_.signalFd, POLLIN, 0}, {setup_.listenFd, POLLIN, 0}};
         std::vector<std::uint64_t> ids;
         for (const Client& c : clients_) {
             fds.push_back({c.fd.get(), POLLIN, 0});
             ids.push_back(c.id);
         }
-        if (::ppoll(fds.data(), fds.size(), timeoutPtr, nullptr) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            std::cerr << "kt7604-sim: poll failed: " << std::strerror(errno) << std::endl;
-            return 1;
-        }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (::read(setup_.signalFd, &info, sizeof info) == sizeof info) {
-                log_.Note(std::string("stopped by ") +
-                          ::strsignal(static_cast<int>(info.ssi_signo)));
-            }
-            return 0;
+        const Woken woken = WaitForEvents(fds, 0, NextWake(), log_);
+        if (woken != Woken::Ready) {
+            return woken == Woken::Stopped ? 0 : 1;
         }
         if (fds[1].revents & (POLLERR | POLLNVAL)) {
             std::cerr << "kt7604-sim: the listening socket failed" << std::endl;

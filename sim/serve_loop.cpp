@@ -1,7 +1,6 @@
 #include "sim/serve_loop.h"
 
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+
+#include "sim/loop_wait.h"
 
 #include "sim/line_speed.h"
 
@@ -154,30 +155,10 @@ int ServeLoop::Run() {
             }
         }
 
-        timespec timeout{};
-        timespec* timeoutPtr = nullptr;
-        if (const std::optional<SteadyClock::time_point> wake = NextWake()) {
-            const auto wait = std::max(std::chrono::nanoseconds(0),
-                                       std::chrono::nanoseconds(*wake - SteadyClock::now()));
-            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
-            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-            timeoutPtr = &timeout;
-        }
         pollfd fds[2] = {{setup_.lineFd, POLLIN, 0}, {setup_.signalFd, POLLIN, 0}};
-        if (::ppoll(fds, 2, timeoutPtr, nullptr) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            std::cerr << "kt7604-sim: poll failed: " << std::strerror(errno) << std::endl;
-            return 1;
-        }
-        if (fds[1].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (::read(setup_.signalFd, &info, sizeof info) == sizeof info) {
-                log_.Note(std::string("stopped by ") +
-                          ::strsignal(static_cast<int>(info.ssi_signo)));
-            }
-            return 0;
+        const Woken woken = WaitForEvents(fds, 1, NextWake(), log_);
+        if (woken != Woken::Ready) {
+            return woken == Woken::Stopped ? 0 : 1;
         }
         if (fds[0].revents & POLLIN) {
             if (!ReadLine(now) || !FlushDue(now)) {

@@ -8,8 +8,8 @@
 #                            rounds beside an empty 50 ms timer on the instant and on a paced
 #                            line, the device gone, the window's polling against the least a
 #                            poll can cost (offscreen and under xvfb-run); kt7604ctl's
-#                            start-up against mbpoll, back-to-back polling, a full scan and 60 s
-#                            of polling once a second; the bridge with 8 to 512 stations, spool off and on; the record windows'
+#                            start-up against mbpoll, back-to-back polling (on a pseudo-terminal
+#                            and over Modbus TCP), a full scan and 60 s of polling once a second; the bridge with 8 to 512 stations, spool off and on; the record windows'
 #                            CPU and memory
 #   tools/bench.sh --soak    also 10 minutes of 50 ms polling, resident memory every 30 s
 set -euo pipefail
@@ -83,8 +83,12 @@ echo
 echo "== kt7604ctl read, start to exit, against mbpoll -1 (bench/ctl_read_vs_mbpoll.sh)"
 bash bench/ctl_read_vs_mbpoll.sh "$bin"
 echo
+echo "== the same over Modbus TCP: the simulator as a gateway on 127.0.0.1, mbpoll -m tcp"
+bash bench/ctl_read_vs_mbpoll.sh "$bin" tcp
+echo
 echo "== kt7604ctl poll --interval 0: time beyond the silence between frames (ctl_poll_overhead)"
 "$bin/ctl_poll_overhead" --exchanges 2000
+"$bin/ctl_poll_overhead" --exchanges 2000 --tcp
 echo
 echo "== kt7604ctl scan 1..247 against its floor (ctl_scan)"
 "$bin/ctl_scan"
@@ -98,9 +102,21 @@ if [[ -x $bin/bridge_load ]]; then
   for shape in "8 1" "32 4" "64 8" "64 1" "512 16"; do
     read -r stations lines <<<"$shape"
     for spool in off on; do
-      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --spool "$spool"
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 30 --paced \
+        --spool "$spool"
     done
   done
+  # The same through a 30 s broker outage, when the spool holds what the queue holds.
+  for shape in "64 8" "512 16"; do
+    read -r stations lines <<<"$shape"
+    for spool in off on; do
+      "$bin/bridge_load" --stations "$stations" --lines "$lines" --seconds 10 --outage-s 30 \
+        --paced --spool "$spool"
+    done
+  done
+  # 64 stations on 8 Modbus TCP gateways (simulators listening on 127.0.0.1), beside 64 / 8
+  # on pseudo-terminals above.
+  "$bin/bridge_load" --stations 64 --lines 8 --seconds 30 --network tcp
 else
   echo "not built: libmosquitto-dev is missing; tools/setup-debian.sh installs it"
 fi

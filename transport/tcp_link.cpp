@@ -2,29 +2,10 @@
 
 #include <QMetaObject>
 
+#include "serial/qt_tcp_stream.h"
 #include "transport/line_timing.h"
 
 namespace kt7604::transport {
-namespace {
-
-LinkFault FaultOf(QAbstractSocket::SocketError error) {
-    switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return LinkFault::Refused;
-        case QAbstractSocket::HostNotFoundError:
-            return LinkFault::Missing;
-        case QAbstractSocket::NetworkError:
-        case QAbstractSocket::SocketTimeoutError:
-            return LinkFault::Unreachable;
-        case QAbstractSocket::RemoteHostClosedError:
-            return LinkFault::Lost;
-        default:
-            return LinkFault::Other;
-    }
-}
-
-}  // namespace
-
 TcpLink::TcpLink(network::NetworkPort port, int baud, std::chrono::milliseconds connectTimeout)
     : port_(std::move(port)), baud_(baud), connectTimeout_(connectTimeout) {
     connectTimer_.setSingleShot(true);
@@ -119,7 +100,7 @@ void TcpLink::OnError(QAbstractSocket::SocketError error) {
     const std::string message = socket_.errorString().toStdString();
     if (pending_) {
         socket_.abort();
-        Opened({FaultOf(error), Describe(), message});
+        Opened({LinkFaultOf(error), Describe(), message});
         return;
     }
     if (open_) {

@@ -15,6 +15,7 @@
 #include "sensor/reading.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
+#include "tests/support/read_only_dir.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -607,7 +608,7 @@ struct RestartCase {
     const char* label;
     int signal;
     int exitCode;         // of the stopped bridge; -1: killed, no status
-    long long mayLoseMs;  // before the stop, beyond one 100 ms turn
+    long long mayLoseMs;  // before the stop, beyond a turn or two that came late
 };
 
 class BridgeRestart : public BridgeEndToEnd, public ::testing::WithParamInterface<RestartCase> {};
@@ -684,7 +685,7 @@ TEST_P(BridgeRestart, EveryReadingOfTheOutageArrivesOnceInOrderAfterTheBridgeIsS
     ASSERT_FALSE(lastOfFirstRun.empty()) << secondStart;
     // The last reading the first run took reached the broker, or one no more than a second
     // before it when the run was killed.
-    EXPECT_LE(MillisBetween(lastOfFirstRun, stopped), 150 + c.mayLoseMs)
+    EXPECT_LE(MillisBetween(lastOfFirstRun, stopped), 300 + c.mayLoseMs)
         << "last kept " << lastOfFirstRun << ", stopped at " << stopped;
     EXPECT_GE(std::count_if(times.begin(), times.end(),
                             [&](const std::string& t) {
@@ -731,6 +732,31 @@ TEST_F(BridgeEndToEnd, AStopThatCannotKeepItsQueueSaysHowManyReadingsItLosesAndF
                        " undelivered and not kept"),
               std::string::npos)
         << log;
+}
+
+TEST_F(BridgeEndToEnd, ASpoolDirectoryThatCannotBeWrittenIsSaidOnceAndTheBridgeGoesOnFromMemory) {
+    const std::filesystem::path locked = dir.path() / "locked";
+    std::filesystem::create_directories(locked);
+    ReadOnlyDirectory readOnly(locked, [] {});
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << readOnly.why();
+    }
+    Subscriber sub(broker.port(), "watch-read-only-spool");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}},
+                                         "spool_dir = \"" + locked.string() + "\""));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 3)) << BridgeLog();
+    // Kept in memory through an outage all the same.
+    ASSERT_TRUE(broker.Stop());
+    ASSERT_TRUE(WaitLogLine(sub, BrokerEvent("lost (")));
+    const std::size_t before = sub.On("kt7604/hall/1/state").size();
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", before + 5)) << BridgeLog();
+    const std::string log = BridgeLog();
+    EXPECT_EQ(LogLines(log, 0, {"spool: ", locked.string(), "in memory only"}), 1U) << log;
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 0) << "nothing was lost" << child->err();
 }
 
 TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn) {

@@ -56,6 +56,17 @@ sensor::Reading ReadingOf(int lux) {
     return r;
 }
 
+// The marks of the readings on `topic` as the subscriber received them, once `count` came.
+std::vector<int> MarksOn(testing::Subscriber& sub, const std::string& topic, std::size_t count) {
+    sub.WaitFor([&](const auto& all) { return testing::Payloads(all, topic).size() >= count; },
+                kArrives);
+    std::vector<int> marks;
+    for (const std::string& p : testing::Payloads(sub.Messages(), topic)) {
+        marks.push_back(nlohmann::json::parse(p)["illuminance_lx"].get<int>());
+    }
+    return marks;
+}
+
 class PublisherAgainstMosquitto : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(broker.Start()) << broker.log(); }
@@ -108,14 +119,7 @@ TEST_F(PublisherAgainstMosquitto, AReadingHandedOverIsHeldUntilTheBrokerAcknowle
     // Gone from the spool at its next save.
     EXPECT_TRUE(testing::WaitUntil(
         [&] { return std::filesystem::file_size(spoolFile) == SpoolFile::kEmptyBytes; }, kArrives));
-    ASSERT_TRUE(sub.WaitFor(
-        [](const auto& all) { return testing::Payloads(all, "kt7604/hall/1/state").size() >= 3; },
-        kArrives));
-    std::vector<int> lux;
-    for (const std::string& p : testing::Payloads(sub.Messages(), "kt7604/hall/1/state")) {
-        lux.push_back(nlohmann::json::parse(p)["illuminance_lx"].get<int>());
-    }
-    EXPECT_EQ(lux, (std::vector<int>{101, 102, 103}));
+    EXPECT_EQ(MarksOn(sub, "kt7604/hall/1/state", 3), (std::vector<int>{101, 102, 103}));
     EXPECT_EQ(publisher.Stop(1000ms), 0U);
 }
 
@@ -186,13 +190,7 @@ TEST(PublisherAgainstAStrictBroker, AReadingTheBrokerClosesTheConnectionOnIsDrop
     ASSERT_TRUE(testing::WaitUntil([&] { return publisher.queue().empty(); }, kArrives))
         << logText.str();
     EXPECT_EQ(publisher.queue().refused(), 1U);
-    ASSERT_TRUE(sub.WaitFor(
-        [](const auto& all) { return testing::Payloads(all, "kt7604/good/1/state").size() >= 3; },
-        kArrives));
-    std::vector<int> lux;
-    for (const std::string& p : testing::Payloads(sub.Messages(), "kt7604/good/1/state")) {
-        lux.push_back(nlohmann::json::parse(p)["illuminance_lx"].get<int>());
-    }
+    std::vector<int> lux = MarksOn(sub, "kt7604/good/1/state", 3);
     // QoS 1 may bring one twice across the reconnections; none is missing or out of order.
     lux.erase(std::unique(lux.begin(), lux.end()), lux.end());
     EXPECT_EQ(lux, (std::vector<int>{1, 3, 4}));

@@ -34,7 +34,7 @@ OutMessage Reading(int n) {
 
 // The payloads a fresh start finds in the spool at `file`, in the order it hands them out.
 std::vector<std::string> Restored(const std::filesystem::path& file) {
-    ReadingQueue queue(1000, 64);
+    ReadingQueue queue(1'000'000, 64);
     Spool spool(file);
     spool.Open(queue);
     std::vector<std::string> out;
@@ -257,6 +257,31 @@ TEST_F(SpoolOnDisk, TheFileStaysNearWhatItHoldsHoweverLongTheOutage) {
     std::vector<std::string> held;
     queue.ForEach([&](const OutMessage& m) { held.push_back(m.payload); });
     EXPECT_EQ(held.size(), 400U);
+    owned.reset();
+    EXPECT_EQ(Restored(file), held);
+}
+
+TEST_F(SpoolOnDisk, AFileWrittenAnewThatIsLargerThanOnePieceHoldsEveryLiveReading) {
+    ReadingQueue queue(1'000'000, 1'000'000);
+    auto owned = std::make_unique<Spool>(file);
+    owned->Open(queue);
+    for (int n = 0; n < 20'000; ++n) {
+        queue.Push(Reading(n));
+    }
+    owned->Save(queue, Clock::now());
+    const std::uintmax_t full = SizeOf(file);
+    int mid = 1;
+    HandAll(queue, mid);
+    for (int m = 1; m <= 14'000; ++m) {
+        ASSERT_TRUE(queue.Acknowledged(m));
+    }
+    owned->Save(queue, Clock::now());
+    // Written anew, and still more than a megabyte of live readings.
+    EXPECT_LT(SizeOf(file), full / 2);
+    EXPECT_GT(SizeOf(file), 1U << 20);
+    std::vector<std::string> held;
+    queue.ForEach([&](const OutMessage& m) { held.push_back(m.payload); });
+    ASSERT_EQ(held.size(), 6000U);
     owned.reset();
     EXPECT_EQ(Restored(file), held);
 }

@@ -18,6 +18,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
+#include "tests/transport/line_waits.h"
 #include "transport/line.h"
 
 namespace kt7604::transport {
@@ -34,16 +35,6 @@ std::unique_ptr<Line> MakeLine(const std::string& path, ClientDefaults defaults 
     return std::make_unique<Line>(std::make_unique<SerialLink>(path, 9600), defaults);
 }
 
-// Opens and runs the event loop until the outcome is in.
-std::optional<LinkFailure> OpenOutcome(Line& line) {
-    std::optional<LinkFailure> got;
-    line.Open([&](const LinkFailure& outcome) { got = outcome; });
-    // Never from inside Open, even where the open itself is immediate.
-    EXPECT_FALSE(got.has_value());
-    testing::WaitUntil([&] { return got.has_value(); }, kWait);
-    return got;
-}
-
 std::unique_ptr<Line> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
     std::unique_ptr<Line> line = MakeLine(path, defaults);
     const std::optional<LinkFailure> outcome = OpenOutcome(*line);
@@ -53,14 +44,6 @@ std::unique_ptr<Line> OpenLine(const std::string& path, ClientDefaults defaults 
         return nullptr;
     }
     return line;
-}
-
-// Submits and runs the event loop until the result is in.
-std::optional<Result> Exchange(LineClient& client, Request request) {
-    std::optional<Result> got;
-    client.Submit(std::move(request), [&](const Result& r) { got = r; });
-    testing::WaitUntil([&] { return got.has_value(); }, kWait);
-    return got;
 }
 
 struct SimCase {

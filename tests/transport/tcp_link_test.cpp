@@ -20,6 +20,7 @@
 #include "tests/support/modbus_frames.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_port.h"
+#include "tests/transport/line_waits.h"
 #include "transport/line.h"
 
 namespace kt7604::transport {
@@ -40,21 +41,6 @@ std::optional<network::NetworkPort> PortOf(const std::string& url) {
         return *port;
     }
     return std::nullopt;
-}
-
-std::optional<LinkFailure> OpenOutcome(Line& line) {
-    std::optional<LinkFailure> got;
-    line.Open([&](const LinkFailure& outcome) { got = outcome; });
-    EXPECT_FALSE(got.has_value());  // never from inside Open
-    testing::WaitUntil([&] { return got.has_value(); }, kWait);
-    return got;
-}
-
-std::optional<Result> Exchange(LineClient& client, Request request) {
-    std::optional<Result> got;
-    client.Submit(std::move(request), [&](const Result& r) { got = r; });
-    testing::WaitUntil([&] { return got.has_value(); }, kWait);
-    return got;
 }
 
 std::unique_ptr<Line> OpenLine(const network::NetworkPort& port, ClientDefaults defaults) {

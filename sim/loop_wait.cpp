@@ -1,0 +1,45 @@
+#include "sim/loop_wait.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace kt7604::sim {
+
+Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
+                    std::optional<SteadyClock::time_point> wake, WireLog& log) {
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (wake) {
+        const auto wait = std::max(std::chrono::nanoseconds(0),
+                                   std::chrono::nanoseconds(*wake - SteadyClock::now()));
+        timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+        timeoutPtr = &timeout;
+    }
+    for (pollfd& p : fds) {
+        p.revents = 0;
+    }
+    if (::ppoll(fds.data(), fds.size(), timeoutPtr, nullptr) < 0) {
+        if (errno == EINTR) {
+            return Woken::Ready;
+        }
+        std::cerr << "kt7604-sim: poll failed: " << std::strerror(errno) << std::endl;
+        return Woken::Failed;
+    }
+    if (fds[signal].revents & POLLIN) {
+        signalfd_siginfo info{};
+        if (::read(fds[signal].fd, &info, sizeof info) == sizeof info) {
+            log.Note(std::string("stopped by ") + ::strsignal(static_cast<int>(info.ssi_signo)));
+        }
+        return Woken::Stopped;
+    }
+    return Woken::Ready;
+}
+
+}  // namespace kt7604::sim

@@ -1,0 +1,25 @@
+#pragma once
+// The one wait of the simulator's event loops: ppoll() on their descriptors until one is
+// ready, a stop signal comes, or the loop's next deadline.
+
+#include <poll.h>
+
+#include <chrono>
+#include <optional>
+#include <span>
+
+#include "sim/rtu_framer.h"
+#include "sim/wire_log.h"
+
+namespace kt7604::sim {
+
+enum class Woken {
+    Ready,    // look at the descriptors' revents (none may be set: a deadline, or EINTR)
+    Stopped,  // a stop signal came on fds[signal]; said in the log
+    Failed,   // poll() itself failed; said on stderr
+};
+
+Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
+                    std::optional<SteadyClock::time_point> wake, WireLog& log);
+
+}  // namespace kt7604::sim
