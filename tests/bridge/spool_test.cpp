@@ -32,14 +32,19 @@ OutMessage Reading(int n) {
     return OutMessage{"kt7604/hall/" + std::to_string(n % 3 + 1) + "/state", PayloadOf(n)};
 }
 
+// The payloads `queue` holds, oldest first.
+std::vector<std::string> Held(const ReadingQueue& queue) {
+    std::vector<std::string> out;
+    queue.ForEach([&](const OutMessage& m) { out.push_back(m.payload); });
+    return out;
+}
+
 // The payloads a fresh start finds in the spool at `file`, in the order it hands them out.
 std::vector<std::string> Restored(const std::filesystem::path& file) {
     ReadingQueue queue(1'000'000, 64);
     Spool spool(file);
     spool.Open(queue);
-    std::vector<std::string> out;
-    queue.ForEach([&](const OutMessage& m) { out.push_back(m.payload); });
-    return out;
+    return Held(queue);
 }
 
 std::vector<std::string> PayloadsOf(std::initializer_list<int> numbers) {
@@ -178,9 +183,7 @@ TEST_P(TornSpool, KeepsEveryWholeRecordBeforeTheDamageAndWritesOnAfterIt) {
         ReadingQueue queue(1000, 64);
         Spool spool(file);
         const std::vector<std::string> notes = spool.Open(queue);
-        std::vector<std::string> got;
-        queue.ForEach([&](const OutMessage& m) { got.push_back(m.payload); });
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Held(queue), expected);
         const bool damaged = c.cut(last) > 0 || c.flipInLast || *c.garbage;
         std::string all;
         for (const std::string& n : notes) {
@@ -254,8 +257,7 @@ TEST_F(SpoolOnDisk, TheFileStaysNearWhatItHoldsHoweverLongTheOutage) {
     // Written 400 x 40 readings of ~200 bytes (3.2 MB) with their notes; held 400.
     EXPECT_LT(largest, 3U << 20) << "the file only grows";
     EXPECT_LE(largest, (1U << 20) + 2 * queue.bytes() + 64 * ReadingQueue::BytesOf(Reading(0)));
-    std::vector<std::string> held;
-    queue.ForEach([&](const OutMessage& m) { held.push_back(m.payload); });
+    const std::vector<std::string> held = Held(queue);
     EXPECT_EQ(held.size(), 400U);
     owned.reset();
     EXPECT_EQ(Restored(file), held);
@@ -279,8 +281,7 @@ TEST_F(SpoolOnDisk, AFileWrittenAnewThatIsLargerThanOnePieceHoldsEveryLiveReadin
     // Written anew, and still more than a megabyte of live readings.
     EXPECT_LT(SizeOf(file), full / 2);
     EXPECT_GT(SizeOf(file), 1U << 20);
-    std::vector<std::string> held;
-    queue.ForEach([&](const OutMessage& m) { held.push_back(m.payload); });
+    const std::vector<std::string> held = Held(queue);
     ASSERT_EQ(held.size(), 6000U);
     owned.reset();
     EXPECT_EQ(Restored(file), held);
@@ -391,8 +392,7 @@ TEST_F(SpoolOnDisk, AFullDiskIsSaidOnceTriedAgainNowAndThenAndSaidWhenItWritesAg
     ASSERT_TRUE(again);
     EXPECT_NE(again->find("written again"), std::string::npos) << *again;
     EXPECT_TRUE(spool.saved());
-    std::vector<std::string> held;
-    queue.ForEach([&](const OutMessage& m) { held.push_back(m.payload); });
+    const std::vector<std::string> held = Held(queue);
     ASSERT_EQ(held.size(), 11U);
     owned.reset();
     EXPECT_EQ(Restored(spoolFile), held);
