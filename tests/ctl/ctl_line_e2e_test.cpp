@@ -160,14 +160,7 @@ TEST(CtlScriptedReply,
     ASSERT_TRUE(pty.Write(Framed("01 03 02 01 41")));
     EXPECT_EQ(load.Wait(kCtlEnds), 65) << load.err();
     EXPECT_NE(load.err().find("读回值 124 与写入值 123 不符"), std::string::npos) << load.err();
-    nlohmann::json summary;
-    std::istringstream err(load.err());
-    for (std::string line; std::getline(err, line);) {
-        const auto j = nlohmann::json::parse(line);
-        if (j.contains("load")) {
-            summary = j["load"];
-        }
-    }
+    const nlohmann::json summary = LoadSummaryOf(load.err());
     EXPECT_EQ(summary["mismatched"], nlohmann::json({4}));
     EXPECT_EQ(summary["written"], nlohmann::json({5}));
 }

@@ -55,17 +55,6 @@ std::vector<nlohmann::json> RowsOf(const LoggedSim& sim, int station) {
     return values;
 }
 
-// The summary line {"load":{...}} of a load in json mode.
-nlohmann::json LoadSummaryOf(const std::string& err) {
-    for (const nlohmann::json& line : JsonLines(err)) {
-        if (line.contains("load")) {
-            return line["load"];
-        }
-    }
-    ADD_FAILURE() << "no load summary in " << err;
-    return {};
-}
-
 // Function codes of the requests the simulator received since `mark`.
 std::vector<std::string> FunctionsSince(LoggedSim& sim, std::size_t mark) {
     std::vector<std::string> functions;

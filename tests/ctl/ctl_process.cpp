@@ -22,6 +22,14 @@ nlohmann::json StatisticsOf(const std::string& err) {
     return nlohmann::json::parse(err.substr(at)).at("statistics");
 }
 
+nlohmann::json LoadSummaryOf(const std::string& err) {
+    const std::size_t at = err.rfind("{\"load\"");
+    if (at == std::string::npos) {
+        throw std::runtime_error("no load summary in: " + err);
+    }
+    return nlohmann::json::parse(err.substr(at, err.find('\n', at) - at)).at("load");
+}
+
 PymodbusStation::PymodbusStation(std::vector<std::string> options) {
     options.insert(options.begin(), {"/usr/bin/python3", KT7604_PYMODBUS_STATION});
     process_ = std::make_unique<ChildProcess>(options);

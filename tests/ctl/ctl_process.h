@@ -23,6 +23,10 @@ CommandResult RunCtl(const std::vector<std::string>& args);
 // standard error in json mode; throws when there is none, which fails the test.
 nlohmann::json StatisticsOf(const std::string& err);
 
+// The object of the {"load": ...} line that a param load wrote to its standard error in json
+// mode; throws when there is none, which fails the test.
+nlohmann::json LoadSummaryOf(const std::string& err);
+
 // kt7604ctl's argv for a ChildProcess.
 std::vector<std::string> CtlArgv(const std::vector<std::string>& args);
 

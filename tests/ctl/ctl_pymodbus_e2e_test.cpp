@@ -93,19 +93,6 @@ TEST_P(CtlPymodbus, AnExceptionReplyIsReportedWithItsCodeAndMeaning) {
     EXPECT_NE(e["message"].get<std::string>().find("非法数据地址"), std::string::npos);
 }
 
-// The {"load":...} summary on stderr of a param load in json mode.
-nlohmann::json LoadSummaryIn(const std::string& err) {
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) {
-        const auto j = nlohmann::json::parse(line);
-        if (j.contains("load")) {
-            return j["load"];
-        }
-    }
-    ADD_FAILURE() << "no load summary in " << err;
-    return {};
-}
-
 struct LoadOnPymodbus {
     std::vector<std::string> stationOptions;
     int exitCode;
@@ -130,7 +117,7 @@ TEST_P(CtlPymodbus, ALoadEndsWithOneStatusAndSaysWhichRowsTookTheirValue) {
         const CommandResult r =
             RunCtl({"-p", station.path(), "-f", "json", "param", "load", file.string()});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        const nlohmann::json summary = LoadSummaryIn(r.err);
+        const nlohmann::json summary = LoadSummaryOf(r.err);
         EXPECT_EQ(summary["written"], c.written) << r.err;
         EXPECT_EQ(summary["mismatched"], c.mismatched) << r.err;
         EXPECT_EQ(summary["not_written"], c.notWritten) << r.err;
