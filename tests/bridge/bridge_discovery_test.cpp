@@ -11,6 +11,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
@@ -89,6 +90,9 @@ protected:
     }
 
     TempDir dir;
+    // The bridges' spools stay in the test's own directory, never in the user's state folder
+    // where a parallel test would find them.
+    ScopedEnv stateDirectory{"STATE_DIRECTORY", (dir.path() / "state").string()};
     Broker broker{dir.path()};
     std::vector<std::unique_ptr<ChildProcess>> sims;
 };

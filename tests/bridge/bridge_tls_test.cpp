@@ -9,6 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
@@ -69,6 +70,8 @@ struct TlsCase {
 
 TEST(BridgeTls, ConnectsWithItsClientCertificateAndSaysWhyEachRefusalHappens) {
     TempDir dir;
+    // The bridge's spool stays in the test's own directory, not the user's state folder.
+    const ScopedEnv stateDirectory{"STATE_DIRECTORY", (dir.path() / "state").string()};
     ASSERT_TRUE(MakeCertificates(dir.path(), "site"));
     ASSERT_TRUE(MakeCertificates(dir.path(), "other"));
     const std::string site = (dir.path() / "site").string();
