@@ -22,7 +22,10 @@ std::string LinkFailureWords(const LinkFailure& failure) {
         case LinkFault::Refused:
             return "connection refused";
         case LinkFault::Unreachable:
-            return "unreachable";
+            // The reason carries what the operator needs here: no route, or no answer to the
+            // connect within the line's connect timeout (and how long that was).
+            return failure.message.empty() ? std::string("unreachable")
+                                           : "unreachable (" + failure.message + ")";
         case LinkFault::Lost:
             return "gone away";
         case LinkFault::Other:

@@ -18,6 +18,7 @@
 #include "tests/support/read_only_dir.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unanswered_listener.h"
 
 namespace kt7604::testing {
 namespace {
@@ -36,6 +37,7 @@ struct LineSpec {
     std::string port;
     std::vector<StationSpec> stations;
     int retries = 1;
+    int connectTimeoutMs = 0;  // 0: the bridge's default
 };
 
 // The lines of `log` from offset `from` on that hold every one of `parts`.
@@ -81,6 +83,9 @@ protected:
             out << "[[line]]\nname = \"" << l.name << "\"\nport = \"" << l.port
                 << "\"\ntimeout_ms = 60\nretries = " << l.retries << "\nbackoff_max_ms = 1000\n"
                 << "reopen_max_ms = 200\n";
+            if (l.connectTimeoutMs > 0) {
+                out << "connect_timeout_ms = " << l.connectTimeoutMs << "\n";
+            }
             for (const StationSpec& s : l.stations) {
                 out << "[[line.station]]\naddress = " << s.address << "\n";
                 if (!s.name.empty()) {
@@ -862,6 +867,86 @@ TEST_F(BridgeEndToEnd, AGatewayReplyUnderAnotherTransactionIdPublishesNothing) {
         return LogLines(log, 0, {"bad reply: another transaction id"}) >= 3;
     })) << BridgeLog();
     EXPECT_TRUE(sub.On("kt7604/hall/1/state").empty());
+}
+
+// A gateway that is switched off answers no connect: each attempt ends after the line's
+// connect timeout and the line's stations are offline from the first, while the line beside
+// it keeps its rate the whole time.
+TEST_F(BridgeEndToEnd, AHostThatNeverAnswersTakesItsLineOfflineWhileTheOtherLineKeepsItsRate) {
+    Subscriber sub(broker.port(), "watch-dead-host");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--address", "1"});
+    ASSERT_FALSE(gateway.address.empty());
+    UnansweredListener dead;
+    ASSERT_TRUE(dead.ok());
+    const std::string deadPort = "tcp://" + dead.address();
+    LineSpec attic{"attic", deadPort, {{4, ""}, {5, ""}}};
+    attic.connectTimeoutMs = 400;
+    auto child = StartBridge(WriteConfig({{"hall", gateway.address, {{1, "", 200}}}, attic}));
+
+    // The first attempt ends unanswered: said once, with where and how long, and both of the
+    // line's stations go offline with it.
+    ASSERT_TRUE(WaitLogLine(
+        sub, "line attic: cannot open " + deadPort + ": unreachable (no connection within 400 ms)"))
+        << BridgeLog();
+    for (const std::string s : {"kt7604/attic/4", "kt7604/attic/5"}) {
+        ASSERT_TRUE(WaitLast(sub, s + "/availability", "offline")) << s << "\n" << BridgeLog();
+    }
+    const std::string windowStart = sensor::FormatTime(std::chrono::system_clock::now());
+
+    // Over the next seconds the dead line tries again and again (each try 400 ms, pauses up
+    // to 200 ms); the live one's readings taken meanwhile come at its 200 ms.
+    const std::string live = "kt7604/hall/1/state";
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            const std::vector<std::string> t = Times(all, live);
+            return !t.empty() && MillisBetween(windowStart, t.back()) >= 3000;
+        },
+        kArrives, Drain()))
+        << BridgeLog();
+    const std::vector<std::string> times = Times(sub.Messages(), live);
+    const std::string windowEnd = times.back();
+    const auto inWindow = std::count_if(times.begin(), times.end(), [&](const std::string& t) {
+        return MillisBetween(windowStart, t) >= 0;
+    });
+    const long long window = MillisBetween(windowStart, windowEnd);
+    EXPECT_GE(static_cast<double>(inWindow), 0.8 * static_cast<double>(window) / 200.0)
+        << inWindow << " readings in " << window << " ms";
+    EXPECT_EQ(sub.Last("kt7604/hall/1/availability"), "online");
+    for (const std::string s : {"kt7604/attic/4", "kt7604/attic/5"}) {
+        EXPECT_TRUE(sub.On(s + "/state").empty()) << s;
+        const std::vector<std::string> said = Payloads(sub.Messages(), s + "/availability");
+        EXPECT_EQ(std::count(said.begin(), said.end(), "online"), 0) << s;
+    }
+    EXPECT_EQ(LogLines(BridgeLog(), 0, {"line attic: cannot open"}), 1U) << "said once";
+}
+
+// A stop while a connect is still unanswered does not wait for it: the bridge ends at once,
+// the dead line's stations said offline with the others.
+TEST_F(BridgeEndToEnd, AStopDuringAnUnansweredConnectEndsAtOnce) {
+    Subscriber sub(broker.port(), "watch-dead-stop");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ListeningSim gateway("tcp://127.0.0.1:0", {"--address", "1"});
+    ASSERT_FALSE(gateway.address.empty());
+    UnansweredListener dead(true);
+    ASSERT_TRUE(dead.ok());
+    // Far beyond the wait below: the connect is under way for as long as the test runs.
+    LineSpec attic{"attic", "rtu+tcp://" + dead.address(), {{4, ""}}};
+    attic.connectTimeoutMs = 600000;
+    auto child = StartBridge(WriteConfig({{"hall", gateway.address, {{1, "", 100}}}, attic}));
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 2)) << BridgeLog();
+    ASSERT_TRUE(WaitLast(sub, "kt7604/bridge/availability", "online")) << BridgeLog();
+    EXPECT_EQ(BridgeLog().find("line attic: cannot open"), std::string::npos) << BridgeLog();
+    const std::vector<std::string> said = Payloads(sub.Messages(), "kt7604/attic/4/availability");
+    EXPECT_EQ(std::count(said.begin(), said.end(), "online"), 0);
+
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 0) << child->err();
+    EXPECT_NE(child->err().find("kt7604-bridge stopped"), std::string::npos) << child->err();
+    bridge = nullptr;
+    Subscriber late(broker.port(), "watch-dead-stop-late");
+    EXPECT_TRUE(WaitLast(late, "kt7604/attic/4/availability", "offline"));
+    EXPECT_TRUE(WaitLast(late, "kt7604/hall/1/availability", "offline"));
 }
 
 TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {

@@ -91,6 +91,11 @@ TEST(LinkFailureWordsTest, EachKindHasItsOwnWords) {
     }
     EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Other, "/dev/ttyUSB0", "Input/output error"}),
               "Input/output error");
+    EXPECT_EQ(bridge::LinkFailureWords(
+                  {LinkFault::Unreachable, "tcp://10.0.0.7:502", "no connection within 400 ms"}),
+              "unreachable (no connection within 400 ms)");
+    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://10.0.0.7:502", {}}),
+              "unreachable");
 }
 
 }  // namespace
