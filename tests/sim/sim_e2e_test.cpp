@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/frame.h"
+#include "tests/sim/mbpoll_output.h"
 #include "tests/support/child_process.h"
 #include "tests/support/line_peer.h"
 #include "tests/support/scripted_port.h"
@@ -29,7 +30,9 @@ using kt7604::testing::Bytes;
 using kt7604::testing::ChildProcess;
 using kt7604::testing::CommandResult;
 using kt7604::testing::Hex;
+using kt7604::testing::kMbpoll;
 using kt7604::testing::LinePeer;
+using kt7604::testing::MbpollValues;
 using kt7604::testing::RunCommand;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -40,7 +43,6 @@ constexpr milliseconds kArrives = seconds(10);
 // that a request the station does not cut at 8 bytes (a wrong check code) is not run together
 // with the next one. It is line timing, never what a test concludes from.
 constexpr milliseconds kFrameGap{50};
-const char* const kMbpoll = "/usr/bin/mbpoll";
 
 // A request that the station at address 1 must answer, and its answer (row 1 read, query
 // mode): sent after a request that must stay unanswered, its answer has to come first, since
@@ -120,26 +122,6 @@ public:
     std::unique_ptr<ChildProcess> process;
     std::string path;
 };
-
-// The "[reference]: value" lines of mbpoll's output.
-std::map<int, long> MbpollValues(const std::string& out) {
-    std::map<int, long> values;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        char open = 0;
-        int reference = 0;
-        char close = 0;
-        char colon = 0;
-        long value = 0;
-        if (fields >> open >> reference >> close >> colon >> value && open == '[' && close == ']' &&
-            colon == ':') {
-            values[reference] = value;
-        }
-    }
-    return values;
-}
 
 class SimEndToEnd : public ::testing::Test {
 protected:

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/sim/mbpoll_output.h"
 #include "tests/support/child_process.h"
 #include "tests/support/line_peer.h"
 #include "tests/support/modbus_frames.h"
@@ -25,14 +24,15 @@ using kt7604::testing::ChildProcess;
 using kt7604::testing::CommandResult;
 using kt7604::testing::Framed;
 using kt7604::testing::Hex;
+using kt7604::testing::kMbpoll;
 using kt7604::testing::LinePeer;
+using kt7604::testing::MbpollValueText;
 using kt7604::testing::RunCommand;
 using kt7604::testing::TcpEndpoint;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr milliseconds kArrives = seconds(10);
-const char* const kMbpoll = "/usr/bin/mbpoll";
 const char* const kPython = "/usr/bin/python3";
 // Held still, so that every reading is known: registers 0..4 as the stations report them.
 const char* const kMeasurements = "500,600,22,45,1013";
@@ -75,25 +75,6 @@ bool Have(const char* program) {
         GTEST_SKIP() << program << " is not installed (tools/setup-debian.sh installs it)"; \
     }
 
-// mbpoll's "[reference]: value" lines, as one space-separated line.
-std::string MbpollValues(const std::string& out) {
-    std::string values;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        char open = 0;
-        int reference = 0;
-        char close = 0;
-        char colon = 0;
-        long value = 0;
-        if (fields >> open >> reference >> close >> colon >> value && open == '[') {
-            values += (values.empty() ? "" : " ") + std::to_string(value);
-        }
-    }
-    return values;
-}
-
 CommandResult Mbpoll(int port, const std::string& host, std::vector<std::string> options,
                      const std::vector<std::string>& values = {}) {
     std::vector<std::string> argv = {kMbpoll, "-m", "tcp", "-p", std::to_string(port),
@@ -123,7 +104,7 @@ TEST(SimGateway, MbpollReadsEachStationByItsUnitId) {
     for (const char* unit : {"1", "3"}) {
         const CommandResult r = Mbpoll(sim.port, "127.0.0.1", {"-a", unit, "-r", "0", "-c", "5"});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(MbpollValues(r.out), kReadings) << "unit " << unit;
+        EXPECT_EQ(MbpollValueText(r.out), kReadings) << "unit " << unit;
     }
 }
 
@@ -134,7 +115,7 @@ TEST(SimGateway, MbpollWritesARowAndReadsItBack) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     r = Mbpoll(sim.port, "127.0.0.1", {"-r", "5", "-c", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(MbpollValues(r.out), "10000 1 3");
+    EXPECT_EQ(MbpollValueText(r.out), "10000 1 3");
 }
 
 TEST(SimGateway, MbpollGetsNoAnswerForAUnitNotThere) {
@@ -142,7 +123,7 @@ TEST(SimGateway, MbpollGetsNoAnswerForAUnitNotThere) {
     ListeningSim sim("tcp://127.0.0.1:0", {});
     const CommandResult r = Mbpoll(sim.port, "127.0.0.1", {"-a", "9", "-r", "0", "-c", "5"});
     EXPECT_NE(r.exitCode, 0) << r.out;
-    EXPECT_EQ(MbpollValues(r.out), "");
+    EXPECT_EQ(MbpollValueText(r.out), "");
     EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
 }
 
@@ -152,7 +133,7 @@ TEST(SimGateway, MbpollReadsOverIpv6Loopback) {
     ASSERT_EQ(sim.address.rfind("tcp://[::1]:", 0), 0U) << sim.address;
     const CommandResult r = Mbpoll(sim.port, "::1", {"-r", "0", "-c", "5"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(MbpollValues(r.out), kReadings);
+    EXPECT_EQ(MbpollValueText(r.out), kReadings);
 }
 
 TEST(SimGateway, PymodbusClientReads) {
