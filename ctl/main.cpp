@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
     defaults.retries = options.retries.value_or(ctl::kDefaultRetries);
     // A network port was checked by ChoosePort: the link is always made here.
-    auto link = transport::LinkForPort(port.device, port.baud, transport::kDefaultConnectTimeout);
+    const std::chrono::milliseconds connectTimeout =
+        options.connectTimeoutMs ? std::chrono::milliseconds(*options.connectTimeoutMs)
+                                 : ctl::kDefaultConnectTimeout;
+    auto link = transport::LinkForPort(port.device, port.baud, connectTimeout);
     transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
     ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
                          [](int code) { QCoreApplication::exit(code); });

@@ -30,6 +30,9 @@ std::string HelpFooter() {
          "超时从请求发完算起，到应答的第一个字节。scan 默认用自己的 "
       << kScanTimeout.count()
       << " ms 且不重试（给了 --timeout / --retries 时用给定值）。\n"
+         "网络端口（tcp://主机:端口、rtu+tcp://主机:端口）的连接默认最多等 "
+      << kDefaultConnectTimeout.count()
+      << " ms（--connect-timeout 可改）：主机关机或不可达时，到时以退出状态 74 结束。\n"
          "所有数字均按十进制读取（010 即 10），不接受 0x 等前缀；除第 0 行参数外不接受小数。\n"
          "每个应答都经过校验（校验码、站号、功能码、字节数、长度）；错误的应答绝不作为读数输出。\n"
          "读数输出到标准输出（每行立即刷新），其他信息输出到标准错误；json 格式下错误也是一行 "
@@ -185,10 +188,25 @@ std::string UnknownCommand(const std::string& word, const std::vector<std::strin
 
 // The command words of the command line, skipping the options and the values they take.
 std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
-    static const std::vector<std::string> kTakeAValue = {
-        "-p", "--port",     "-b", "--baud",    "-a",      "--station",
-        "-t", "--timeout",  "-r", "--retries", "-f",      "--format",
-        "-i", "--interval", "-n", "--count",   "--first", "--last"};
+    static const std::vector<std::string> kTakeAValue = {"-p",
+                                                         "--port",
+                                                         "-b",
+                                                         "--baud",
+                                                         "-a",
+                                                         "--station",
+                                                         "-t",
+                                                         "--timeout",
+                                                         "-r",
+                                                         "--retries",
+                                                         "-f",
+                                                         "--format",
+                                                         "-i",
+                                                         "--interval",
+                                                         "-n",
+                                                         "--count",
+                                                         "--first",
+                                                         "--last",
+                                                         "--connect-timeout"};
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -269,6 +287,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     AddWhole(&app, "-r,--retries", o.retries, 0, 100, "重发次数",
              "超时或应答错误后重发的次数（默认 " + std::to_string(kDefaultRetries) + "）")
         ->type_name("N");
+    AddWhole(
+        &app, "--connect-timeout", o.connectTimeoutMs, 10, 600000, "连接超时",
+        "网络端口的连接超时，毫秒（默认 " + std::to_string(kDefaultConnectTimeout.count()) + "）")
+        ->type_name("MS");
     const std::vector<std::pair<std::string, Format>> formats{
         {"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}};
     std::vector<std::string> formatNames;

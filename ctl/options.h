@@ -38,6 +38,10 @@ inline constexpr int kDefaultRetries = 1;
 // addresses cost 247 x 100 ms instead of 247 x 500 ms. No retries by default either.
 inline constexpr std::chrono::milliseconds kScanTimeout{100};
 inline constexpr std::chrono::milliseconds kDefaultInterval{1000};
+// How long a connection to a network port may take without --connect-timeout: a gateway on
+// the site's network answers a connect within milliseconds, and a host that is switched off
+// costs no more than this before the program says so.
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
 
 struct Options {
     std::optional<std::string> port;
@@ -45,6 +49,7 @@ struct Options {
     int station = 1;
     std::optional<int> timeoutMs;
     std::optional<int> retries;
+    std::optional<int> connectTimeoutMs;  // network ports only
     Format format = Format::Text;
 
     Command command = Command::Read;

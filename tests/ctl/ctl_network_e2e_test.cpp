@@ -14,6 +14,7 @@
 
 #include "tests/ctl/ctl_process.h"
 #include "tests/e2e/logged_sim.h"
+#include "tests/support/unanswered_listener.h"
 
 namespace kt7604::testing {
 namespace {
@@ -158,6 +159,46 @@ TEST(CtlOnNetwork, ARefusedConnectionIsAPortErrorNamingHostAndPort) {
         EXPECT_TRUE(r.out.empty());
     }
 }
+
+struct UnansweredCase {
+    std::string name;
+    std::string scheme;
+    bool ipv6;
+    std::vector<std::string> args;  // before the command
+    std::string waited;             // the time the message names
+    friend void PrintTo(const UnansweredCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// A host that never answers the connect: the command gives up after the connect timeout and
+// says where it tried and how long it waited; nothing goes to stdout.
+class CtlOnAnUnansweredPort : public ::testing::TestWithParam<UnansweredCase> {};
+
+TEST_P(CtlOnAnUnansweredPort, IsAPortErrorNamingHostPortAndTheTimeout) {
+    const UnansweredCase& c = GetParam();
+    UnansweredListener dead(c.ipv6);
+    ASSERT_TRUE(dead.ok());
+    const std::string url = c.scheme + dead.address();
+    std::vector<std::string> args = {"-p", url, "-f", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("read");
+    const CommandResult r = RunCtl(args);
+    ASSERT_TRUE(r.exitCode) << "still waiting: " << r.err;
+    EXPECT_EQ(*r.exitCode, 74) << r.err;
+    EXPECT_NE(r.err.find("\"category\":\"port\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("无法连接 " + url + "："), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.waited), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, CtlOnAnUnansweredPort,
+    ::testing::Values(
+        UnansweredCase{"GatewayByDefault", "tcp://", false, {}, "3000 ms"},
+        UnansweredCase{"GatewayGivenTime", "tcp://", false, {"--connect-timeout", "200"}, "200 ms"},
+        UnansweredCase{"GatewayOverIpv6", "tcp://", true, {"--connect-timeout", "0250"}, "250 ms"},
+        UnansweredCase{
+            "DeviceServer", "rtu+tcp://", false, {"--connect-timeout", "300"}, "300 ms"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(CtlOnNetwork, APortWrittenWrongIsAUsageErrorBeforeAnythingIsSent) {
     const std::vector<std::pair<std::string, std::string>> cases = {

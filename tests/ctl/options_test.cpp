@@ -28,6 +28,7 @@ const std::vector<Accepted> kAccepted = {
          EXPECT_FALSE(o.baud);
          EXPECT_FALSE(o.timeoutMs);
          EXPECT_FALSE(o.retries);
+         EXPECT_FALSE(o.connectTimeoutMs);
          EXPECT_EQ(o.format, Format::Text);
      }},
     {"GlobalOptions",
@@ -41,6 +42,21 @@ const std::vector<Accepted> kAccepted = {
          EXPECT_EQ(o.retries, 3);
          EXPECT_EQ(o.format, Format::Json);
      }},
+    {"ConnectTimeout",
+     {"--connect-timeout", "250", "-p", "tcp://10.0.0.7", "read"},
+     [](const Options& o) {
+         EXPECT_EQ(o.connectTimeoutMs, 250);
+         EXPECT_EQ(o.command, Command::Read);
+     }},
+    {"ConnectTimeoutLeast",
+     {"--connect-timeout", "10", "read"},
+     [](const Options& o) { EXPECT_EQ(o.connectTimeoutMs, 10); }},
+    {"ConnectTimeoutMost",
+     {"read", "--connect-timeout", "600000"},
+     [](const Options& o) { EXPECT_EQ(o.connectTimeoutMs, 600000); }},
+    {"ZeroPaddedConnectTimeoutIsDecimal",
+     {"--connect-timeout", "0100", "read"},
+     [](const Options& o) { EXPECT_EQ(o.connectTimeoutMs, 100); }},
     {"PollDefaults",
      {"poll"},
      [](const Options& o) {
@@ -198,6 +214,20 @@ const std::vector<Refused> kRefused = {
     {"OctalPrefixAddress", {"address", "set", "0o10"}, {"NEW", "0o10", "十进制", "1..247"}},
     {"HexRow", {"param", "get", "0x1"}, {"ROW", "十进制", "0..7"}},
     {"HexTimeout", {"-t", "0x64", "read"}, {"--timeout", "1..60000"}},
+    {"HexConnectTimeout",
+     {"--connect-timeout", "0x64", "read"},
+     {"--connect-timeout", "十进制", "10..600000"}},
+    {"ConnectTimeoutBelowTheRange",
+     {"--connect-timeout", "9", "read"},
+     {"--connect-timeout", "连接超时应为 10..600000", "“9”"}},
+    {"ConnectTimeoutAboveTheRange",
+     {"--connect-timeout", "600001", "read"},
+     {"--connect-timeout", "10..600000", "600001"}},
+    {"FractionalConnectTimeout", {"--connect-timeout", "2.5", "read"}, {"--connect-timeout"}},
+    {"ConnectTimeoutWithoutValue", {"read", "--connect-timeout"}},
+    {"MisspelledCommandAfterConnectTimeout",
+     {"--connect-timeout", "500", "raed"},
+     {"未知命令“raed”", "read"}},
     {"HexRetries", {"-r", "0x1", "read"}, {"--retries", "0..100"}},
     {"HexInterval", {"poll", "-i", "0x10"}, {"--interval", "十进制"}},
     {"HexCount", {"poll", "-n", "0x10"}, {"--count", "十进制"}},
@@ -277,9 +307,9 @@ TEST(CommandLineHelp, NamesEveryCommandAndExitStatusAndTheTimeout) {
     const ParseOutcome p = ParseCommandLine({"--help"});
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, 0);
-    for (const char* word :
-         {"read", "poll", "monitor", "param", "address", "scan", "用法", "退出状态", " 64 ", " 65 ",
-          " 69 ", " 74 ", " 75 ", " 76 ", " 78 ", "超时默认 500 ms", "dialout"}) {
+    for (const char* word : {"read", "poll", "monitor", "param", "address", "scan", "用法",
+                             "退出状态", " 64 ", " 65 ", " 69 ", " 74 ", " 75 ", " 76 ", " 78 ",
+                             "超时默认 500 ms", "dialout", "--connect-timeout", "最多等 3000 ms"}) {
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
     }
 }
