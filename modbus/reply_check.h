@@ -49,12 +49,4 @@ inline ReplyCheck CheckReply(std::span<const std::uint8_t> request,
     return CheckReply(request, reply, ExpectedReplyLength(request));
 }
 
-// What a Modbus exception code means, in Simplified Chinese ("非法数据地址"); "未知异常" for
-// codes the standard does not name.
-std::string_view ExceptionMeaning(std::uint8_t code);
-
-// The faults of a reply in one line of Simplified Chinese, "；"-separated ("校验码错误；长度
-// 7，应为 15"); empty when the reply is well formed.
-std::string DescribeFaults(const ReplyCheck& check);
-
 }  // namespace kt7604

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "fault_texts/reply_fault_text.h"
 #include "modbus/hex_text.h"
 
 namespace kt7604::records {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fault_texts/reply_fault_text.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604 {
@@ -81,13 +82,6 @@ TEST(CheckReplyTest, ALengthGivenByTheCallerIsHeldAgainst) {
     EXPECT_FALSE(r.LengthOk());
     EXPECT_EQ(DescribeFaults(r), "长度 7，应为 6");
     EXPECT_TRUE(CheckReply(Bytes(kQuery), Bytes("01 03 0A 01"), 0).LengthOk());
-}
-
-TEST(ExceptionMeaningTest, NamesTheStandardCodes) {
-    EXPECT_EQ(ExceptionMeaning(2), "非法数据地址");
-    EXPECT_EQ(ExceptionMeaning(3), "非法数据值");
-    EXPECT_EQ(ExceptionMeaning(0x0B), "网关目标设备无响应");
-    EXPECT_EQ(ExceptionMeaning(0x7F), "未知异常");
 }
 
 }  // namespace
