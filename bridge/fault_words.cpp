@@ -22,8 +22,12 @@ std::string LinkFailureWords(const LinkFailure& failure) {
         case LinkFault::Refused:
             return "connection refused";
         case LinkFault::Unreachable:
-            // The reason carries what the operator needs here: no route, or no answer to the
-            // connect within the line's connect timeout (and how long that was).
+            // What the operator needs here: no answer to the connect within the line's connect
+            // timeout (and how long that was), or the system's reason (no route).
+            if (failure.connectWaited.count() > 0) {
+                return "unreachable (no connection within " +
+                       std::to_string(failure.connectWaited.count()) + " ms)";
+            }
             return failure.message.empty() ? std::string("unreachable")
                                            : "unreachable (" + failure.message + ")";
         case LinkFault::Lost:

@@ -41,6 +41,10 @@ std::string LinkFailureText(const LinkFailure& failure) {
         case LinkFault::Refused:
             return "无法连接 " + link + "：连接被拒绝" + Because(failure.message);
         case LinkFault::Unreachable:
+            if (failure.connectWaited.count() > 0) {
+                return "无法连接 " + link + "：无法到达（" +
+                       std::to_string(failure.connectWaited.count()) + " ms 内未能建立连接）";
+            }
             return "无法连接 " + link + "：无法到达" + Because(failure.message);
         case LinkFault::Lost:
             if (network::IsNetworkPortText(link)) {

@@ -3,6 +3,7 @@
 // link. The kinds are data; each program writes its own words for them at its edge (the
 // window's dialout hint, kt7604ctl's messages, the bridge's log).
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ struct LinkFailure {
     LinkFault fault = LinkFault::None;
     std::string link;     // what was opened, as the link describes itself (device path, host:port)
     std::string message;  // the system's own words; empty when it gave none
+    // Unreachable because the connect went unanswered: how long the link waited for it.
+    std::chrono::milliseconds connectWaited{0};
 
     bool failed() const { return fault != LinkFault::None; }
 };

@@ -92,8 +92,7 @@ void TcpLink::OnConnected() {
 
 void TcpLink::OnConnectTimeout() {
     socket_.abort();
-    Opened({LinkFault::Unreachable, Describe(),
-            "no connection within " + std::to_string(connectTimeout_.count()) + " ms"});
+    Opened({LinkFault::Unreachable, Describe(), {}, connectTimeout_});
 }
 
 void TcpLink::OnError(QAbstractSocket::SocketError error) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,9 +92,12 @@ TEST(LinkFailureWordsTest, EachKindHasItsOwnWords) {
     }
     EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Other, "/dev/ttyUSB0", "Input/output error"}),
               "Input/output error");
-    EXPECT_EQ(bridge::LinkFailureWords(
-                  {LinkFault::Unreachable, "tcp://10.0.0.7:502", "no connection within 400 ms"}),
-              "unreachable (no connection within 400 ms)");
+    EXPECT_EQ(
+        bridge::LinkFailureWords(
+            {LinkFault::Unreachable, "tcp://10.0.0.7:502", {}, std::chrono::milliseconds(400)}),
+        "unreachable (no connection within 400 ms)");
+    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route"}),
+              "unreachable (No route)");
     EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://10.0.0.7:502", {}}),
               "unreachable");
 }

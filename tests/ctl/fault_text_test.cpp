@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -63,6 +64,17 @@ TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
     std::ofstream(device).put('x');
     EXPECT_EQ(ctl::LinkFailureText({LinkFault::Permission, device, "Permission denied"}),
               "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
+}
+
+// A connect that went unanswered is told by how long it was waited for; an unreachable host
+// the system gave a reason for, by that reason.
+TEST(LinkFailureTextTest, AnUnansweredConnectSaysHowLongItWaited) {
+    EXPECT_EQ(
+        ctl::LinkFailureText(
+            {LinkFault::Unreachable, "tcp://10.0.0.7:502", {}, std::chrono::milliseconds(3000)}),
+        "无法连接 tcp://10.0.0.7:502：无法到达（3000 ms 内未能建立连接）");
+    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route"}),
+              "无法连接 tcp://10.0.0.7:502：无法到达（No route）");
 }
 
 // A failed request, from its data alone.
