@@ -136,7 +136,9 @@ Subscriber::Subscriber(int port, const std::string& id, const std::string& usern
 
 Subscriber::~Subscriber() {
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, true);
+    // Wait for the network thread to see the disconnect and return: cancelling it (force)
+    // could stop it inside a message it was still taking in, leaking that message.
+    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
 }
 
