@@ -18,6 +18,7 @@ relay give both a path. The first line on stdout is the path for kt7604ctl.
 """
 import argparse
 import asyncio
+import ctypes
 import logging
 import os
 import signal
@@ -33,6 +34,13 @@ from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
 from pymodbus.transaction import ModbusRtuFramer
 
 REGISTERS = [1234, 456, 25, 61, 1013, 10000, 1, 10, 500, 500, 500, 500, 500]
+
+
+def die_with_parent():
+    """Run in the child before exec: the pipe gets SIGTERM when this script ends, however it
+    ends (a test that kills the script with SIGKILL never reaches the stop below)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def free_port():
@@ -118,7 +126,8 @@ async def main():
             # One connection at a time (max-children), each ended soon after its client
             # goes (-t), so that no two ever read the pseudo-terminal.
             ["socat", "-t", "0.05", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr,fork,max-children=1",
-             f"FILE:{os.ttyname(tool_slave)},raw,echo=0"])
+             f"FILE:{os.ttyname(tool_slave)},raw,echo=0"],
+            preexec_fn=die_with_parent)
         await loop.run_in_executor(None, wait_listening, port)
         print(f"rtu+tcp://127.0.0.1:{port}", flush=True)
     else:
