@@ -20,7 +20,7 @@ std::vector<std::string> Spool::Open(ReadingQueue& queue) {
         notes.push_back("spool: " + *error + "; readings are kept in memory only");
         return notes;
     }
-    SpoolFile::Opened& o = std::get<SpoolFile::Opened>(opened);
+    OpenedSpool& o = std::get<OpenedSpool>(opened);
     file_ = std::move(o.file);
     if (o.tornBytes > 0) {
         notes.push_back("spool " + path_.string() + ": " + std::to_string(o.tornBytes) +

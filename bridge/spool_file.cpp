@@ -154,7 +154,7 @@ SpoolFile::~SpoolFile() {
     ::close(lockFd_);
 }
 
-std::variant<SpoolFile::Opened, std::string> SpoolFile::Open(const std::filesystem::path& file) {
+std::variant<OpenedSpool, std::string> SpoolFile::Open(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
@@ -178,7 +178,7 @@ std::variant<SpoolFile::Opened, std::string> SpoolFile::Open(const std::filesyst
         ::close(lockFd);
         return why;
     }
-    const auto fail = [&](const std::string& why) -> std::variant<Opened, std::string> {
+    const auto fail = [&](const std::string& why) -> std::variant<OpenedSpool, std::string> {
         ::close(fd);
         ::close(lockFd);
         return why;
@@ -187,7 +187,7 @@ std::variant<SpoolFile::Opened, std::string> SpoolFile::Open(const std::filesyst
     if (ec) {
         return fail("cannot read " + file.string() + ": " + ec.message());
     }
-    Opened opened;
+    OpenedSpool opened;
     if (size == 0) {
         if (!WriteAll(fd, std::string(kMagic, sizeof kMagic)) || ::fdatasync(fd) != 0) {
             return fail(Errno("cannot write", file));

@@ -24,12 +24,20 @@ struct SpooledReading {
     std::string payload;
 };
 
+class SpoolFile;
+
+// A spool file just opened, with what it held.
+struct OpenedSpool {
+    std::unique_ptr<SpoolFile> file;
+    std::vector<SpooledReading> pending;
+    std::uint64_t tornBytes = 0;  // cut off the end: a record the last run did not finish
+};
+
 class SpoolFile {
 public:
-    struct Opened;
     // Opens `file` (making its directory and the file as needed) and takes its lock. On
     // success, with the readings the file holds that are not done with, in sequence order.
-    static std::variant<Opened, std::string> Open(const std::filesystem::path& file);
+    static std::variant<OpenedSpool, std::string> Open(const std::filesystem::path& file);
 
     ~SpoolFile();
     SpoolFile(const SpoolFile&) = delete;
@@ -70,12 +78,6 @@ private:
     int lockFd_;
     std::uint64_t size_;
     std::string buffer_;
-};
-
-struct SpoolFile::Opened {
-    std::unique_ptr<SpoolFile> file;
-    std::vector<SpooledReading> pending;
-    std::uint64_t tornBytes = 0;  // cut off the end: a record the last run did not finish
 };
 
 // The spool's file for a bridge whose topics begin with `prefix`, in `directory`.

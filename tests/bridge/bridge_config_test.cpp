@@ -261,20 +261,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "broker.tls_insecure", "unknown key"},
         BadCase{"NoLines", "[broker]\nhost = \"h\"\n", 1, "line", "at least one"},
         BadCase{"DeviceServerWithoutPort",
-                "[[line]]\nname = \"a\"\nport = \"rtu+tcp://10.0.0.7\"\n" + kStation, 3,
+                "[[line]]\nname = \"a\"\nport = \"rtu+tcp://127.0.0.1\"\n" + kStation, 3,
                 "line[0].port", "names no port"},
         BadCase{"GatewayIpv6WithoutBrackets",
                 "[[line]]\nname = \"a\"\nport = \"tcp://fe80::1:502\"\n" + kStation, 3,
                 "line[0].port", "goes in brackets"},
         BadCase{"UnknownScheme",
-                "[[line]]\nname = \"a\"\nport = \"udp://10.0.0.7:502\"\n" + kStation, 3,
+                "[[line]]\nname = \"a\"\nport = \"udp://127.0.0.1:502\"\n" + kStation, 3,
                 "line[0].port", "is neither tcp://"},
         BadCase{"OneGatewayPortTwice",
-                "[[line]]\nname = \"a\"\nport = \"tcp://10.0.0.7\"\n" + kStation +
-                    "[[line]]\nname = \"b\"\nport = \"TCP://10.0.0.7:502\"\n" + kStation,
+                "[[line]]\nname = \"a\"\nport = \"tcp://127.0.0.1\"\n" + kStation +
+                    "[[line]]\nname = \"b\"\nport = \"TCP://127.0.0.1:502\"\n" + kStation,
                 8, "line[1].port", "already the port of line[0]"},
         BadCase{"ConnectTimeoutZero",
-                "[[line]]\nname = \"a\"\nport = \"tcp://10.0.0.7\"\nconnect_timeout_ms = 0\n" +
+                "[[line]]\nname = \"a\"\nport = \"tcp://127.0.0.1\"\nconnect_timeout_ms = 0\n" +
                     kStation,
                 4, "line[0].connect_timeout_ms", "10..600000"},
         BadCase{"LineNotTopicSafe", "[[line]]\nname = \"hall/2\"\nport = 1\n" + kStation, 2,

@@ -94,11 +94,11 @@ TEST(LinkFailureWordsTest, EachKindHasItsOwnWords) {
               "Input/output error");
     EXPECT_EQ(
         bridge::LinkFailureWords(
-            {LinkFault::Unreachable, "tcp://10.0.0.7:502", {}, std::chrono::milliseconds(400)}),
+            {LinkFault::Unreachable, "tcp://127.0.0.1:502", {}, std::chrono::milliseconds(400)}),
         "unreachable (no connection within 400 ms)");
-    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route"}),
+    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://127.0.0.1:502", "No route"}),
               "unreachable (No route)");
-    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://10.0.0.7:502", {}}),
+    EXPECT_EQ(bridge::LinkFailureWords({LinkFault::Unreachable, "tcp://127.0.0.1:502", {}}),
               "unreachable");
 }
 

@@ -71,10 +71,10 @@ TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
 TEST(LinkFailureTextTest, AnUnansweredConnectSaysHowLongItWaited) {
     EXPECT_EQ(
         ctl::LinkFailureText(
-            {LinkFault::Unreachable, "tcp://10.0.0.7:502", {}, std::chrono::milliseconds(3000)}),
-        "无法连接 tcp://10.0.0.7:502：无法到达（3000 ms 内未能建立连接）");
-    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route"}),
-              "无法连接 tcp://10.0.0.7:502：无法到达（No route）");
+            {LinkFault::Unreachable, "tcp://127.0.0.1:502", {}, std::chrono::milliseconds(3000)}),
+        "无法连接 tcp://127.0.0.1:502：无法到达（3000 ms 内未能建立连接）");
+    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Unreachable, "tcp://127.0.0.1:502", "No route"}),
+              "无法连接 tcp://127.0.0.1:502：无法到达（No route）");
 }
 
 // A failed request, from its data alone.

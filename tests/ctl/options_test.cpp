@@ -43,7 +43,7 @@ const std::vector<Accepted> kAccepted = {
          EXPECT_EQ(o.format, Format::Json);
      }},
     {"ConnectTimeout",
-     {"--connect-timeout", "250", "-p", "tcp://10.0.0.7", "read"},
+     {"--connect-timeout", "250", "-p", "tcp://127.0.0.1", "read"},
      [](const Options& o) {
          EXPECT_EQ(o.connectTimeoutMs, 250);
          EXPECT_EQ(o.command, Command::Read);

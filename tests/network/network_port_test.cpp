@@ -41,15 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
     Network, GoodAddress,
     ::testing::Values(
         Good{"TcpWithPort",
-             "tcp://10.0.0.7:1502",
+             "tcp://127.0.0.1:1502",
              kConnect,
-             {kTcp, "10.0.0.7", 1502},
-             "tcp://10.0.0.7:1502"},
+             {kTcp, "127.0.0.1", 1502},
+             "tcp://127.0.0.1:1502"},
         Good{"TcpDefaultPort",
-             "tcp://10.0.0.7",
+             "tcp://127.0.0.1",
              kConnect,
-             {kTcp, "10.0.0.7", 502},
-             "tcp://10.0.0.7:502"},
+             {kTcp, "127.0.0.1", 502},
+             "tcp://127.0.0.1:502"},
         Good{"TcpHostName",
              "tcp://gw-hall.site.example:502",
              kConnect,
@@ -61,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
              {kTcp, "localhost", 15020},
              "tcp://localhost:15020"},
         Good{"RtuOverTcp",
-             "rtu+tcp://10.0.0.7:4001",
+             "rtu+tcp://127.0.0.1:4001",
              kConnect,
-             {kRtu, "10.0.0.7", 4001},
-             "rtu+tcp://10.0.0.7:4001"},
+             {kRtu, "127.0.0.1", 4001},
+             "rtu+tcp://127.0.0.1:4001"},
         Good{"Ipv6Loopback", "tcp://[::1]:1502", kConnect, {kTcp, "::1", 1502}, "tcp://[::1]:1502"},
         Good{"Ipv6DefaultPort",
              "tcp://[fe80::1]",
@@ -117,22 +117,22 @@ TEST_P(BadAddress, IsRefusedWithItsFault) {
 INSTANTIATE_TEST_SUITE_P(
     Network, BadAddress,
     ::testing::Values(
-        Bad{"OtherScheme", "udp://10.0.0.7:502", kConnect, AddressFault::UnknownScheme},
-        Bad{"RtuWithoutTcp", "rtu://10.0.0.7:4001", kConnect, AddressFault::UnknownScheme},
+        Bad{"OtherScheme", "udp://127.0.0.1:502", kConnect, AddressFault::UnknownScheme},
+        Bad{"RtuWithoutTcp", "rtu://127.0.0.1:4001", kConnect, AddressFault::UnknownScheme},
         Bad{"NoHost", "tcp://:502", kConnect, AddressFault::NoHost},
         Bad{"Nothing", "tcp://", kConnect, AddressFault::NoHost},
-        Bad{"RtuNeedsPort", "rtu+tcp://10.0.0.7", kConnect, AddressFault::NoPort},
-        Bad{"ColonWithoutPort", "tcp://10.0.0.7:", kConnect, AddressFault::NoPort},
-        Bad{"PortZero", "tcp://10.0.0.7:0", kConnect, AddressFault::BadPort},
-        Bad{"PortTooHigh", "tcp://10.0.0.7:65536", kConnect, AddressFault::BadPort},
-        Bad{"PortNotNumber", "tcp://10.0.0.7:modbus", kConnect, AddressFault::BadPort},
-        Bad{"PortSigned", "tcp://10.0.0.7:+502", kConnect, AddressFault::BadPort},
+        Bad{"RtuNeedsPort", "rtu+tcp://127.0.0.1", kConnect, AddressFault::NoPort},
+        Bad{"ColonWithoutPort", "tcp://127.0.0.1:", kConnect, AddressFault::NoPort},
+        Bad{"PortZero", "tcp://127.0.0.1:0", kConnect, AddressFault::BadPort},
+        Bad{"PortTooHigh", "tcp://127.0.0.1:65536", kConnect, AddressFault::BadPort},
+        Bad{"PortNotNumber", "tcp://127.0.0.1:modbus", kConnect, AddressFault::BadPort},
+        Bad{"PortSigned", "tcp://127.0.0.1:+502", kConnect, AddressFault::BadPort},
         Bad{"Ipv6WithoutBrackets", "tcp://::1:502", kConnect, AddressFault::BadHost},
         Bad{"UnclosedBracket", "tcp://[::1:502", kConnect, AddressFault::BadBracket},
         Bad{"NameInBrackets", "tcp://[gateway]:502", kConnect, AddressFault::BadBracket},
         Bad{"SpaceInHost", "tcp://gate way:502", kConnect, AddressFault::BadHost},
-        Bad{"PathAfterPort", "tcp://10.0.0.7:502/x", kConnect, AddressFault::Trailing},
-        Bad{"PathAfterHost", "tcp://10.0.0.7/x", kConnect, AddressFault::Trailing},
+        Bad{"PathAfterPort", "tcp://127.0.0.1:502/x", kConnect, AddressFault::Trailing},
+        Bad{"PathAfterHost", "tcp://127.0.0.1/x", kConnect, AddressFault::Trailing},
         Bad{"JunkAfterBracket", "tcp://[::1]x", kConnect, AddressFault::Trailing}),
     [](const auto& info) { return info.param.name; });
 
@@ -143,7 +143,7 @@ TEST(NetworkPortText, DevicePathsAndPortNumbersAreNotNetworkPorts) {
 }
 
 TEST(NetworkPortText, HostAndPortAsMessagesNameThem) {
-    EXPECT_EQ(HostPortText({kTcp, "10.0.0.7", 502}), "10.0.0.7:502");
+    EXPECT_EQ(HostPortText({kTcp, "127.0.0.1", 502}), "127.0.0.1:502");
     EXPECT_EQ(HostPortText({kRtu, "::1", 4001}), "[::1]:4001");
 }
 
