@@ -11,6 +11,27 @@
 
 namespace kt7604::sim {
 
+std::optional<SteadyClock::time_point> Earlier(std::optional<SteadyClock::time_point> a,
+                                               std::optional<SteadyClock::time_point> b) {
+    if (!a || (b && *b < *a)) {
+        return b;
+    }
+    return a;
+}
+
+std::optional<SteadyClock::time_point> EarliestWake(
+    std::optional<SteadyClock::time_point> framing,
+    std::optional<SteadyClock::time_point> firstWrite, std::span<const UploadSchedule> uploads,
+    bool idle) {
+    std::optional<SteadyClock::time_point> wake = Earlier(framing, firstWrite);
+    if (idle) {
+        for (const UploadSchedule& upload : uploads) {
+            wake = Earlier(wake, upload.Due());
+        }
+    }
+    return wake;
+}
+
 Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
                     std::optional<SteadyClock::time_point> wake, WireLog& log) {
     timespec timeout{};

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "sim/rtu_framer.h"
+#include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
 
 namespace kt7604::sim {
@@ -21,5 +22,16 @@ enum class Woken {
 
 Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
                     std::optional<SteadyClock::time_point> wake, WireLog& log);
+
+// The earlier of two deadlines, either of which may be none.
+std::optional<SteadyClock::time_point> Earlier(std::optional<SteadyClock::time_point> a,
+                                               std::optional<SteadyClock::time_point> b);
+
+// The loop's next deadline: the earliest of `framing` (a request being received), the first
+// queued write, and, while the line is idle, the stations' next pushes.
+std::optional<SteadyClock::time_point> EarliestWake(
+    std::optional<SteadyClock::time_point> framing,
+    std::optional<SteadyClock::time_point> firstWrite, std::span<const UploadSchedule> uploads,
+    bool idle);
 
 }  // namespace kt7604::sim

@@ -236,24 +236,13 @@ void NetworkServeLoop::Push(SteadyClock::time_point now) {
 }
 
 std::optional<SteadyClock::time_point> NetworkServeLoop::NextWake() const {
-    std::optional<SteadyClock::time_point> wake;
-    auto consider = [&wake](std::optional<SteadyClock::time_point> t) {
-        if (t && (!wake || *t < *wake)) {
-            wake = t;
-        }
-    };
+    std::optional<SteadyClock::time_point> framing;
     for (const Client& c : clients_) {
-        consider(c.framer.Deadline());
+        framing = Earlier(framing, c.framer.Deadline());
     }
-    if (!output_.empty()) {
-        consider(output_.front().due);
-    }
-    if (Idle()) {
-        for (const UploadSchedule& upload : uploads_) {
-            consider(upload.Due());
-        }
-    }
-    return wake;
+    return EarliestWake(framing,
+                        output_.empty() ? std::nullopt : std::optional(output_.front().due),
+                        uploads_, Idle());
 }
 
 int NetworkServeLoop::Run() {

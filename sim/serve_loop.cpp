@@ -111,21 +111,9 @@ bool ServeLoop::ReadLine(SteadyClock::time_point& now) {
 }
 
 std::optional<SteadyClock::time_point> ServeLoop::NextWake() const {
-    std::optional<SteadyClock::time_point> wake = framer_.Deadline();
-    auto consider = [&wake](std::optional<SteadyClock::time_point> t) {
-        if (t && (!wake || *t < *wake)) {
-            wake = t;
-        }
-    };
-    if (!output_.empty()) {
-        consider(output_.front().due);
-    }
-    if (Idle()) {
-        for (const UploadSchedule& upload : uploads_) {
-            consider(upload.Due());
-        }
-    }
-    return wake;
+    return EarliestWake(framer_.Deadline(),
+                        output_.empty() ? std::nullopt : std::optional(output_.front().due),
+                        uploads_, Idle());
 }
 
 int ServeLoop::Run() {
