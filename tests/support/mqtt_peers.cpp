@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -36,19 +38,39 @@ std::string UserName() {
 
 }  // namespace
 
-int FreePort() {
+namespace {
+
+// Whether a listener could bind `port` on 127.0.0.1 now (0: any; the port taken is returned).
+int BindableLoopbackPort(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t len = sizeof addr;
-    int port = 0;
+    int taken = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
+        taken = ntohs(addr.sin_port);
     }
     ::close(fd);
-    return port;
+    return taken;
+}
+
+}  // namespace
+
+// Chosen below Linux's ephemeral range (32768 up): a port the kernel hands out for bind(0) is
+// also what every outgoing connection of the parallel tests takes as its local port, so
+// between this check and the server's own bind one of them could take it.
+int FreePort() {
+    static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> below(20000, 32767);
+    for (int tries = 0; tries < 64; ++tries) {
+        if (const int port = BindableLoopbackPort(below(pick)); port != 0) {
+            return port;
+        }
+    }
+    return BindableLoopbackPort(0);
 }
 
 Broker::Broker(std::filesystem::path dir, std::vector<std::string> extra)
