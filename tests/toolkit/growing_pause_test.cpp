@@ -25,7 +25,9 @@ struct SequenceCase {
     std::vector<long long> pauses;
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GrowingPauseSequence : public ::testing::TestWithParam<SequenceCase> {};
 
