@@ -14,7 +14,7 @@
 #include "records/series_buffer.h"
 #include "records/traffic_log.h"
 #include "sensor/reading.h"
-#include "window_engine/exchange_observer.h"
+#include "exchange_events/exchange_observer.h"
 
 namespace kt7604::records {
 

@@ -7,7 +7,7 @@
 #include "modbus/hex_text.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
-#include "window_engine/exchange_observer.h"
+#include "exchange_events/exchange_observer.h"
 
 namespace kt7604 {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "modbus/hex_text.h"
-#include "window_engine/exchange_observer.h"
+#include "exchange_events/exchange_observer.h"
 
 namespace kt7604 {
 
