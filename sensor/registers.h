@@ -22,6 +22,8 @@ inline constexpr int kMaxQueryCount = 24;
 // address, normally 0) and written with function 6 at 0x0A00 + r + 5.
 inline constexpr int kParameterRows = 8;
 inline constexpr int kFirstParameterRegister = 5;
+// The last register the sensor holds: nothing lies beyond the parameter rows.
+inline constexpr int kLastRegister = kFirstParameterRegister + kParameterRows - 1;
 inline constexpr std::uint8_t kParameterWriteBlock =
     0x0A;  // high-order byte of the written register
 
