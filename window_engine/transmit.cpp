@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "modbus/hex_text.h"
 #include "exchange_events/exchange_observer.h"
+#include "modbus/hex_text.h"
 
 namespace kt7604 {
 
