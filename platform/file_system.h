@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/native_handle.h"
+
 namespace kt7604::platform {
 
 // What a path names, the last component not followed when it is a symbolic link.
@@ -32,8 +34,8 @@ EntryInfo LookAt(const std::filesystem::path& path, std::error_code& error);
 class OutputFile {
 public:
     // The system's handle: a descriptor on POSIX, a HANDLE on Windows.
-    using Native = std::intptr_t;
-    static constexpr Native kNone = -1;
+    using Native = NativeHandle;
+    static constexpr Native kNone = kNoHandle;
 
     OutputFile() = default;
     explicit OutputFile(Native native) : native_(native) {}
