@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
 #include "network/network_port.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
 
 namespace kt7604::records {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604 {

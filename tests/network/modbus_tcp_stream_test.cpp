@@ -2,7 +2,7 @@
 // handed back as its RTU frame, late ones skipped and wrong ones named.
 
 #include "network/modbus_tcp_stream.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 

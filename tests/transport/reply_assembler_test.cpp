@@ -1,7 +1,7 @@
 // When the bytes after a request make a whole reply, and what they are worth.
 
 #include "transport/reply_assembler.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // fault switches, and against a far side the test scripts byte by byte.
 
 #include "transport/serial_link.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // does wrong, a late reply, a peer that closes mid-reply or refuses the connection.
 
 #include "transport/tcp_link.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 namespace kt7604 {
 
