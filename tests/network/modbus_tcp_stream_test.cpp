@@ -56,7 +56,7 @@ TEST_P(ReplyStream, HandsOnTheRtuFrameOrNamesTheFault) {
         const ModbusTcpStream::Taken taken = stream.Take(Bytes(chunk));
         rtu.insert(rtu.end(), taken.rtu.begin(), taken.rtu.end());
         if (taken.fault) {
-            fault = DescribeFaults(*taken.fault);
+            fault = DescribeFaults(*taken.fault, Language::Chinese);
             EXPECT_FALSE(taken.fault->WellFormed());
             EXPECT_EQ(taken.faulty.size(), 8U);
         }

@@ -104,8 +104,9 @@ TEST_P(ReplyAssemblerTest, WholeAndByteByByteGiveTheSameVerdict) {
         EXPECT_EQ(v.outcome, c.outcome);
         EXPECT_EQ(v.exceptionCode, c.exceptionCode);
         if (!c.faultHas.empty()) {
-            EXPECT_NE(DescribeFaults(v.check).find(c.faultHas), std::string::npos)
-                << DescribeFaults(v.check);
+            EXPECT_NE(DescribeFaults(v.check, Language::Chinese).find(c.faultHas),
+                      std::string::npos)
+                << DescribeFaults(v.check, Language::Chinese);
         }
     }
 }

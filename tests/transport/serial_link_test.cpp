@@ -139,12 +139,12 @@ TEST_P(SerialLinkSimTest, Outcome) {
     request.retries = c.retries;
     const std::optional<Result> r = Exchange(line->client(), request);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check, Language::Chinese);
     EXPECT_EQ(r->attempts, c.attempts);
     EXPECT_EQ(r->station, c.request.frame[0]);
     if (c.outcome == Outcome::BadReply) {
-        EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
-            << DescribeFaults(r->check);
+        EXPECT_NE(DescribeFaults(r->check, Language::Chinese).find(c.reasonHas), std::string::npos)
+            << DescribeFaults(r->check, Language::Chinese);
     }
     // Each sending is in the history; with the fault on every reply, each ended alike.
     ASSERT_EQ(r->history.size(), static_cast<std::size_t>(c.attempts));
