@@ -1,6 +1,7 @@
 #include "sim/bus.h"
 
-#include "sim/register_map.h"
+#include "modbus/functions.h"
+#include "sensor/registers.h"
 #include "sim/request_parser.h"
 
 namespace kt7604::sim {
@@ -12,7 +13,8 @@ std::optional<Frame> Bus::Handle(std::span<const std::uint8_t> frame,
     if (!request) {
         return std::nullopt;
     }
-    if (request->function == kReadAddress && request->station == kAddressReadStation) {
+    if (request->function == sensor::kAddressReadFunction &&
+        request->station == sensor::kAddressReadStation) {
         for (BusStation& s : stations_) {
             if (!s.silent) {
                 return s.station.Handle(frame, since_start);
