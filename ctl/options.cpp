@@ -9,6 +9,8 @@
 #include <variant>
 
 #include "commands/parameter_commands.h"
+#include "commands/station_list.h"
+#include "ctl/bus_texts.h"
 #include "ctl/parameter_refusal.h"
 #include "kt7604_version.h"
 #include "sensor/number_input.h"
@@ -206,7 +208,8 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
                                                          "--count",
                                                          "--first",
                                                          "--last",
-                                                         "--connect-timeout"};
+                                                         "--connect-timeout",
+                                                         "--from"};
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -269,7 +272,7 @@ void Describe(CLI::App& app) {
     app.set_help_flag("-h,--help", "显示帮助并退出");
     app.set_version_flag("--version", std::string("kt7604ctl ") + std::string(kVersion),
                          "显示版本并退出");
-    app.footer(HelpFooter());
+    app.footer(HelpFooter() + Say(BusText::HelpExamples));
     app.require_subcommand(1, 1);
     app.fallthrough();
 }
@@ -294,9 +297,21 @@ void AddLineOptions(CLI::App& app, Options& o) {
                 return "波特率应为 " + Listed(bauds) + " 之一，“" + text + "”不在其中";
             },
             "", ""));
-    AddWhole(&app, "-a,--station", o.station, sensor::kMinStation, sensor::kMaxStation, "站号",
-             "站号 1..247（默认 1）")
-        ->type_name("N");
+    app.add_option_function<std::string>(
+           "-a,--station",
+           [&o](const std::string& text) {
+               o.stations = std::get<std::vector<int>>(commands::ParseStationList(text));
+               o.station = o.stations.front();
+           },
+           Say(BusText::StationOption))
+        ->type_name("LIST")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const auto read = commands::ParseStationList(text);
+                const auto* error = std::get_if<commands::StationListError>(&read);
+                return error == nullptr ? std::string() : StationListRefusal(*error, text);
+            },
+            "", ""));
     AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, "应答超时",
              "应答超时，毫秒（默认 " + std::to_string(kDefaultTimeout.count()) + "）")
         ->type_name("MS");
@@ -379,6 +394,9 @@ void AddParameterCommands(CLI::App& app, Options& o, CommandSet& tree) {
         Command::ParamLoad);
     load->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
     load->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
+    AddWhole(load, "--from", o.from, sensor::kMinStation, sensor::kMaxStation, "站号",
+             Say(BusText::FromOption))
+        ->type_name("S");
 }
 
 // address get and set.
@@ -405,6 +423,16 @@ void AddScanCommand(CLI::App& app, Options& o, CommandSet& tree) {
     AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, "结束站号",
              "结束站号（默认 247）")
         ->type_name("B");
+}
+
+// find and doctor: a sensor nobody wrote down, and what is wrong with a bus.
+void AddBusCommands(CLI::App& app, Options& o, CommandSet& tree) {
+    auto* find = tree.Leaf(app.add_subcommand("find", Say(BusText::FindCommand)), Command::Find);
+    find->add_flag("--all", o.findAll, Say(BusText::FindAllOption));
+    auto* doctor =
+        tree.Leaf(app.add_subcommand("doctor", Say(BusText::DoctorCommand)), Command::Doctor);
+    AddWhole(doctor, "-n,--count", o.count, 1, 100000, "查询次数", Say(BusText::DoctorCountOption))
+        ->type_name("N");
 }
 
 // Every command and its help option under the help's Chinese section names.
@@ -452,6 +480,13 @@ std::string CrossCheck(Options& o) {
         return "起始站号 " + std::to_string(o.first) + " 大于结束站号 " + std::to_string(o.last) +
                "；用 --help 查看用法";
     }
+    if (o.command == Command::AddressSet && o.stations.size() > 1) {
+        std::string list;
+        for (const int s : o.stations) {
+            list += (list.empty() ? "" : ",") + std::to_string(s);
+        }
+        return Say(BusText::OneStationOnly, {"address set", list});
+    }
     if (o.command == Command::ParamSet) {
         const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
         if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
@@ -475,6 +510,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     AddParameterCommands(app, o, tree);
     AddAddressCommands(app, o, tree);
     AddScanCommand(app, o, tree);
+    AddBusCommands(app, o, tree);
     GroupInHelp(tree);
 
     if (std::optional<ParseOutcome> stop = Parse(app, args)) {

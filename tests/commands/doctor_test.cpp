@@ -10,6 +10,7 @@
 #include "commands/doctor_tally.h"
 #include "commands/frames.h"
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "tests/support/modbus_frames.h"
 
 namespace kt7604::commands {
@@ -39,7 +40,7 @@ transport::Result Judged(int asked, std::vector<std::uint8_t> bytes) {
     const transport::Request request = MeasurementRequest(asked);
     transport::Result r;
     r.reply = std::move(bytes);
-    r.check = CheckReply(request.frame, r.reply, request.replyLength);
+    r.check = CheckReply(request.frame, r.reply, request.replyLength, sensor::kFrames);
     r.outcome = r.check.Good()                                  ? transport::Outcome::Reply
                 : r.check.WellFormed() && r.check.exceptionCode ? transport::Outcome::Exception
                                                                 : transport::Outcome::BadReply;
