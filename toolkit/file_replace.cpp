@@ -64,12 +64,11 @@ public:
         switch (static_cast<EntryKind>(value - 1)) {
             case EntryKind::Link:
                 return "is a symbolic link, which is not followed here";
-            case EntryKind::Directory:
-                return "is a directory";
             case EntryKind::Other:
                 return "is a device, a FIFO or a socket, not a regular file";
             case EntryKind::Missing:
             case EntryKind::Regular:
+            case EntryKind::Directory:
                 break;
         }
         return "is not a regular file";
@@ -81,6 +80,9 @@ public:
 std::error_code ReasonOf(const ReplaceFault& fault) {
     if (fault.error) {
         return fault.error;
+    }
+    if (fault.found == EntryKind::Directory) {
+        return std::make_error_code(std::errc::is_a_directory);
     }
     static const RefusalCategory category;
     const EntryKind kind = fault.step == ReplaceFault::Step::Link ? EntryKind::Link : fault.found;

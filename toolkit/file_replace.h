@@ -50,9 +50,9 @@ struct ReplaceFault {
     platform::EntryKind found = platform::EntryKind::Missing;
 };
 
-// The fault as an error code: the system's reason where there is one, else one of the
-// replacement's own whose message (in English, for the logs of the bridge and the simulator)
-// says what stands in the target's place.
+// The fault as an error code: the system's reason where there is one (a directory in the
+// target's place is the system's "is a directory"), else one of the replacement's own whose
+// message (in English, for the logs of the bridge and the simulator) says what stands there.
 std::error_code ReasonOf(const ReplaceFault& fault);
 
 // A replacement in progress: Begin checks the target and makes the temporary file, Write adds

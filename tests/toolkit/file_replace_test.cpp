@@ -282,7 +282,7 @@ TEST(ReasonOf, SaysWhatStandsInThePlaceOrGivesTheSystemsReason) {
     EXPECT_TRUE(ReasonOf(link));
     EXPECT_NE(ReasonOf(link).message().find("symbolic link"), std::string::npos);
     EXPECT_NE(ReasonOf(fifo).message().find("not a regular file"), std::string::npos);
-    EXPECT_EQ(ReasonOf(directory).message(), "is a directory");
+    EXPECT_EQ(ReasonOf(directory), std::errc::is_a_directory);
     EXPECT_EQ(ReasonOf(full), std::errc::no_space_on_device);
 }
 
