@@ -1,0 +1,49 @@
+#include <windows.h>
+
+#include <utility>
+
+#include "serial/open_failure.h"
+
+// Windows opens a COM port for one program at a time: a port another program holds refuses
+// the open as "access denied", and there are no device permissions for a user to be given.
+
+namespace kt7604 {
+
+LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
+                                std::string message) {
+    LinkFailure failure{LinkFault::Other, device, std::move(message)};
+    switch (reported) {
+        case LinkFault::Missing:
+            failure.fault = LinkFault::Missing;
+            break;
+        case LinkFault::Permission:
+            failure.fault = LinkFault::Busy;
+            break;
+        case LinkFault::NotSerial:
+            failure.fault = LinkFault::NotSerial;
+            break;
+        default:
+            break;
+    }
+    return failure;
+}
+
+std::optional<std::string> OpenFailureHint(const LinkFailure& failure) {
+    if (failure.fault != LinkFault::Permission) {
+        return std::nullopt;
+    }
+    return PermissionHint(failure.link);
+}
+
+DeviceAccess CheckDeviceAccess(const std::string&) {
+    // Whether a COM port opens is only known by opening it.
+    return DeviceAccess::Allowed;
+}
+
+std::string PermissionHint(const std::string& device) {
+    return "no permission to open " + device +
+           ": Windows refused it; a port that another program holds is refused the same way, "
+           "so close that program first";
+}
+
+}  // namespace kt7604
