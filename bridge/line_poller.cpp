@@ -9,6 +9,9 @@ namespace kt7604::bridge {
 namespace {
 
 constexpr std::chrono::milliseconds kFirstReopenPause{250};
+// The largest share of a reopening's pause taken off at random, so that lines lost together
+// (a gateway's bus, a hub of adapters) are not reopened in step.
+constexpr double kReopenJitter = 0.25;
 
 std::vector<std::chrono::milliseconds> Intervals(const LineConfig& config) {
     std::vector<std::chrono::milliseconds> out;
@@ -35,6 +38,7 @@ LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink&
       device_(DeviceForPort(config.port)),
       schedule_(Intervals(config), ExchangeTime(config.baud), config.backoffMax,
                 SteadyClock::now()),
+      reopenPause_({kFirstReopenPause, config.reopenMax, kReopenJitter}),
       availability_(config.stations.size(), Availability::Unknown) {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
@@ -73,8 +77,6 @@ void LinePoller::Open() {
 
 void LinePoller::Opened(const LinkFailure& outcome) {
     if (outcome.failed()) {
-        reopenPause_ = reopenPause_.count() == 0 ? kFirstReopenPause
-                                                 : std::min(reopenPause_ * 2, config_.reopenMax);
         if (!openFailureLogged_) {
             log_.Event("line " + config_.name + ": cannot open " + device_ + ": " +
                        LinkFailureWords(outcome) + "; trying again, at most every " +
@@ -82,14 +84,14 @@ void LinePoller::Opened(const LinkFailure& outcome) {
             openFailureLogged_ = true;
         }
         MarkAll(Availability::Offline, "its line is closed", true);
-        reopen_.start(static_cast<int>(reopenPause_.count()));
+        reopen_.start(static_cast<int>(reopenPause_.Next().count()));
         return;
     }
     open_ = true;
     // Fresh turns from now on: the time the line was away is not owed to anyone.
     schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
                              SteadyClock::now());
-    reopenPause_ = std::chrono::milliseconds(0);
+    reopenPause_.Reset();
     openFailureLogged_ = false;
     log_.Event("line " + config_.name + ": " + device_ + " open at " +
                std::to_string(config_.baud) + " baud, " + std::to_string(config_.stations.size()) +
@@ -104,8 +106,8 @@ void LinePoller::Lose(const LinkFailure& why) {
     open_ = false;
     wake_.stop();
     MarkAll(Availability::Offline, "its line is lost", true);
-    reopenPause_ = kFirstReopenPause;
-    reopen_.start(static_cast<int>(reopenPause_.count()));
+    reopenPause_.Reset();
+    reopen_.start(static_cast<int>(reopenPause_.Next().count()));
 }
 
 void LinePoller::Mark(std::size_t station, Availability now, const std::string& why,

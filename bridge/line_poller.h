@@ -15,6 +15,7 @@
 #include "bridge/line_schedule.h"
 #include "bridge/reading_sink.h"
 #include "commands/read_measurement.h"
+#include "toolkit/growing_pause.h"
 #include "transport/line.h"
 
 namespace kt7604::bridge {
@@ -59,7 +60,7 @@ private:
     bool open_ = false;
     QTimer wake_;
     QTimer reopen_;
-    std::chrono::milliseconds reopenPause_{0};
+    toolkit::GrowingPause reopenPause_;
     bool busy_ = false;
     bool openFailureLogged_ = false;
     std::vector<Availability> availability_;

@@ -1,11 +1,13 @@
 #pragma once
-// Ctrl+C (SIGINT) and SIGTERM as an event on Qt's event loop: the handler only writes a byte
-// to a pipe, the loop reads it and calls back, so the program ends its work in order (poll
+// Ctrl+C (SIGINT) and SIGTERM as an event on Qt's event loop: the platform's signal inbox
+// holds them, the loop reads it and calls back, so the program ends its work in order (poll
 // prints its statistics) instead of dying inside a write.
 
-#include <QSocketNotifier>
+#include <QObject>
 #include <functional>
 #include <memory>
+
+#include "platform/control_signals.h"
 
 namespace kt7604::ctl {
 
@@ -17,7 +19,10 @@ public:
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> notifier_;
+    platform::SignalInbox inbox_;
+    // What tells the loop that the inbox holds a signal: a QSocketNotifier on the inbox's
+    // descriptor on POSIX systems, a QWinEventNotifier on its event on Windows.
+    std::unique_ptr<QObject> notifier_;
     std::function<void()> interrupted_;
 };
 

@@ -60,7 +60,7 @@ const std::vector<WordsRow> kRows = {
          r.exceptionCode = 2;
          return r;
      }(),
-     "exception 2"},
+     "exception 2 (illegal data address)"},
     {"LinkLost",
      [] {
          transport::Result r = Ended(transport::Outcome::PortError);

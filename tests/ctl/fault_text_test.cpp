@@ -2,6 +2,7 @@
 // written from the fault's kind alone.
 
 #include "ctl/fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
-    TempDir dir;
-    const std::string device = (dir.path() / "ttyUSB0").string();
-    std::ofstream(device).put('x');
-    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Permission, device, "Permission denied"}),
-              "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
+    LinkFailure refused{LinkFault::Permission, "/dev/ttyUSB0", "Permission denied"};
+    refused.permission.joinGroup = "uucp";
+    EXPECT_EQ(ctl::LinkFailureText(refused),
+              "无法打开串口 /dev/ttyUSB0：没有读写权限；用 `sudo usermod -aG uucp $USER` "
+              "把自己加入组 uucp，然后重新登录");
 }
 
 // A connect that went unanswered is told by how long it was waited for; an unreachable host

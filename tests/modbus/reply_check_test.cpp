@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604 {
@@ -38,7 +38,7 @@ TEST_P(CheckReplyTest, VerdictOfTheTable) {
     EXPECT_EQ(r.byteCountOk, c.byteCount);
     EXPECT_EQ(r.exceptionCode ? int{*r.exceptionCode} : -1, c.exception);
     EXPECT_EQ(r.Good(), c.good);
-    EXPECT_EQ(DescribeFaults(r), c.faults);
+    EXPECT_EQ(DescribeFaults(r, Language::Chinese), c.faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ TEST(CheckReplyTest, ALengthGivenByTheCallerIsHeldAgainst) {
     const ReplyCheck r =
         CheckReply(Bytes("01 06 0B 00 00 05 4B ED"), Bytes("01 06 02 05 00 BB D8"), 6);
     EXPECT_FALSE(r.LengthOk());
-    EXPECT_EQ(DescribeFaults(r), "长度 7，应为 6");
+    EXPECT_EQ(DescribeFaults(r, Language::Chinese), "长度 7，应为 6");
     EXPECT_TRUE(CheckReply(Bytes(kQuery), Bytes("01 03 0A 01"), 0).LengthOk());
 }
 

@@ -2,7 +2,7 @@
 // handed back as its RTU frame, late ones skipped and wrong ones named.
 
 #include "network/modbus_tcp_stream.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST_P(ReplyStream, HandsOnTheRtuFrameOrNamesTheFault) {
         const ModbusTcpStream::Taken taken = stream.Take(Bytes(chunk));
         rtu.insert(rtu.end(), taken.rtu.begin(), taken.rtu.end());
         if (taken.fault) {
-            fault = DescribeFaults(*taken.fault);
+            fault = DescribeFaults(*taken.fault, Language::Chinese);
             EXPECT_FALSE(taken.fault->WellFormed());
             EXPECT_EQ(taken.faulty.size(), 8U);
         }
