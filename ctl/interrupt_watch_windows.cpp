@@ -1,7 +1,7 @@
 #include "ctl/interrupt_watch.h"
 
-#include <QWinEventNotifier>
 #include <windows.h>
+#include <QWinEventNotifier>
 
 namespace kt7604::ctl {
 
@@ -17,8 +17,7 @@ InterruptWatch::InterruptWatch(std::function<void()> interrupted)
     if (!inbox_.ok()) {
         return;
     }
-    auto notifier =
-        std::make_unique<QWinEventNotifier>(reinterpret_cast<HANDLE>(inbox_.Handle()));
+    auto notifier = std::make_unique<QWinEventNotifier>(reinterpret_cast<HANDLE>(inbox_.Handle()));
     QObject::connect(notifier.get(), &QWinEventNotifier::activated, [this] {
         if (!inbox_.Take().empty()) {
             interrupted_();

@@ -6,8 +6,8 @@
 // a COM port opened with CreateFile for overlapped I/O, framed by its DCB, its reads returning
 // at the first silence after bytes (COMMTIMEOUTS).
 //
-// One thread may wait in Read while the thread that owns the device writes, configures,
-// discards or interrupts; Open and Close are for the owner while no read waits.
+// One thread may wait in Read and another in Write while the thread that owns the device
+// configures, discards or interrupts; Open and Close are for the owner while neither waits.
 
 #include <chrono>
 #include <cstddef>
@@ -69,8 +69,11 @@ public:
     std::size_t Read(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
                      std::error_code& error);
 
-    // Hands every byte to the driver; an error when it would not take them.
-    std::error_code Write(std::span<const std::uint8_t> bytes);
+    // Hands bytes to the driver, waiting at most `timeout` for it to take them: `written` says
+    // how many it took (all, unless the line is slower than the timeout). An error means the
+    // device failed or went away.
+    std::error_code Write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
+                          std::size_t& written);
 
     // Drops what the driver holds for reading, for writing, or both.
     std::error_code Discard(bool input, bool output);

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/serial_custom_rate.h"
 #include "platform/serial_device.h"
 
 namespace kt7604::platform {
@@ -113,6 +115,14 @@ std::error_code SerialDevice::Open(const std::string& device, const SerialFramin
                                                                    : SerialOpenFault::Other;
         return {code, std::generic_category()};
     }
+    // One holder at a time, as Windows keeps a COM port: a second open of the same device, by
+    // this process or another, is refused.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fault = SerialOpenFault::Refused;
+        return {code == EWOULDBLOCK ? EBUSY : code, std::generic_category()};
+    }
     state_->fd = fd;
     termios attributes{};
     if (::tcgetattr(fd, &attributes) != 0) {
@@ -132,9 +142,8 @@ std::error_code SerialDevice::Open(const std::string& device, const SerialFramin
 
 std::error_code SerialDevice::Configure(const SerialFraming& framing) {
     const speed_t speed = Speed(framing.baud);
-    if (speed == B0 || framing.dataBits < 5 || framing.dataBits > 8 ||
-        framing.stopBits == SerialStopBits::OneAndHalf || framing.parity == SerialParity::Mark ||
-        framing.parity == SerialParity::Space) {
+    if (framing.baud <= 0 || framing.dataBits < 5 || framing.dataBits > 8 ||
+        framing.stopBits == SerialStopBits::OneAndHalf) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     termios attributes{};
@@ -142,19 +151,39 @@ std::error_code SerialDevice::Configure(const SerialFraming& framing) {
         return Errno();
     }
     ::cfmakeraw(&attributes);
-    attributes.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    attributes.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     attributes.c_cflag |= Size(framing.dataBits) | CLOCAL | CREAD;
-    if (framing.parity != SerialParity::None) {
-        attributes.c_cflag |= PARENB | (framing.parity == SerialParity::Odd ? PARODD : 0);
+    switch (framing.parity) {
+        case SerialParity::None:
+            break;
+        case SerialParity::Even:
+            attributes.c_cflag |= PARENB;
+            break;
+        case SerialParity::Odd:
+            attributes.c_cflag |= PARENB | PARODD;
+            break;
+        case SerialParity::Mark:
+            attributes.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SerialParity::Space:
+            attributes.c_cflag |= PARENB | CMSPAR;
+            break;
     }
     if (framing.stopBits == SerialStopBits::Two) {
         attributes.c_cflag |= CSTOPB;
     }
     attributes.c_cc[VMIN] = 0;
     attributes.c_cc[VTIME] = 0;
-    ::cfsetispeed(&attributes, speed);
-    ::cfsetospeed(&attributes, speed);
-    return ::tcsetattr(state_->fd, TCSANOW, &attributes) == 0 ? std::error_code() : Errno();
+    // A rate without a speed code is set as a number once the rest is in force.
+    ::cfsetispeed(&attributes, speed == B0 ? B9600 : speed);
+    ::cfsetospeed(&attributes, speed == B0 ? B9600 : speed);
+    if (::tcsetattr(state_->fd, TCSANOW, &attributes) != 0) {
+        return Errno();
+    }
+    if (speed == B0 && !SetRateAsNumber(state_->fd, framing.baud)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return {};
 }
 
 std::size_t SerialDevice::Read(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
@@ -191,21 +220,30 @@ std::size_t SerialDevice::Read(std::span<std::uint8_t> into, std::chrono::millis
     return 0;
 }
 
-std::error_code SerialDevice::Write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(state_->fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes = bytes.subspan(static_cast<std::size_t>(written));
+std::error_code SerialDevice::Write(std::span<const std::uint8_t> bytes,
+                                    std::chrono::milliseconds timeout, std::size_t& written) {
+    written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(state_->fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
             continue;
         }
-        if (written < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (written < 0 && errno != EAGAIN) {
+        if (n < 0 && errno != EAGAIN) {
             return Errno();
         }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return {};
+        }
         pollfd out{state_->fd, POLLOUT, 0};
-        if (::poll(&out, 1, 2000) <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        if (::poll(&out, 1, static_cast<int>(left.count())) > 0 &&
+            (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             return std::make_error_code(std::errc::io_error);
         }
     }

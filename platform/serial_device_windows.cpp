@@ -152,7 +152,6 @@ std::error_code SerialDevice::Open(const std::string& device, const SerialFramin
     // millisecond after its last byte.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 1;
-    timeouts.WriteTotalTimeoutConstant = 2000;
     if (!::SetCommTimeouts(handle, &timeouts)) {
         const std::error_code error = LastError();
         Close();
@@ -236,24 +235,32 @@ std::size_t SerialDevice::Read(std::span<std::uint8_t> into, std::chrono::millis
     return got;
 }
 
-std::error_code SerialDevice::Write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = state_->writing.get();
-        ::ResetEvent(overlapped.hEvent);
-        DWORD written = 0;
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x10000));
-        if (!::WriteFile(state_->handle, bytes.data(), size, &written, &overlapped)) {
-            if (::GetLastError() != ERROR_IO_PENDING ||
-                !::GetOverlappedResult(state_->handle, &overlapped, &written, TRUE)) {
-                return LastError();
-            }
-        }
-        if (written == 0) {
-            return Code(ERROR_WRITE_FAULT);
-        }
-        bytes = bytes.subspan(written);
+std::error_code SerialDevice::Write(std::span<const std::uint8_t> bytes,
+                                    std::chrono::milliseconds timeout, std::size_t& written) {
+    written = 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = state_->writing.get();
+    ::ResetEvent(overlapped.hEvent);
+    DWORD took = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x10000));
+    if (::WriteFile(state_->handle, bytes.data(), size, &took, &overlapped)) {
+        written = took;
+        return {};
     }
+    if (::GetLastError() != ERROR_IO_PENDING) {
+        return LastError();
+    }
+    const auto wait = static_cast<DWORD>(
+        std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1));
+    if (::WaitForSingleObject(overlapped.hEvent, wait) != WAIT_OBJECT_0) {
+        // The line is slower than the timeout: what the driver took so far counts.
+        ::CancelIoEx(state_->handle, &overlapped);
+    }
+    if (!::GetOverlappedResult(state_->handle, &overlapped, &took, TRUE) &&
+        ::GetLastError() != ERROR_OPERATION_ABORTED) {
+        return LastError();
+    }
+    written = took;
     return {};
 }
 

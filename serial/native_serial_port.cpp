@@ -133,7 +133,7 @@ bool NativeSerialPort::SetInBufferCount(int count) {
         return true;
     }
     {
-        const std::lock_guard lock(arrivedLock_);
+        const std::lock_guard lock(lock_);
         arrived_.clear();
     }
     return !device_.Discard(true, false);
@@ -143,7 +143,15 @@ bool NativeSerialPort::SetOutBufferCount(int count) {
     if (count != 0) {
         return false;
     }
-    return !device_.IsOpen() || !device_.Discard(false, true);
+    if (!device_.IsOpen()) {
+        return true;
+    }
+    {
+        const std::lock_guard lock(lock_);
+        outgoing_.clear();
+        ++outputDiscards_;
+    }
+    return !device_.Discard(false, true);
 }
 
 bool NativeSerialPort::SetSThreshold(int threshold) {
@@ -165,7 +173,12 @@ bool NativeSerialPort::Output(std::span<const std::uint8_t> bytes) {
     if (!device_.IsOpen()) {
         return false;
     }
-    return bytes.empty() || !device_.Write(bytes);
+    if (!bytes.empty()) {
+        const std::lock_guard lock(lock_);
+        outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+        outgoingQueued_.notify_one();
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> NativeSerialPort::Input() {
@@ -176,7 +189,7 @@ std::vector<std::uint8_t> NativeSerialPort::Input() {
         const std::vector<std::uint8_t> arrived = tcp_.TakeAll();
         received_.insert(received_.end(), arrived.begin(), arrived.end());
     } else {
-        const std::lock_guard lock(arrivedLock_);
+        const std::lock_guard lock(lock_);
         received_.insert(received_.end(), arrived_.begin(), arrived_.end());
         arrived_.clear();
     }
@@ -196,7 +209,7 @@ int NativeSerialPort::InBufferCount() const {
     if (tcp_.Connected()) {
         waiting += static_cast<std::size_t>(tcp_.Waiting());
     } else {
-        const std::lock_guard lock(const_cast<std::mutex&>(arrivedLock_));
+        const std::lock_guard lock(const_cast<std::mutex&>(lock_));
         waiting += arrived_.size();
     }
     return static_cast<int>(waiting);
@@ -220,12 +233,15 @@ bool NativeSerialPort::Open() {
     }
     openError_ = {};
     {
-        const std::lock_guard lock(arrivedLock_);
+        const std::lock_guard lock(lock_);
         arrived_.clear();
+        outgoing_.clear();
         takePosted_ = false;
+        lostPosted_ = false;
         stopping_ = false;
     }
     reader_ = std::thread([this] { ReadUntilClosed(); });
+    writer_ = std::thread([this] { WriteUntilClosed(); });
     return true;
 }
 
@@ -251,14 +267,12 @@ void NativeSerialPort::ReadUntilClosed() {
     for (;;) {
         std::error_code error;
         const std::size_t got = device_.Read(buffer, kReaderWait, error);
-        const std::lock_guard lock(arrivedLock_);
-        if (stopping_) {
+        if (error) {
+            PostLost();
             return;
         }
-        if (error) {
-            // The device went away: the event loop's thread closes the port and says so.
-            QMetaObject::invokeMethod(
-                this, [this] { CloseLost(); }, Qt::QueuedConnection);
+        const std::lock_guard lock(lock_);
+        if (stopping_) {
             return;
         }
         if (got == 0) {
@@ -273,9 +287,58 @@ void NativeSerialPort::ReadUntilClosed() {
     }
 }
 
+void NativeSerialPort::WriteUntilClosed() {
+    // How long one write waits for the driver before the writer looks whether the output was
+    // discarded or the port is closing.
+    constexpr std::chrono::milliseconds kWriteWait{100};
+    std::unique_lock lock(lock_);
+    for (;;) {
+        outgoingQueued_.wait(lock, [this] { return stopping_ || !outgoing_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        std::vector<std::uint8_t> sending;
+        sending.swap(outgoing_);
+        const std::uint64_t discards = outputDiscards_;
+        std::size_t sent = 0;
+        while (sent < sending.size()) {
+            lock.unlock();
+            std::size_t written = 0;
+            const std::error_code error =
+                device_.Write(std::span(sending).subspan(sent), kWriteWait, written);
+            lock.lock();
+            if (stopping_) {
+                return;
+            }
+            if (error) {
+                lock.unlock();
+                PostLost();
+                return;
+            }
+            if (outputDiscards_ != discards) {
+                break;
+            }
+            sent += written;
+        }
+    }
+}
+
+void NativeSerialPort::PostLost() {
+    {
+        const std::lock_guard lock(lock_);
+        if (lostPosted_ || stopping_) {
+            return;
+        }
+        lostPosted_ = true;
+    }
+    // The device went away: the event loop's thread closes the port and says so.
+    QMetaObject::invokeMethod(
+        this, [this] { CloseLost(); }, Qt::QueuedConnection);
+}
+
 void NativeSerialPort::TakeArrived() {
     {
-        const std::lock_guard lock(arrivedLock_);
+        const std::lock_guard lock(lock_);
         takePosted_ = false;
         if (!device_.IsOpen()) {
             return;
@@ -325,16 +388,19 @@ void NativeSerialPort::Close() {
     tcp_.Close();
     if (reader_.joinable()) {
         {
-            const std::lock_guard lock(arrivedLock_);
+            const std::lock_guard lock(lock_);
             stopping_ = true;
+            outgoingQueued_.notify_all();
         }
         device_.Interrupt();
         reader_.join();
+        writer_.join();
     }
     device_.Close();
     received_.clear();
-    const std::lock_guard lock(arrivedLock_);
+    const std::lock_guard lock(lock_);
     arrived_.clear();
+    outgoing_.clear();
 }
 
 }  // namespace kt7604

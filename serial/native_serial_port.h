@@ -10,12 +10,13 @@
 // what the driver held from before; a port mapped to rtu+tcp:// opens a TCP connection to that
 // device server instead; a lost device closes the port and runs the lost handler.
 //
-// A thread of the port's own waits in the device's read and hands what arrived to the event
-// loop's thread, where the receive notification (CommEvent 2) is raised once at least
-// RThreshold bytes are waiting: never from inside a call on this interface, at most once per
-// arrival.
+// Two threads of the port's own wait on the device: one in its read, handing what arrived to
+// the event loop's thread, where the receive notification (CommEvent 2) is raised once at
+// least RThreshold bytes are waiting (never from inside a call on this interface, at most
+// once per arrival); the other in its write, so that Output queues and returns at once.
 
 #include <QObject>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -71,6 +72,10 @@ private:
     void CloseLost();
     // The reader thread's loop, until the port closes or the device fails.
     void ReadUntilClosed();
+    // The writer thread's loop: what Output queued, to the device, until the port closes.
+    void WriteUntilClosed();
+    // From either thread: the device failed; the event loop's thread closes the port.
+    void PostLost();
     // On the event loop's thread: what the reader handed over, then the notification.
     void TakeArrived();
     void OnTcpArrived();
@@ -80,10 +85,16 @@ private:
     platform::SerialDevice device_;
     QtTcpStream tcp_{[this] { OnTcpArrived(); }, [this] { CloseLost(); }};
     std::thread reader_;
-    // Shared with the reader thread.
-    std::mutex arrivedLock_;
+    std::thread writer_;
+    // Shared with the two threads.
+    std::mutex lock_;
+    std::condition_variable outgoingQueued_;
     std::vector<std::uint8_t> arrived_;
+    std::vector<std::uint8_t> outgoing_;
+    // Counts the discards of the output, so that the writer drops the rest of what it took.
+    std::uint64_t outputDiscards_ = 0;
     bool takePosted_ = false;
+    bool lostPosted_ = false;
     bool stopping_ = false;
 
     std::int16_t commPort_ = 1;

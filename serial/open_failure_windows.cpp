@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <utility>
 
 #include "serial/open_failure.h"
@@ -28,22 +26,17 @@ LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
     return failure;
 }
 
-std::optional<std::string> OpenFailureHint(const LinkFailure& failure) {
-    if (failure.fault != LinkFault::Permission) {
-        return std::nullopt;
-    }
-    return PermissionHint(failure.link);
-}
-
 DeviceAccess CheckDeviceAccess(const std::string&) {
     // Whether a COM port opens is only known by opening it.
     return DeviceAccess::Allowed;
 }
 
-std::string PermissionHint(const std::string& device) {
-    return "no permission to open " + device +
-           ": Windows refused it; a port that another program holds is refused the same way, "
-           "so close that program first";
+PermissionFacts PermissionFactsOf(const std::string&) {
+    // No group gives a user a COM port on Windows.
+    PermissionFacts facts;
+    facts.joinGroup.clear();
+    facts.serialGroup.clear();
+    return facts;
 }
 
 }  // namespace kt7604

@@ -514,6 +514,17 @@ protected:
     // Waits, without running the event loop (the handler is on the stack), until the driver
     // of the port's side holds `count` bytes not yet read.
     bool DriverHoldsWithoutTheLoop(int count) {
+#ifdef KT7604_NATIVE_SERIAL_PORT
+        // The port's own reader thread takes the bytes from the driver as they come.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (port.InBufferCount() >= count) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+#else
         const QSerialPort* serial = port.findChild<QSerialPort*>();
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         int queued = 0;
@@ -525,6 +536,7 @@ protected:
             std::this_thread::yield();
         }
         return false;
+#endif
     }
 };
 

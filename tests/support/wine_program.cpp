@@ -51,7 +51,8 @@ std::filesystem::path DriveC(const std::string& windowsPath) {
 }
 
 void MapComPort(int number, const std::string& device) {
-    const std::filesystem::path link = WinePrefix() / "dosdevices" / ("com" + std::to_string(number));
+    const std::filesystem::path link =
+        WinePrefix() / "dosdevices" / ("com" + std::to_string(number));
     std::error_code error;
     std::filesystem::remove(link, error);
     std::filesystem::create_symlink(device, link);

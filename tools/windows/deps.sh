@@ -16,7 +16,7 @@ repo=$(cd "$here/../.." && pwd)
 cache=${KT7604_WINDOWS_CACHE:-/var/cache/kt7604-windows}
 jobs=${KT7604_WINDOWS_JOBS:-$(($(nproc) / 2 > 8 ? 8 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2)))}
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-sources=(qt6-base qt6-serialport qcustomplot)
+sources=(qt6-base qcustomplot)
 mkdir -p "$cache"
 
 log() { echo "windows deps: $*" >&2; }
@@ -44,7 +44,7 @@ if [[ ! -s $apt_dir/sources.list ]]; then
 fi
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o "Dir::Cache::Archives=$apt_dir/archives"
-  -o Debug::NoLocking=1)
+  -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
 if [[ -z $(find "$apt_dir/lists" -name '*Sources*' -mmin -1440 2>/dev/null | head -1) ]]; then
   log "reading Debian's source index"
   apt-get "${apt_opts[@]}" update -qq >&2
@@ -93,9 +93,9 @@ mkdir -p "$work" "$prefix"
 export KT7604_WINDOWS_PREFIX=$prefix
 started=$SECONDS
 
-fetch() { # fetch PACKAGE [FOLDER-PREFIX]: the unpacked source folder of PACKAGE
+fetch() { # fetch PACKAGE: the unpacked source folder of PACKAGE
   local have
-  have=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "${2:-$1}-*" | head -1)
+  have=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -1)
   if [[ -n $have ]]; then
     echo "$have"
     return
@@ -105,7 +105,7 @@ fetch() { # fetch PACKAGE [FOLDER-PREFIX]: the unpacked source folder of PACKAGE
     cat "$work/fetch-$1.log" >&2
     exit 1
   }
-  find "$work" -maxdepth 1 -mindepth 1 -type d -name "${2:-$1}-*" | head -1
+  find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -1
 }
 
 step() { # step NAME COMMAND...: runs a build step with its output in a log file of its own
@@ -126,8 +126,8 @@ common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKT7604_WINDOWS_PREFIX="$p
 
 # Qt base: Core, Gui, Widgets, Network (Schannel TLS), PrintSupport, Test, the windows and
 # offscreen platform plugins; its tools (moc, rcc, uic) are the host's own of the same version.
-qtbase=$(fetch qt6-base qtbase-everywhere-src)
-[[ -n $qtbase ]] || qtbase=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "qt6-base-*" | head -1)
+qtbase=$(fetch qt6-base)
+if [[ ! -f $prefix/.qtbase-done ]]; then
 log "building Qt base in $work/qtbase-build ($jobs jobs)"
 [[ -f $work/qtbase-build/build.ninja ]] || step qtbase-configure cmake -S "$qtbase" -B "$work/qtbase-build" "${common[@]}" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -140,20 +140,13 @@ log "building Qt base in $work/qtbase-build ($jobs jobs)"
 step qtbase-build cmake --build "$work/qtbase-build" --parallel "$jobs"
 step qtbase-install cmake --install "$work/qtbase-build"
 rm -rf "$work/qtbase-build"
-
-# Qt Serial Port, with the Qt just built.
-qtserial=$(fetch qt6-serialport qtserialport-everywhere-src)
-[[ -n $qtserial ]] || qtserial=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "qt6-serialport-*" | head -1)
-log "building Qt Serial Port"
-step qtserialport-configure "$prefix/bin/qt-cmake" -S "$qtserial" -B "$work/qtserialport-build" -G Ninja \
-  -DQT_HOST_PATH=/usr -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-step qtserialport-build cmake --build "$work/qtserialport-build" --parallel "$jobs"
-step qtserialport-install cmake --install "$work/qtserialport-build"
+touch "$prefix/.qtbase-done"
+fi
 
 # QCustomPlot: one source file, built as a DLL with the same package name and target as
 # Debian's own (QCustomPlotQt6::QCustomPlotQt6).
 qcp=$(fetch qcustomplot)
+if [[ ! -f $prefix/.qcustomplot-done ]]; then
 log "building QCustomPlot"
 mkdir -p "$work/qcustomplot-cmake"
 cp "$here/qcustomplot.cmake" "$work/qcustomplot-cmake/CMakeLists.txt"
@@ -161,13 +154,18 @@ step qcustomplot-configure cmake -S "$work/qcustomplot-cmake" -B "$work/qcustomp
   -DQCP_SOURCE_DIR="$qcp"
 step qcustomplot-build cmake --build "$work/qcustomplot-build" --parallel "$jobs"
 step qcustomplot-install cmake --install "$work/qcustomplot-build"
+touch "$prefix/.qcustomplot-done"
+fi
 
 # GoogleTest from the host's own source folder.
+if [[ ! -f $prefix/.googletest-done ]]; then
 log "building GoogleTest"
 step googletest-configure cmake -S /usr/src/googletest -B "$work/googletest-build" "${common[@]}" \
   -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
 step googletest-build cmake --build "$work/googletest-build" --parallel "$jobs"
 step googletest-install cmake --install "$work/googletest-build"
+touch "$prefix/.googletest-done"
+fi
 
 # The header-only libraries: Debian's own headers and CMake package files.
 log "copying the header-only libraries"
