@@ -32,8 +32,8 @@ const std::string kMeasurements = "512,640,23,47,1009";
 
 // The portable folder: build-windows/package/kt7604-<version>-windows-x64.
 std::filesystem::path PortableFolder() {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(KT7604_WINDOWS_BUILD) / "package")) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(KT7604_WINDOWS_BUILD) / "package")) {
         if (entry.is_directory() && entry.path().filename().string().ends_with("-windows-x64")) {
             return entry.path();
         }
@@ -94,10 +94,12 @@ void ExpectSameAsLinux(const std::string& windowsPort, const std::string& linuxP
     ASSERT_EQ(linuxRead.exitCode, 0) << linuxRead.err;
     ASSERT_EQ(windowsRead.exitCode, 0) << windowsRead.out << windowsRead.err;
     EXPECT_EQ(WithoutTimes(windowsRead.out), WithoutTimes(linuxRead.out));
-    EXPECT_NE(windowsRead.out.find(",1,512,640,23,47,1009\n"), std::string::npos) << windowsRead.out;
+    EXPECT_NE(windowsRead.out.find(",1,512,640,23,47,1009\n"), std::string::npos)
+        << windowsRead.out;
 
     for (const char* format : {"json", "csv", "text"}) {
-        const CommandResult linuxParams = RunLinuxCtl({"-p", linuxPort, "-f", format, "param", "get"});
+        const CommandResult linuxParams =
+            RunLinuxCtl({"-p", linuxPort, "-f", format, "param", "get"});
         const CommandResult windowsParams =
             RunWindowsCtl({"-p", windowsPort, "-f", format, "param", "get"}, environment);
         ASSERT_EQ(linuxParams.exitCode, 0) << linuxParams.err;
@@ -115,9 +117,10 @@ TEST_P(WindowsCtlOnNetwork, ReadsWhatTheLinuxProgramReads) {
     ExpectSameAsLinux(sim.path(), sim.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WindowsCtlOnNetwork,
-                         ::testing::Values("tcp://", "rtu+tcp://"), [](const auto& info) {
-                             return std::string(info.param == "tcp://" ? "Gateway" : "DeviceServer");
+INSTANTIATE_TEST_SUITE_P(Modes, WindowsCtlOnNetwork, ::testing::Values("tcp://", "rtu+tcp://"),
+                         [](const auto& info) {
+                             return std::string(info.param == "tcp://" ? "Gateway"
+                                                                       : "DeviceServer");
                          });
 
 struct ComForm {
@@ -184,8 +187,8 @@ TEST(WindowsWindow, QueryOnceThroughAMappedPortPrintsTheLinuxWindowsValues) {
     MapComPort(com, sim.path());
     // The portable folder's comm.set names port 1; its variable points it at the mapped port.
     const CommandResult windows =
-        RunWine({Exe("kt7604.exe"), "--query-once"},
-                kWineEnds, {"QT_QPA_PLATFORM=offscreen", "KT7604_COM1=COM" + std::to_string(com)});
+        RunWine({Exe("kt7604.exe"), "--query-once"}, kWineEnds,
+                {"QT_QPA_PLATFORM=offscreen", "KT7604_COM1=COM" + std::to_string(com)});
     EXPECT_EQ(windows.exitCode, 0) << windows.err;
     const std::string linux = LinuxQueryOnce(sim.path());
     EXPECT_EQ(windows.out, linux);
@@ -250,7 +253,8 @@ TEST(WindowsInstaller, InstallsSilentlyTheWindowStartsAndTheUninstallerLeavesThe
     EXPECT_TRUE(query.out.starts_with("values ")) << query.out;
     EXPECT_FALSE(sim.Logged("rx").empty());
 
-    const CommandResult uninstall = RunWine({(installed / "uninstall.exe").string(), "/S"}, kWineEnds);
+    const CommandResult uninstall =
+        RunWine({(installed / "uninstall.exe").string(), "/S"}, kWineEnds);
     EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
     EXPECT_TRUE(WaitGone(installed / "kt7604.exe", kWineEnds));
     EXPECT_TRUE(WaitGone(installed, kWineEnds));
