@@ -15,6 +15,7 @@
 #include "app/query_once.h"
 #include "app/tool.h"
 #include "kt7604_version.h"
+#include "platform/console.h"
 #include "toolkit/whole_number.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool HasOption(int argc, char* argv[], const char* option) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    kt7604::platform::UseUtf8StandardStreams();
     if (HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h")) {
         std::fputs(kt7604::app::kHelpText, stdout);
         return 0;
