@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "sensor/number_input.h"
 #include "sensor/registers.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::commands {
 
@@ -30,14 +30,14 @@ std::variant<int, StationListFault> StationOf(std::string_view text) {
     if (text.front() == '+' || text.front() == '-') {
         return StationListFault::NotDecimal;
     }
-    const std::optional<long long> v = ParseDecimalInteger(text);
-    if (!v) {
-        return StationListFault::NotDecimal;
+    const toolkit::WholeNumber v =
+        toolkit::ReadWholeNumber(text, sensor::kMinStation, sensor::kMaxStation);
+    if (const auto* refused = std::get_if<toolkit::NumberRefusal>(&v)) {
+        return refused->fault == toolkit::NumberRefusal::Fault::OutOfRange
+                   ? StationListFault::OutOfRange
+                   : StationListFault::NotDecimal;
     }
-    if (*v < sensor::kMinStation || *v > sensor::kMaxStation) {
-        return StationListFault::OutOfRange;
-    }
-    return static_cast<int>(*v);
+    return static_cast<int>(std::get<long long>(v));
 }
 
 }  // namespace
