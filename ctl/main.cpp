@@ -18,6 +18,7 @@
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
 #include "ctl/texts.h"
+#include "platform/console.h"
 #include "platform/message_locale.h"
 #include "serial/serial_devices.h"
 #include "transport/line.h"
@@ -44,6 +45,7 @@ bool AsksForJson(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kt7604::platform::UseUtf8StandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // One language for the whole run, chosen before anything is said.
     ctl::SpeakIn(ctl::ChooseLanguage(args, platform::MessageLocaleName()));

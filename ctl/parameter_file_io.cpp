@@ -1,15 +1,11 @@
 #include "ctl/parameter_file_io.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "ctl/parameter_refusal.h"
 #include "ctl/texts.h"
+#include "toolkit/file_replace.h"
 
 namespace kt7604::ctl {
 
@@ -80,29 +76,23 @@ std::variant<commands::ParameterFile, std::string> LoadParameterFile(
 }
 
 std::string SaveTextFile(const std::filesystem::path& path, std::string_view text) {
-    const std::filesystem::path temporary =
-        path.string() + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return Say(Text::CannotWrite, {path.string(), std::strerror(errno)});
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return Say(Text::CannotWrite, {path.string(), reason});
-        }
+    const auto fault = toolkit::ReplaceFile(path, text);
+    if (!fault) {
+        return {};
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return Say(Text::CannotWrite, {path.string(), ec.message()});
+    const auto failed = [&path](Text why) {
+        return Say(Text::CannotWrite, {path.string(), Say(why)});
+    };
+    switch (fault->step) {
+        case toolkit::ReplaceFault::Step::Link:
+            return failed(Text::WriteRefusesLink);
+        case toolkit::ReplaceFault::Step::NotAFile:
+            return failed(fault->found == platform::EntryKind::Directory
+                              ? Text::WriteRefusesDirectory
+                              : Text::WriteRefusesSpecial);
+        default:
+            return Say(Text::CannotWrite, {path.string(), fault->error.message()});
     }
-    return {};
 }
 
 }  // namespace kt7604::ctl

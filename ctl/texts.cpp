@@ -309,6 +309,14 @@ constexpr std::array<Row<Text>, static_cast<std::size_t>(Text::Count)> kRows{{
     {T::FileTooLarge,
      {"参数文件 {0} 过大（{1} 字节），不是 param save 写的文件",
       "parameter file {0} is too large ({1} bytes) to be one that param save wrote"}},
+    {T::WriteRefusesLink,
+     {"它是符号链接，不顺着链接写入（请给出链接所指的文件），未作改动",
+      "it is a symbolic link, which is not followed (give the file it points to); nothing was "
+      "changed"}},
+    {T::WriteRefusesDirectory, {"这是一个文件夹", "it is a directory"}},
+    {T::WriteRefusesSpecial,
+     {"它不是普通文件（是设备、FIFO 或套接字），未作改动",
+      "it is no regular file (a device, a FIFO or a socket); nothing was changed"}},
     {T::CannotWrite, {"无法写入 {0}：{1}", "cannot write {0}: {1}"}},
     // The commands as they run: who asked, and what came of it.
     {T::Station, {"站号 {0}", "station {0}"}},

@@ -170,6 +170,9 @@ enum class Text : std::uint8_t {
     FileUnreadableBecause,
     FileUnreadable,
     FileTooLarge,
+    WriteRefusesLink,
+    WriteRefusesDirectory,
+    WriteRefusesSpecial,
     CannotWrite,
     // The commands as they run: who asked, and what came of it.
     Station,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "serial/open_failure.h"
 #include "tests/ctl/speaking.h"
 #include "tests/support/modbus_frames.h"
@@ -151,7 +152,7 @@ const std::vector<FailureRow> kFailures = {
      [] {
          transport::Result r = Ended(transport::Outcome::BadReply);
          r.reply = Bytes("01 03 0A 01 F4 02 58");
-         r.check = CheckReply(kRead, r.reply, 15);
+         r.check = CheckReply(kRead, r.reply, 15, sensor::kFrames);
          return r;
      }(),
      "站号 1 应答错误：校验码错误；长度 7，应为 15（收到 01 03 0A 01 F4 02 58）",

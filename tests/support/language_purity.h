@@ -24,7 +24,7 @@ inline const std::set<std::string, std::less<>> kLatinInChinese = {
     // units
     "ms", "lux", "ppm", "hPa", "RH", "LX",
     // buses, devices and formats
-    "Modbus", "RTU", "TCP", "IPv6", "COM", "USB", "JSON", "CSV", "CO2", "udev", "dialout",
+    "Modbus", "RTU", "TCP", "IPv6", "COM", "USB", "JSON", "CSV", "CO2", "FIFO", "udev", "dialout",
     // programs, keys, the languages and locales named, and command words
     "kt7604ctl", "KT7604", "Ctrl", "C", "p99", "zh", "en", "LANG", "POSIX", "ROW",
     "text", "csv", "json", "format", "read", "poll", "monitor", "param", "get", "set", "save",
