@@ -13,13 +13,16 @@
 #include "ctl/parameter_refusal.h"
 #include "ctl/texts.h"
 #include "kt7604_version.h"
-#include "sensor/number_input.h"
 #include "sensor/registers.h"
 #include "serial/line_settings.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::ctl {
 
 namespace {
+
+// The greatest a baud rate is read up to before it is held to the standard rates.
+constexpr long long kMostBaud = 4'000'000;
 
 std::string HelpFooter() {
     return Say(Text::HelpFooter,
@@ -99,15 +102,17 @@ std::string UsageMessage(const CLI::ParseError& e) {
 // Why `text` is not a decimal whole number in [lo, hi] for `what` (empty when it is one).
 std::string WholeRefusal(const std::string& text, long long lo, long long hi,
                          const std::string& what) {
-    const std::string range = Say(Text::RangeIs, {what, std::to_string(lo), std::to_string(hi)});
-    const std::optional<long long> v = ParseDecimalInteger(text);
-    if (!v) {
-        return Say(Text::NotDecimal, {text, range});
+    const toolkit::WholeNumber read = toolkit::ReadWholeNumber(text, lo, hi);
+    const auto* refused = std::get_if<toolkit::NumberRefusal>(&read);
+    if (refused == nullptr) {
+        return {};
     }
-    if (*v < lo || *v > hi) {
+    const std::string range = Say(
+        Text::RangeIs, {what, std::to_string(refused->least), std::to_string(refused->greatest)});
+    if (refused->fault == toolkit::NumberRefusal::Fault::OutOfRange) {
         return Say(Text::NotInRange, {range, text});
     }
-    return {};
+    return Say(Text::NotDecimal, {text, range});
 }
 
 template <class T>
@@ -126,7 +131,10 @@ template <class T>
 CLI::Option* AddWhole(CLI::App* app, const std::string& name, T& target, long long lo, long long hi,
                       Text what, const std::string& description) {
     CLI::Option* option = app->add_option_function<std::string>(
-        name, [&target](const std::string& text) { Assign(target, *ParseDecimalInteger(text)); },
+        name,
+        [&target, lo, hi](const std::string& text) {
+            Assign(target, *toolkit::WholeNumberIn(text, lo, hi));
+        },
         description);
     option->check(CLI::Validator(
         [lo, hi, what](std::string& text) { return WholeRefusal(text, lo, hi, Say(what)); }, "",
@@ -277,12 +285,13 @@ void AddLineOptions(CLI::App& app, Options& o) {
         bauds.push_back(std::to_string(rate));
     }
     app.add_option_function<std::string>(
-           "-b,--baud", [&o](const std::string& text) { o.baud = *ParseDecimalInteger(text); },
+           "-b,--baud",
+           [&o](const std::string& text) { o.baud = *toolkit::WholeNumberIn(text, 0, kMostBaud); },
            Say(Text::BaudOption))
         ->type_name("B")
         ->check(CLI::Validator(
             [bauds](std::string& text) -> std::string {
-                const std::optional<long long> v = ParseDecimalInteger(text);
+                const std::optional<long long> v = toolkit::WholeNumberIn(text, 0, kMostBaud);
                 if (v && std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
                     return {};
                 }
