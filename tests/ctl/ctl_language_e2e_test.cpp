@@ -186,8 +186,7 @@ TEST(OutputInBothLanguages, TextHeadersFollowTheLanguageCsvAndJsonDoNot) {
 TEST(OutputInBothLanguages, TheLangOptionOverridesTheLocale) {
     const CommandResult en = RunCtlUnder("zh_CN.UTF-8", {"--lang", "en", "-a", "0", "read"});
     EXPECT_EQ(en.exitCode, 64);
-    EXPECT_NE(en.err.find("kt7604ctl: --station: the station should be 1..247"),
-              std::string::npos)
+    EXPECT_NE(en.err.find("kt7604ctl: --station: the station should be 1..247"), std::string::npos)
         << en.err;
     const CommandResult zh = RunCtlUnder("C", {"-a", "0", "--lang=zh", "read"});
     EXPECT_EQ(zh.exitCode, 64);

@@ -114,9 +114,9 @@ inline std::vector<std::string> EnglishWordsIn(std::string_view text) {
                 lower = lower || (w >= 'a' && w <= 'z');
             }
             const bool variable = !lower && word.find('_') != std::string::npos;
-            const bool port = word.starts_with("COM") &&
-                              (word == "COMn" ||
-                               word.find_first_not_of("0123456789", 3) == std::string::npos);
+            const bool port =
+                word.starts_with("COM") &&
+                (word == "COMn" || word.find_first_not_of("0123456789", 3) == std::string::npos);
             if (latin && !variable && !port && !kLatinInChinese.contains(word)) {
                 found.push_back(word);
             }
