@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ctl/texts.h"
+
 namespace kt7604::ctl {
 
 namespace {
@@ -19,8 +21,10 @@ constexpr std::array<Row<BusText>, static_cast<std::size_t>(BusText::Count)> kRo
       "(as in 1,,3 or 3-)"}},
     {T::ListNotDecimal,
      {"“{0}”不是十进制的站号或范围（如 5、1-8、1,3,5-7），站号应为 1..247",
-      "\"{0}\" is no decimal station or range (such as 5, 1-8, 1,3,5-7); stations are 1..247"}},
-    {T::ListOutOfRange, {"站号应为 1..247，“{0}”不在其中", "stations are 1..247; \"{0}\" is not"}},
+      "\"{0}\" is no decimal station or range (such as 5, 1-8, 1,3,5-7); the station should be "
+      "1..247"}},
+    {T::ListOutOfRange,
+     {"站号应为 1..247，“{0}”不在其中", "the station should be 1..247, and \"{0}\" is not"}},
     {T::ListBackwards,
      {"站号范围“{0}”写反了（应从小到大，如 1-8）",
       "the station range \"{0}\" is written backwards (lowest first, as in 1-8)"}},
@@ -121,24 +125,14 @@ constexpr std::array<Row<BusText>, static_cast<std::size_t>(BusText::Count)> kRo
 
 static_assert(Complete(kRows), "every bus text has its row, in order");
 
-Language gLanguage = Language::Chinese;
-
 }  // namespace
 
 std::span<const Row<BusText>> BusTextRows() {
     return kRows;
 }
 
-Language BusLanguage() {
-    return gLanguage;
-}
-
-void SetBusLanguage(Language language) {
-    gLanguage = language;
-}
-
 std::string Say(BusText text, std::initializer_list<std::string_view> values) {
-    return kt7604::Say(gLanguage, kRows[static_cast<std::size_t>(text)].words, values);
+    return kt7604::Say(Speaking(), kRows[static_cast<std::size_t>(text)].words, values);
 }
 
 std::string StationListRefusal(const commands::StationListError& error, std::string_view list) {

@@ -55,10 +55,7 @@ enum class BusText : std::uint8_t {
 
 std::span<const Row<BusText>> BusTextRows();
 
-// The language these words are said in: the one kt7604ctl speaks.
-Language BusLanguage();
-void SetBusLanguage(Language language);
-
+// One of these in the language kt7604ctl speaks (texts.h), its values filled in.
 std::string Say(BusText text, std::initializer_list<std::string_view> values = {});
 
 // Why a station list is refused, for `-a`.

@@ -1,6 +1,7 @@
 // What the bus commands write: parameter rows and faults of a range of stations, the sensors
 // `find` found, and `doctor`'s counts and findings.
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "ctl/bus_texts.h"
 #include "ctl/output.h"
 #include "ctl/text_columns.h"
+#include "ctl/texts.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
@@ -88,13 +90,23 @@ void Output::StationParameter(int station, int row, std::uint16_t value) {
         Line(out_, std::to_string(station) + "," + std::to_string(row) + "," + shown);
         return;
     }
-    const std::string caption(sensor::kParameterRowInfo[static_cast<std::size_t>(row)].caption);
-    HeaderOnce("站号" + std::string(kGap) + "行" + std::string(kGap) + PadRight("名称", 18) +
-                   std::string(kGap) + "值",
+    const auto& info = sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
+    const std::string caption(Speaking() == Language::Chinese ? info.caption : info.captionEn);
+    int captionWidth = 18;
+    for (const sensor::ParameterRow& r : sensor::kParameterRowInfo) {
+        captionWidth = std::max(
+            captionWidth, DisplayWidth(Speaking() == Language::Chinese ? r.caption : r.captionEn));
+    }
+    const int stationWidth = std::max(4, DisplayWidth(Say(Text::HeaderStation)));
+    const int rowWidth = std::max(2, DisplayWidth(Say(Text::HeaderRow)));
+    HeaderOnce(PadLeft(Say(Text::HeaderStation), stationWidth) + std::string(kGap) +
+                   PadLeft(Say(Text::HeaderRow), rowWidth) + std::string(kGap) +
+                   PadRight(Say(Text::HeaderName), captionWidth) + std::string(kGap) +
+                   Say(Text::HeaderValue),
                "");
-    Line(out_, PadLeft(std::to_string(station), 4) + std::string(kGap) +
-                   PadLeft(std::to_string(row), 2) + std::string(kGap) + PadRight(caption, 18) +
-                   std::string(kGap) + shown);
+    Line(out_, PadLeft(std::to_string(station), stationWidth) + std::string(kGap) +
+                   PadLeft(std::to_string(row), rowWidth) + std::string(kGap) +
+                   PadRight(caption, captionWidth) + std::string(kGap) + shown);
 }
 
 void Output::StationFault(int station, ExitCode code, std::string_view message,

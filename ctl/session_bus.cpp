@@ -11,6 +11,7 @@
 #include "ctl/bus_texts.h"
 #include "ctl/fault_text.h"
 #include "ctl/session.h"
+#include "ctl/texts.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
@@ -18,7 +19,7 @@ namespace kt7604::ctl {
 namespace {
 
 std::string Who(int station) {
-    return "站号 " + std::to_string(station);
+    return Say(Text::Station, {std::to_string(station)});
 }
 
 }  // namespace
@@ -137,8 +138,9 @@ void Session::GetStations() {
                             return;
                         }
                         if (!p.value) {
-                            StationFailed(station, p.result,
-                                          Who(station) + " 参数行 " + std::to_string(p.row));
+                            StationFailed(
+                                station, p.result,
+                                Say(Text::StationRow, {Who(station), std::to_string(p.row)}));
                             *readRow = nullptr;
                             p.result.outcome == transport::Outcome::PortError ? turn.stop()
                                                                               : turn.next();
@@ -176,7 +178,8 @@ void Session::SetStations() {
                     if (alive.expired()) {
                         return;
                     }
-                    const std::string who = Who(station) + " 参数行 " + std::to_string(row);
+                    const std::string who =
+                        Say(Text::StationRow, {Who(station), std::to_string(row)});
                     if (w.Verified()) {
                         ++answeredStations_;
                         output_.StationParameter(station, row, *w.readBack);
@@ -188,15 +191,17 @@ void Session::SetStations() {
                         if (!stationFailure_) {
                             stationFailure_ = kExitVerify;
                         }
-                        output_.StationFault(
-                            station, kExitVerify,
-                            who + " 读回值 " + sensor::FormatParameter(row, *w.readBack) +
-                                " 与写入值 " + sensor::FormatParameter(row, w.sent) + " 不符");
+                        output_.StationFault(station, kExitVerify,
+                                             Say(Text::ReadBackDiffers,
+                                                 {who, sensor::FormatParameter(row, *w.readBack),
+                                                  sensor::FormatParameter(row, w.sent)}));
                         turn.next();
                         return;
                     }
                     StationFailed(station, w.result,
-                                  who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
+                                  Say(w.step == commands::WriteStep::Write ? Text::StepWrite
+                                                                           : Text::StepReadBack,
+                                      {who}));
                     w.result.outcome == transport::Outcome::PortError ? turn.stop() : turn.next();
                 });
         },
