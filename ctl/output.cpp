@@ -7,6 +7,7 @@
 #include "ctl/text_columns.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::ctl {
 
@@ -75,7 +76,7 @@ void Output::Reading(const sensor::Reading& r) {
     }
     std::string header =
         PadRight("时间", kTimeWidth) + std::string(kGap) + PadLeft("站号", kStationWidth);
-    std::string row = PadRight(sensor::FormatTime(r.time), kTimeWidth) + std::string(kGap) +
+    std::string row = PadRight(toolkit::FormatTimeStamp(r.time), kTimeWidth) + std::string(kGap) +
                       PadLeft(std::to_string(r.station), kStationWidth);
     for (int k = 0; k < sensor::kMeasurementCount; ++k) {
         const std::string title = ColumnTitle(sensor::kQuantities[static_cast<std::size_t>(k)]);
