@@ -386,6 +386,10 @@ TEST(CommandLineHelp, NamesEveryCommandAndExitStatusAndTheTimeout) {
                              "-a 1-8 doctor"}) {
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
     }
+    // CLI11's own labels are in Chinese too.
+    for (const char* english : {"Usage", "OPTIONS", "SUBCOMMAND", "REQUIRED", "TEXT", "INT"}) {
+        EXPECT_EQ(p.out.find(english), std::string::npos) << english;
+    }
 }
 
 }  // namespace
