@@ -31,6 +31,7 @@ ClaimLook::ClaimLook(const MqttSettings& settings, std::string prefix, Claim sel
                    [this](const std::string& t, const std::string& p, bool) { OnMessage(t, p); },
                    nullptr, [this](int mid) { OnSubscribed(mid); }});
     answers_.setSingleShot(true);
+    answers_.setTimerType(Qt::PreciseTimer);
     connect(&answers_, &QTimer::timeout, this, [this] { Decide(); });
     limit_.setSingleShot(true);
     connect(&limit_, &QTimer::timeout, this, [this] {
