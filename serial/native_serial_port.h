@@ -57,7 +57,8 @@ public:
     std::int16_t CommEvent() const override { return commEvent_; }
     void SetOnComm(std::function<void()> handler) override { onComm_ = std::move(handler); }
 
-    // Received bytes that Input would return now (with InputLen 0).
+    // Received bytes that Input would return now (with InputLen 0). What the reader holds is
+    // taken on the way, so that it is no arrival any more when its report comes.
     int InBufferCount() const;
     const LineSettings& Settings() const { return settings_; }
     // Why the last SetPortOpen(true) failed; fault None once an open succeeded.
@@ -76,8 +77,11 @@ private:
     void WriteUntilClosed();
     // From either thread: the device failed; the event loop's thread closes the port.
     void PostLost();
-    // On the event loop's thread: what the reader handed over, then the notification.
+    // On the event loop's thread: what the reader handed over, then the notification when
+    // something new came.
     void TakeArrived();
+    // Moves what the reader holds into received_; the number of bytes moved.
+    std::size_t MoveArrived() const;
     void OnTcpArrived();
     bool ReceiveDue() const;
     void Notify();
@@ -87,9 +91,9 @@ private:
     std::thread reader_;
     std::thread writer_;
     // Shared with the two threads.
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable outgoingQueued_;
-    std::vector<std::uint8_t> arrived_;
+    mutable std::vector<std::uint8_t> arrived_;
     std::vector<std::uint8_t> outgoing_;
     // Counts the discards of the output, so that the writer drops the rest of what it took.
     std::uint64_t outputDiscards_ = 0;
@@ -103,7 +107,7 @@ private:
     int inputLen_ = 0;
     std::int16_t rThreshold_ = 0;
     std::int16_t commEvent_ = 0;
-    std::vector<std::uint8_t> received_;
+    mutable std::vector<std::uint8_t> received_;
     std::function<void()> onComm_;
     LinkFailure openError_;
     std::function<void()> onLost_;
