@@ -11,13 +11,16 @@
 #include "commands/parameter_commands.h"
 #include "ctl/parameter_refusal.h"
 #include "kt7604_version.h"
-#include "sensor/number_input.h"
 #include "sensor/registers.h"
 #include "serial/line_settings.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::ctl {
 
 namespace {
+
+// The greatest a baud rate is read up to before it is held to the standard rates.
+constexpr long long kMostBaud = 4'000'000;
 
 std::string HelpFooter() {
     std::ostringstream f;
@@ -108,16 +111,17 @@ std::string UsageMessage(const CLI::ParseError& e) {
 // Why `text` is not a decimal whole number in [lo, hi] for `what` (empty when it is one).
 std::string WholeRefusal(const std::string& text, long long lo, long long hi,
                          const std::string& what) {
-    const std::string range = what + "应为 " + std::to_string(lo) + ".." + std::to_string(hi);
-    const std::optional<long long> v = ParseDecimalInteger(text);
-    if (!v) {
-        return "“" + text + "”不是十进制整数，" + range +
-               "（如 010 即 10，不接受 0x 等前缀和小数）";
+    const toolkit::WholeNumber read = toolkit::ReadWholeNumber(text, lo, hi);
+    const auto* refused = std::get_if<toolkit::NumberRefusal>(&read);
+    if (refused == nullptr) {
+        return {};
     }
-    if (*v < lo || *v > hi) {
+    const std::string range =
+        what + "应为 " + std::to_string(refused->least) + ".." + std::to_string(refused->greatest);
+    if (refused->fault == toolkit::NumberRefusal::Fault::OutOfRange) {
         return range + "，“" + text + "”不在其中";
     }
-    return {};
+    return "“" + text + "”不是十进制整数，" + range + "（如 010 即 10，不接受 0x 等前缀和小数）";
 }
 
 template <class T>
@@ -135,7 +139,10 @@ template <class T>
 CLI::Option* AddWhole(CLI::App* app, const std::string& name, T& target, long long lo, long long hi,
                       const std::string& what, const std::string& description) {
     CLI::Option* option = app->add_option_function<std::string>(
-        name, [&target](const std::string& text) { Assign(target, *ParseDecimalInteger(text)); },
+        name,
+        [&target, lo, hi](const std::string& text) {
+            Assign(target, *toolkit::WholeNumberIn(text, lo, hi));
+        },
         description);
     option->check(CLI::Validator(
         [lo, hi, what](std::string& text) { return WholeRefusal(text, lo, hi, what); }, "", ""));
@@ -282,12 +289,13 @@ void AddLineOptions(CLI::App& app, Options& o) {
         bauds.push_back(std::to_string(rate));
     }
     app.add_option_function<std::string>(
-           "-b,--baud", [&o](const std::string& text) { o.baud = *ParseDecimalInteger(text); },
+           "-b,--baud",
+           [&o](const std::string& text) { o.baud = *toolkit::WholeNumberIn(text, 0, kMostBaud); },
            "波特率（默认取自 comm.set，否则 9600）")
         ->type_name("B")
         ->check(CLI::Validator(
             [bauds](std::string& text) -> std::string {
-                const std::optional<long long> v = ParseDecimalInteger(text);
+                const std::optional<long long> v = toolkit::WholeNumberIn(text, 0, kMostBaud);
                 if (v && std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
                     return {};
                 }
