@@ -206,11 +206,15 @@ int NativeSerialPort::InBufferCount() const {
     if (tcp_.Connected()) {
         return static_cast<int>(received_.size() + static_cast<std::size_t>(tcp_.Waiting()));
     }
-    MoveArrived();
     return static_cast<int>(received_.size());
 }
 
-std::size_t NativeSerialPort::MoveArrived() const {
+int NativeSerialPort::HeldByTheReader() const {
+    const std::lock_guard lock(lock_);
+    return static_cast<int>(arrived_.size());
+}
+
+std::size_t NativeSerialPort::MoveArrived() {
     const std::lock_guard lock(lock_);
     const std::size_t moved = arrived_.size();
     received_.insert(received_.end(), arrived_.begin(), arrived_.end());

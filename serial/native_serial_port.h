@@ -57,9 +57,12 @@ public:
     std::int16_t CommEvent() const override { return commEvent_; }
     void SetOnComm(std::function<void()> handler) override { onComm_ = std::move(handler); }
 
-    // Received bytes that Input would return now (with InputLen 0). What the reader holds is
-    // taken on the way, so that it is no arrival any more when its report comes.
+    // Received bytes that Input would return now (with InputLen 0): those the event loop has
+    // taken in. Bytes the reader holds until the loop takes them count once they are taken,
+    // with their receive notification.
     int InBufferCount() const;
+    // Bytes the reader took from the device that the event loop has not taken in yet.
+    int HeldByTheReader() const;
     const LineSettings& Settings() const { return settings_; }
     // Why the last SetPortOpen(true) failed; fault None once an open succeeded.
     const LinkFailure& LastOpenError() const { return openError_; }
@@ -81,7 +84,7 @@ private:
     // something new came.
     void TakeArrived();
     // Moves what the reader holds into received_; the number of bytes moved.
-    std::size_t MoveArrived() const;
+    std::size_t MoveArrived();
     void OnTcpArrived();
     bool ReceiveDue() const;
     void Notify();
@@ -93,7 +96,7 @@ private:
     // Shared with the two threads.
     mutable std::mutex lock_;
     std::condition_variable outgoingQueued_;
-    mutable std::vector<std::uint8_t> arrived_;
+    std::vector<std::uint8_t> arrived_;
     std::vector<std::uint8_t> outgoing_;
     // Counts the discards of the output, so that the writer drops the rest of what it took.
     std::uint64_t outputDiscards_ = 0;
@@ -107,7 +110,7 @@ private:
     int inputLen_ = 0;
     std::int16_t rThreshold_ = 0;
     std::int16_t commEvent_ = 0;
-    mutable std::vector<std::uint8_t> received_;
+    std::vector<std::uint8_t> received_;
     std::function<void()> onComm_;
     LinkFailure openError_;
     std::function<void()> onLost_;
