@@ -9,11 +9,11 @@
 
 #include "comm_settings/settings_location.h"
 #include "records/records_feed.h"
-#include "serial/qt_serial_port.h"
 #include "ui/frm_main.h"
 #include "ui/records/records_windows.h"
 #include "window_engine/exchange_state.h"
 #include "window_engine/form.h"
+#include "window_port/qt_serial_port.h"
 
 namespace kt7604 {
 

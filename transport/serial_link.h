@@ -8,7 +8,7 @@
 #include <string>
 
 #include "link/byte_link.h"
-#include "serial/qt_serial_port.h"
+#include "window_port/qt_serial_port.h"
 
 namespace kt7604::transport {
 

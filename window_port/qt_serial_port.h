@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
+#include "network/qt_tcp_stream.h"
 #include "serial/line_settings.h"
 #include "serial/open_failure.h"
-#include "serial/qt_tcp_stream.h"
-#include "serial/serial_port.h"
+#include "window_port/serial_port.h"
 
 namespace kt7604 {
 

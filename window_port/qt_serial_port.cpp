@@ -1,4 +1,4 @@
-#include "serial/qt_serial_port.h"
+#include "window_port/qt_serial_port.h"
 
 #include <QByteArray>
 #include <QString>
