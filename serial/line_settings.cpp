@@ -22,9 +22,7 @@ std::optional<int> ParseBaud(std::string_view field) {
     }
     int baud = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), baud);
-    if (error != std::errc{} || end != field.data() + field.size() ||
-        std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), baud) ==
-            kStandardBaudRates.end()) {
+    if (error != std::errc{} || end != field.data() + field.size() || !IsStandardBaudRate(baud)) {
         return std::nullopt;
     }
     return baud;

@@ -1,83 +1,21 @@
 #include "window_port/qt_serial_port.h"
 
-#include <QByteArray>
-#include <QString>
 #include <algorithm>
 #include <iterator>
 
 #include "network/network_port.h"
 #include "serial/device_names.h"
 
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 namespace kt7604 {
-namespace {
-
-#ifdef Q_OS_WIN
-constexpr bool kOneAndHalfStopBits = true;
-#else
-constexpr bool kOneAndHalfStopBits = false;
-#endif
-
-QSerialPort::Parity ToQt(Parity parity) {
-    switch (parity) {
-        case Parity::Even:
-            return QSerialPort::EvenParity;
-        case Parity::Odd:
-            return QSerialPort::OddParity;
-        case Parity::Mark:
-            return QSerialPort::MarkParity;
-        case Parity::Space:
-            return QSerialPort::SpaceParity;
-        case Parity::None:
-            break;
-    }
-    return QSerialPort::NoParity;
-}
-
-QSerialPort::StopBits ToQt(StopBits stopBits) {
-    switch (stopBits) {
-        case StopBits::OneAndHalf:
-            return QSerialPort::OneAndHalfStop;
-        case StopBits::Two:
-            return QSerialPort::TwoStop;
-        case StopBits::One:
-            break;
-    }
-    return QSerialPort::OneStop;
-}
-
-// QSerialPort's open errors in the terms the classification takes. It reports a device held
-// elsewhere (its lock file taken, or opened exclusively) and a device this user may not open
-// alike, as PermissionError.
-LinkFault Reported(QSerialPort::SerialPortError error) {
-    switch (error) {
-        case QSerialPort::DeviceNotFoundError:
-            return LinkFault::Missing;
-        case QSerialPort::PermissionError:
-            return LinkFault::Permission;
-        default:
-            break;
-    }
-    return LinkFault::Other;
-}
-
-}  // namespace
 
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
-    port_.setFlowControl(QSerialPort::NoFlowControl);
-    Apply(settings_);
-    connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
-    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnErrorOccurred);
+    device_.Apply(settings_);
+    device_.SetEvents([this] { OnReadyRead(); }, [this] { CloseLost(); });
 }
 
 QtSerialPort::~QtSerialPort() {
-    // No slot of ours may run while the member port closes itself.
-    port_.disconnect(this);
+    // Nothing of ours may run while the member device closes itself.
+    device_.SetEvents({}, {});
 }
 
 bool QtSerialPort::SetCommPort(std::int16_t number) {
@@ -99,12 +37,12 @@ bool QtSerialPort::SetDevicePath(std::string path) {
 bool QtSerialPort::SetSettings(std::string_view text) {
     DiscardDue();
     const std::optional<LineSettings> settings = ParseLineSettings(text);
-    if (!settings || (settings->stopBits == StopBits::OneAndHalf && !kOneAndHalfStopBits)) {
+    if (!settings || !QtSerialDevice::Supports(*settings)) {
         return false;
     }
-    if (!Apply(*settings)) {
-        Apply(settings_);
-        port_.clearError();
+    if (!device_.Apply(*settings)) {
+        device_.Apply(settings_);
+        device_.ClearError();
         return false;
     }
     settings_ = *settings;
@@ -143,21 +81,20 @@ bool QtSerialPort::SetInBufferCount(int count) {
         tcp_.TakeAll();
         return true;
     }
-    if (!port_.isOpen()) {
+    if (!device_.IsOpen()) {
         return true;
     }
     if (notifying_ > 0) {
         // Inside the receive handler the driver's part waits for the next call on this port,
         // or for the handler's end, whichever comes first: the window discards twice and more
         // in one reply with no call between, and the last discard alone drops what they all
-        // would. QSerialPort's own buffer goes now (reading it costs no system call).
-        port_.readAll();
+        // would. What the device already read goes now (dropping it costs no system call).
+        device_.DropRead();
         discardDue_ = true;
         return true;
     }
     discardDue_ = false;
-    // QSerialPort's own buffer and the driver's (tcflush).
-    return port_.clear(QSerialPort::Input);
+    return device_.DiscardInput();
 }
 
 void QtSerialPort::DiscardDue() {
@@ -165,9 +102,7 @@ void QtSerialPort::DiscardDue() {
         return;
     }
     discardDue_ = false;
-    if (port_.isOpen()) {
-        port_.clear(QSerialPort::Input);
-    }
+    device_.DiscardInput();
 }
 
 bool QtSerialPort::SetOutBufferCount(int count) {
@@ -175,7 +110,7 @@ bool QtSerialPort::SetOutBufferCount(int count) {
     if (count != 0) {
         return false;
     }
-    return !port_.isOpen() || port_.clear(QSerialPort::Output);
+    return device_.DiscardOutput();
 }
 
 bool QtSerialPort::SetSThreshold(int threshold) {
@@ -197,35 +132,7 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     if (tcp_.Connected()) {
         return tcp_.Write(bytes);
     }
-    if (!port_.isOpen()) {
-        return false;
-    }
-    if (bytes.empty()) {
-        return true;
-    }
-#ifdef Q_OS_UNIX
-    // With nothing queued before them, the bytes go straight to the driver: QSerialPort's own
-    // write switches its write notifier on and off again around every request, and each switch
-    // wakes the event loop once more. What the driver does not take at once goes the
-    // buffered way below, behind what it took.
-    if (port_.bytesToWrite() == 0) {
-        const ssize_t written =
-            ::write(static_cast<int>(port_.handle()), bytes.data(), bytes.size());
-        if (written == static_cast<ssize_t>(bytes.size())) {
-            return true;
-        }
-        if (written > 0) {
-            bytes = bytes.subspan(static_cast<std::size_t>(written));
-        }
-    }
-#endif
-    const auto size = static_cast<qint64>(bytes.size());
-    const bool queued = port_.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
-    // QSerialPort only buffers what it is given and sends it once the event loop reports the
-    // device writable; flush() hands it to the driver now, without waiting for it to drain,
-    // which saves a loop pass on every request.
-    port_.flush();
-    return queued;
+    return device_.Write(bytes);
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
@@ -246,15 +153,15 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
 }
 
 int QtSerialPort::InBufferCount() const {
-    const qint64 waiting = tcp_.Connected() ? tcp_.Waiting() : port_.bytesAvailable();
+    const qint64 waiting = tcp_.Connected() ? tcp_.Waiting() : device_.Waiting();
     return static_cast<int>(received_.size() + static_cast<std::size_t>(waiting));
 }
 
 void QtSerialPort::OnReadyRead() {
     DiscardDue();
     TakeArrivedBytes();
-    // readyRead comes from the event loop, never from inside a call on this interface, so the
-    // notification can go out at once instead of a loop pass later.
+    // The device reports arrivals from the event loop, never from inside a call on this
+    // interface, so the notification can go out at once instead of a loop pass later.
     if (ReceiveDue()) {
         Notify();
     }
@@ -266,9 +173,7 @@ void QtSerialPort::TakeArrivedBytes() {
         received_.insert(received_.end(), arrived.begin(), arrived.end());
         return;
     }
-    // readAll always asks the device for more: that is what re-arms the read notifier.
-    const QByteArray arrived = port_.readAll();
-    received_.insert(received_.end(), arrived.begin(), arrived.end());
+    device_.ReadInto(received_);
 }
 
 bool QtSerialPort::ReceiveDue() const {
@@ -288,67 +193,6 @@ void QtSerialPort::Notify() {
     }
 }
 
-void QtSerialPort::OnErrorOccurred(QSerialPort::SerialPortError error) {
-    // Errors of a refused open or setting are reported by the call that caused them.
-    if (error == QSerialPort::NoError || !port_.isOpen()) {
-        return;
-    }
-    if (DeviceLost(error)) {
-        CloseLost();
-        return;
-    }
-    // A read that found nothing (the input was just discarded, or a spurious wake-up) is
-    // reported as ReadError or, when errno still holds EAGAIN, as ResourceError; the latter
-    // also switches QSerialPort's read notifier off for good. Resume once QSerialPort has
-    // returned from its read.
-    if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) &&
-        !resumePosted_) {
-        resumePosted_ = true;
-        QMetaObject::invokeMethod(this, &QtSerialPort::ResumeReading, Qt::QueuedConnection);
-    }
-}
-
-void QtSerialPort::ResumeReading() {
-    DiscardDue();
-    resumePosted_ = false;
-    if (!port_.isOpen()) {
-        return;
-    }
-    if (DeviceLost(port_.error())) {
-        CloseLost();
-        return;
-    }
-    port_.clearError();
-    TakeArrivedBytes();
-    if (ReceiveDue()) {
-        Notify();
-    }
-}
-
-bool QtSerialPort::DeviceLost(QSerialPort::SerialPortError error) const {
-#ifdef Q_OS_UNIX
-    Q_UNUSED(error);
-    // A hung-up terminal (its hardware gone, or a pseudo-terminal's far side closed) polls
-    // as HUP for good and refuses its attributes.
-    pollfd device{static_cast<int>(port_.handle()), POLLIN, 0};
-    if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        return true;
-    }
-    termios attributes{};
-    return ::tcgetattr(device.fd, &attributes) != 0;
-#else
-    return error == QSerialPort::ResourceError;
-#endif
-}
-
-bool QtSerialPort::Apply(const LineSettings& settings) {
-    bool applied = port_.setBaudRate(settings.baud);
-    applied = port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) && applied;
-    applied = port_.setParity(ToQt(settings.parity)) && applied;
-    applied = port_.setStopBits(ToQt(settings.stopBits)) && applied;
-    return applied;
-}
-
 bool QtSerialPort::Open() {
     const std::optional<std::string> device =
         devicePath_.empty() ? DeviceNameForPort(commPort_) : std::optional(devicePath_);
@@ -360,17 +204,8 @@ bool QtSerialPort::Open() {
     if (network::IsNetworkPortText(*device)) {
         return OpenNetwork(*device);
     }
-    port_.setPortName(QString::fromStdString(*device));
-    if (!port_.open(QIODevice::ReadWrite)) {
-        KeepOpenError(*device);
-        port_.clearError();
-        return false;
-    }
-    openError_ = {};
-    // Qt does not flush on open: bytes left in the driver from before would be read as
-    // the answer to the next request.
-    port_.clear(QSerialPort::AllDirections);
-    return true;
+    openError_ = device_.Open(*device);
+    return !openError_.failed();
 }
 
 bool QtSerialPort::OpenNetwork(const std::string& device) {
@@ -398,11 +233,6 @@ void QtSerialPort::OnTcpArrived() {
     }
 }
 
-void QtSerialPort::KeepOpenError(const std::string& device) {
-    openError_ =
-        ClassifyOpenFailure(device, Reported(port_.error()), port_.errorString().toStdString());
-}
-
 void QtSerialPort::CloseLost() {
     Close();
     if (onLost_) {
@@ -413,10 +243,7 @@ void QtSerialPort::CloseLost() {
 
 void QtSerialPort::Close() {
     tcp_.Close();
-    if (port_.isOpen()) {
-        port_.close();
-    }
-    port_.clearError();
+    device_.Close();
     received_.clear();
 }
 

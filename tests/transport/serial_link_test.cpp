@@ -33,7 +33,8 @@ using testing::Hex;
 constexpr std::chrono::milliseconds kWait{15000};
 
 std::unique_ptr<Line> MakeLine(const std::string& path, ClientDefaults defaults = {}) {
-    return std::make_unique<Line>(std::make_unique<SerialLink>(path, 9600), defaults);
+    return std::make_unique<Line>(
+        std::make_unique<SerialLink>(std::make_unique<QtSerialDevice>(), path, 9600), defaults);
 }
 
 std::unique_ptr<Line> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
@@ -259,7 +260,7 @@ TEST(SerialLinkOpen, AClosedLinkDropsTheOutcomeOfItsOpen) {
 
 TEST(SerialLinkEvents, AFarSideThatGoesAwayIsReportedLostWithoutARequest) {
     testing::PtyPair pty;
-    SerialLink link(pty.DevicePath(), 9600);
+    SerialLink link(std::make_unique<QtSerialDevice>(), pty.DevicePath(), 9600);
     std::optional<LinkFailure> opened;
     link.Open([&](const LinkFailure& outcome) { opened = outcome; });
     ASSERT_TRUE(testing::WaitUntil([&] { return opened.has_value(); }, kWait));
