@@ -16,6 +16,7 @@
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
+#include "platform/console.h"
 #include "serial/serial_devices.h"
 #include "transport/line.h"
 #include "transport/open_link.h"
@@ -41,6 +42,7 @@ bool AsksForJson(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kt7604::platform::UseUtf8StandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ctl::ParseOutcome parsed = ctl::ParseCommandLine(args);
     if (!parsed.options) {
