@@ -65,7 +65,7 @@ LinkFault Reported(QSerialPort::SerialPortError error) {
 
 }  // namespace
 
-QtSerialDevice::QtSerialDevice(QObject* parent) : QObject(parent) {
+QtSerialDevice::QtSerialDevice(QObject* parent) : SerialChannel(parent) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         if (arrived_) {
@@ -85,7 +85,7 @@ void QtSerialDevice::SetEvents(std::function<void()> arrived, std::function<void
     lost_ = std::move(lost);
 }
 
-bool QtSerialDevice::Supports(const LineSettings& settings) {
+bool QtSerialDevice::Supports(const LineSettings& settings) const {
     return settings.stopBits != StopBits::OneAndHalf || kOneAndHalfStopBits;
 }
 
@@ -117,6 +117,7 @@ LinkFailure QtSerialDevice::Open(const std::string& path) {
 }
 
 void QtSerialDevice::Close() {
+    discardDue_ = false;
     if (port_.isOpen()) {
         port_.close();
     }
@@ -162,7 +163,21 @@ void QtSerialDevice::ReadInto(std::vector<std::uint8_t>& into) {
 }
 
 bool QtSerialDevice::DiscardInput() {
+    discardDue_ = false;
     return !port_.isOpen() || port_.clear(QSerialPort::Input);
+}
+
+void QtSerialDevice::DiscardInputSoon() {
+    if (port_.isOpen()) {
+        port_.readAll();
+        discardDue_ = true;
+    }
+}
+
+void QtSerialDevice::FinishDiscard() {
+    if (discardDue_) {
+        DiscardInput();
+    }
 }
 
 bool QtSerialDevice::DiscardOutput() {

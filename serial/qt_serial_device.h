@@ -1,22 +1,14 @@
 #pragma once
-// One serial device over QSerialPort, on the event loop's thread: what every user of a serial
-// line needs of it and nothing of a serial control's model (the window's port, QtSerialPort,
-// and the line client's SerialLink both stand on it).
+// One serial device over QSerialPort, on the event loop's thread (serial_channel.h): the
+// device of every build but Windows'.
 //
-// - Apply takes line settings: kept for the next open, in force at once on an open device.
-//   1.5 stop bits are refused where the system has no such setting (everywhere but Windows).
-// - Open opens the device by its path and discards whatever the driver still holds from before
-//   the open, so a stale reply is never taken for a new one; a failed open says why, classified
-//   by open_failure.h from what QSerialPort reported.
-// - `arrived` runs from the event loop when bytes came (or when reading resumed after an empty
-//   read); ReadInto takes them. A read that found nothing switches QSerialPort's read
-//   notification off; reading is resumed once QSerialPort has returned from that read.
-// - A lost device (USB adapter pulled, far side of a pseudo-terminal closed) closes itself, and
-//   `lost` runs, from the event loop.
-// - Write queues all bytes and returns at once; with nothing queued before them they go
-//   straight to the driver.
+// - 1.5 stop bits are refused where the system has no such setting (everywhere but Windows).
+// - A failed open is classified from what QSerialPort reported.
+// - `arrived` also runs when reading resumed after an empty read: a read that found nothing
+//   switches QSerialPort's read notification off, and reading is resumed once QSerialPort has
+//   returned from that read.
+// - With nothing queued before them, written bytes go straight to the driver.
 
-#include <QObject>
 #include <QSerialPort>
 #include <cstdint>
 #include <functional>
@@ -24,42 +16,37 @@
 #include <string>
 #include <vector>
 
-#include "link/link_fault.h"
-#include "serial/line_settings.h"
+#include "serial/serial_channel.h"
 
 namespace kt7604 {
 
-class QtSerialDevice : public QObject {
+class QtSerialDevice : public SerialChannel {
 public:
     explicit QtSerialDevice(QObject* parent = nullptr);
     ~QtSerialDevice() override;
 
-    void SetEvents(std::function<void()> arrived, std::function<void()> lost);
-
-    // Whether this system can set `settings` at all.
-    static bool Supports(const LineSettings& settings);
+    void SetEvents(std::function<void()> arrived, std::function<void()> lost) override;
+    bool Supports(const LineSettings& settings) const override;
     // false when the device refuses one of the settings; its error is then kept until
     // ClearError.
-    bool Apply(const LineSettings& settings);
-    void ClearError();
-
-    // Fault None once open; otherwise why not, the device named by `path`.
-    LinkFailure Open(const std::string& path);
-    void Close();
-    bool IsOpen() const { return port_.isOpen(); }
-
-    bool Write(std::span<const std::uint8_t> bytes);
-    // Appends what arrived to `into`. Asking QSerialPort for more is also what re-arms its read
-    // notification.
-    void ReadInto(std::vector<std::uint8_t>& into);
-    // Bytes ReadInto would take now.
-    qint64 Waiting() const { return port_.bytesAvailable(); }
-    // Discards what was received and not taken, QSerialPort's and the driver's (tcflush).
-    bool DiscardInput();
-    // Discards only what QSerialPort already read from the driver (no system call).
-    void DropRead() { port_.readAll(); }
-    // Discards what is queued and not yet sent.
-    bool DiscardOutput();
+    bool Apply(const LineSettings& settings) override;
+    void ClearError() override;
+    LinkFailure Open(const std::string& path) override;
+    void Close() override;
+    bool IsOpen() const override { return port_.isOpen(); }
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    // Asking QSerialPort for more is also what re-arms its read notification.
+    void ReadInto(std::vector<std::uint8_t>& into) override;
+    std::size_t Waiting() const override {
+        return static_cast<std::size_t>(port_.bytesAvailable());
+    }
+    // QSerialPort's own buffer and the driver's (tcflush).
+    bool DiscardInput() override;
+    // QSerialPort's own buffer now (reading it costs no system call), the driver's at
+    // FinishDiscard.
+    void DiscardInputSoon() override;
+    void FinishDiscard() override;
+    bool DiscardOutput() override;
 
 private:
     void OnErrorOccurred(QSerialPort::SerialPortError error);
@@ -71,6 +58,7 @@ private:
     std::function<void()> arrived_;
     std::function<void()> lost_;
     bool resumePosted_ = false;
+    bool discardDue_ = false;  // the driver's discard DiscardInputSoon left
 };
 
 }  // namespace kt7604

@@ -6,7 +6,7 @@
 
 namespace kt7604::transport {
 
-SerialLink::SerialLink(std::unique_ptr<QtSerialDevice> port, std::string device, int baud)
+SerialLink::SerialLink(std::unique_ptr<SerialChannel> port, std::string device, int baud)
     : port_(std::move(port)), device_(std::move(device)), baud_(baud) {
     port_->SetEvents([this] { OnArrived(); }, [this] { OnLost(); });
 }

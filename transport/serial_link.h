@@ -1,6 +1,6 @@
 #pragma once
 // The byte link over a serial device: the device opened by its path at a baud rate (8N1)
-// through the serial device it is given (serial/qt_serial_device.h), which discards what the
+// through the serial device it is given (serial/serial_channel.h), which discards what the
 // driver held from before the open and closes itself when the device goes away. Its frames
 // are told apart by the line's silences, so the client waits FrameGap(baud) before each
 // request.
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "link/byte_link.h"
-#include "serial/qt_serial_device.h"
+#include "serial/serial_channel.h"
 
 namespace kt7604::transport {
 
 class SerialLink : public ByteLink {
 public:
     // `port` is the device the link drives; it opens `device` with it.
-    SerialLink(std::unique_ptr<QtSerialDevice> port, std::string device, int baud);
+    SerialLink(std::unique_ptr<SerialChannel> port, std::string device, int baud);
     ~SerialLink() override;
 
     // A baud rate the port refuses is LinkFault::Unsupported; a failed open is classified by
@@ -35,7 +35,7 @@ private:
     void OnArrived();
     void OnLost();
 
-    std::unique_ptr<QtSerialDevice> port_;
+    std::unique_ptr<SerialChannel> port_;
     std::string device_;
     int baud_;
     LinkEvents events_;

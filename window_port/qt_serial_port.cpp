@@ -5,17 +5,23 @@
 
 #include "network/network_port.h"
 #include "serial/device_names.h"
+#include "serial/system_serial_device.h"
 
 namespace kt7604 {
 
-QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
-    device_.Apply(settings_);
-    device_.SetEvents([this] { OnReadyRead(); }, [this] { CloseLost(); });
+QtSerialPort::QtSerialPort(QObject* parent)
+    : QtSerialPort(std::make_unique<SystemSerialDevice>(), parent) {}
+
+QtSerialPort::QtSerialPort(std::unique_ptr<SerialChannel> device, QObject* parent)
+    : QObject(parent), device_(std::move(device)) {
+    device_->setParent(this);
+    device_->Apply(settings_);
+    device_->SetEvents([this] { OnReadyRead(); }, [this] { CloseLost(); });
 }
 
 QtSerialPort::~QtSerialPort() {
     // Nothing of ours may run while the member device closes itself.
-    device_.SetEvents({}, {});
+    device_->SetEvents({}, {});
 }
 
 bool QtSerialPort::SetCommPort(std::int16_t number) {
@@ -37,12 +43,12 @@ bool QtSerialPort::SetDevicePath(std::string path) {
 bool QtSerialPort::SetSettings(std::string_view text) {
     DiscardDue();
     const std::optional<LineSettings> settings = ParseLineSettings(text);
-    if (!settings || !QtSerialDevice::Supports(*settings)) {
+    if (!settings || !device_->Supports(*settings)) {
         return false;
     }
-    if (!device_.Apply(*settings)) {
-        device_.Apply(settings_);
-        device_.ClearError();
+    if (!device_->Apply(*settings)) {
+        device_->Apply(settings_);
+        device_->ClearError();
         return false;
     }
     settings_ = *settings;
@@ -81,28 +87,18 @@ bool QtSerialPort::SetInBufferCount(int count) {
         tcp_.TakeAll();
         return true;
     }
-    if (!device_.IsOpen()) {
+    if (!device_->IsOpen()) {
         return true;
     }
     if (notifying_ > 0) {
-        // Inside the receive handler the driver's part waits for the next call on this port,
-        // or for the handler's end, whichever comes first: the window discards twice and more
-        // in one reply with no call between, and the last discard alone drops what they all
-        // would. What the device already read goes now (dropping it costs no system call).
-        device_.DropRead();
-        discardDue_ = true;
+        // Inside the receive handler the driver's part may wait for the next call on this
+        // port, or for the handler's end, whichever comes first: the window discards twice and
+        // more in one reply with no call between, and the last discard alone drops what they
+        // all would.
+        device_->DiscardInputSoon();
         return true;
     }
-    discardDue_ = false;
-    return device_.DiscardInput();
-}
-
-void QtSerialPort::DiscardDue() {
-    if (!discardDue_) {
-        return;
-    }
-    discardDue_ = false;
-    device_.DiscardInput();
+    return device_->DiscardInput();
 }
 
 bool QtSerialPort::SetOutBufferCount(int count) {
@@ -110,7 +106,7 @@ bool QtSerialPort::SetOutBufferCount(int count) {
     if (count != 0) {
         return false;
     }
-    return device_.DiscardOutput();
+    return device_->DiscardOutput();
 }
 
 bool QtSerialPort::SetSThreshold(int threshold) {
@@ -132,7 +128,7 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     if (tcp_.Connected()) {
         return tcp_.Write(bytes);
     }
-    return device_.Write(bytes);
+    return device_->Write(bytes);
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
@@ -153,8 +149,9 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
 }
 
 int QtSerialPort::InBufferCount() const {
-    const qint64 waiting = tcp_.Connected() ? tcp_.Waiting() : device_.Waiting();
-    return static_cast<int>(received_.size() + static_cast<std::size_t>(waiting));
+    const std::size_t waiting =
+        tcp_.Connected() ? static_cast<std::size_t>(tcp_.Waiting()) : device_->Waiting();
+    return static_cast<int>(received_.size() + waiting);
 }
 
 void QtSerialPort::OnReadyRead() {
@@ -173,7 +170,7 @@ void QtSerialPort::TakeArrivedBytes() {
         received_.insert(received_.end(), arrived.begin(), arrived.end());
         return;
     }
-    device_.ReadInto(received_);
+    device_->ReadInto(received_);
 }
 
 bool QtSerialPort::ReceiveDue() const {
@@ -204,7 +201,7 @@ bool QtSerialPort::Open() {
     if (network::IsNetworkPortText(*device)) {
         return OpenNetwork(*device);
     }
-    openError_ = device_.Open(*device);
+    openError_ = device_->Open(*device);
     return !openError_.failed();
 }
 
@@ -243,7 +240,7 @@ void QtSerialPort::CloseLost() {
 
 void QtSerialPort::Close() {
     tcp_.Close();
-    device_.Close();
+    device_->Close();
     received_.clear();
 }
 
