@@ -144,7 +144,7 @@ void NativeSerialDevice::ReadInto(std::vector<std::uint8_t>& into) {
     taken_.clear();
 }
 
-std::size_t NativeSerialDevice::Waiting() const {
+std::size_t NativeSerialDevice::HeldByTheReader() const {
     const std::lock_guard lock(lock_);
     return taken_.size();
 }
@@ -244,11 +244,14 @@ void NativeSerialDevice::PostLost() {
 }
 
 void NativeSerialDevice::Arrived() {
+    bool held = false;
     {
         const std::lock_guard lock(lock_);
         takePosted_ = false;
+        held = !taken_.empty();
     }
-    if (device_.IsOpen() && arrived_) {
+    // Bytes that a call took meanwhile (ReadInto) were no arrival for this report.
+    if (device_.IsOpen() && held && arrived_) {
         arrived_();
     }
 }

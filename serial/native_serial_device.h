@@ -36,7 +36,11 @@ public:
     bool IsOpen() const override { return device_.IsOpen(); }
     bool Write(std::span<const std::uint8_t> bytes) override;
     void ReadInto(std::vector<std::uint8_t>& into) override;
-    std::size_t Waiting() const override;
+    // Nothing: what the reader holds is taken in by the event loop with its report, and counts
+    // from then on (as the emulation's own).
+    std::size_t Waiting() const override { return 0; }
+    // Bytes the reader took from the device that the event loop has not taken in yet.
+    std::size_t HeldByTheReader() const;
     bool DiscardInput() override;
     // The reader keeps taking from the driver meanwhile: the discard is made at once.
     void DiscardInputSoon() override { DiscardInput(); }

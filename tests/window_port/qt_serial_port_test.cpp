@@ -41,7 +41,16 @@ using testing::WaitUntil;
 #ifdef KT7604_NATIVE_SERIAL_PORT
 class PortUnderTest : public QtSerialPort {
 public:
-    PortUnderTest() : QtSerialPort(std::make_unique<NativeSerialDevice>()) {}
+    PortUnderTest() : PortUnderTest(new NativeSerialDevice) {}
+    // Bytes the device's reader took from the driver that the event loop has not taken in.
+    int HeldByTheReader() const { return static_cast<int>(device_->HeldByTheReader()); }
+
+private:
+    // The port owns the device; the test keeps a look at it.
+    explicit PortUnderTest(NativeSerialDevice* device)
+        : QtSerialPort(std::unique_ptr<SerialChannel>(device)), device_(device) {}
+
+    NativeSerialDevice* device_;
 };
 #else
 using PortUnderTest = QtSerialPort;
@@ -523,7 +532,7 @@ protected:
         // The port's own reader thread takes the bytes from the driver as they come.
         const auto until = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < until) {
-            if (port.InBufferCount() >= count) {
+            if (port.HeldByTheReader() >= count) {
                 return true;
             }
             std::this_thread::yield();
