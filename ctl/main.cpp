@@ -10,6 +10,7 @@
 
 #include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
+#include "ctl/find_run.h"
 #include "ctl/interrupt_watch.h"
 #include "ctl/language_choice.h"
 #include "ctl/options.h"
@@ -92,6 +93,17 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
+    if (options.command == ctl::Command::Find) {
+        // Each rate a line of its own, opened afresh.
+        ctl::FindRun find(options, port,
+                          options.connectTimeoutMs
+                              ? std::chrono::milliseconds(*options.connectTimeoutMs)
+                              : ctl::kDefaultConnectTimeout,
+                          output, [](int code) { QCoreApplication::exit(code); });
+        ctl::InterruptWatch interrupts([&] { find.Interrupt(); });
+        find.Start();
+        return QCoreApplication::exec();
+    }
     transport::ClientDefaults defaults;
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
