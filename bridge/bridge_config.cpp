@@ -22,6 +22,7 @@
 
 #include "bridge/machine_checks.h"
 #include "bridge/topic_rules.h"
+#include "sensor/parameters.h"
 #include "serial/device_names.h"
 
 namespace kt7604::bridge {
@@ -361,6 +362,33 @@ std::string HostName() {
     return name;
 }
 
+// `writable = [0, 2]`: parameter rows, each 0..7 and named once.
+void ReadWritable(TableReader& r, std::vector<int>& out) {
+    const toml::node* node = r.Find("writable");
+    if (!node) {
+        return;
+    }
+    const toml::array* rows = node->as_array();
+    if (!rows) {
+        throw Fault{node->source(), r.Key("writable"),
+                    "must be a list of parameter rows, such as [0, 2]"};
+    }
+    for (const toml::node& element : *rows) {
+        const auto* row = element.as_integer();
+        if (!row || row->get() < 0 || row->get() >= sensor::kParameterRows) {
+            throw Fault{element.source(), r.Key("writable"),
+                        "names no parameter row: rows are 0.." +
+                            std::to_string(sensor::kParameterRows - 1)};
+        }
+        const int n = static_cast<int>(row->get());
+        if (std::find(out.begin(), out.end(), n) != out.end()) {
+            throw Fault{element.source(), r.Key("writable"),
+                        "row " + std::to_string(n) + " is named twice"};
+        }
+        out.push_back(n);
+    }
+}
+
 StationConfig ReadStation(const toml::table& table, const std::string& path) {
     StationConfig s;
     TableReader r(table, path);
@@ -379,6 +407,8 @@ StationConfig ReadStation(const toml::table& table, const std::string& path) {
         s.topic = std::to_string(s.address);
     }
     r.Millis("interval_ms", s.interval, 10, 86'400'000);
+    ReadWritable(r, s.writable);
+    r.Millis("param_interval_ms", s.parameterInterval, 1000, 86'400'000);
     r.RefuseOthers();
     return s;
 }
@@ -450,6 +480,20 @@ LineConfig ReadLine(const toml::table& table, const std::string& path) {
                             ".station[" + std::to_string(it->second) + "]; set a topic key"};
         }
         l.stations.push_back(std::move(s));
+    }
+    // A sensor switched to active upload pushes unasked, and on a shared bus its frames
+    // collide with the polls of the others.
+    if (l.stations.size() > 1) {
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const std::vector<int>& w = l.stations[i].writable;
+            if (std::find(w.begin(), w.end(), sensor::kModeRow) != w.end()) {
+                throw Fault{stations[i]->get("writable")->source(),
+                            path + ".station[" + std::to_string(i) + "].writable",
+                            "row 1 (communication mode) may be writable only for the one "
+                            "station of a line: a station set to active upload would push "
+                            "into the polls of the others"};
+            }
+        }
     }
     r.RefuseOthers();
     return l;

@@ -379,7 +379,8 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
     if (c->events_.message) {
         c->events_.message(message->topic,
                            std::string(static_cast<const char*>(message->payload),
-                                       static_cast<std::size_t>(message->payloadlen)));
+                                       static_cast<std::size_t>(message->payloadlen)),
+                           message->retain);
     }
 }
 

@@ -44,7 +44,9 @@ struct MqttEvents {
     // The connection went, or could not be made; once per outage, not per attempt.
     std::function<void(const std::string& why)> disconnected;
     std::function<void(int mid)> acknowledged;  // QoS 1: the broker has it
-    std::function<void(const std::string& topic, const std::string& payload)> message;
+    // `retained`: the broker kept it and handed it over on subscribing, not sent just now.
+    std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+        message;
     std::function<void(const std::string& line)> trace;  // libmosquitto's own log, for --verbose
 };
 
