@@ -10,6 +10,9 @@ namespace kt7604::bridge {
 namespace {
 
 constexpr std::chrono::milliseconds kFirstReopenPause{250};
+// The largest share of a reopening's pause taken off at random, so that lines lost together
+// (a gateway's bus, a hub of adapters) are not reopened in step.
+constexpr double kReopenJitter = 0.25;
 
 std::vector<std::chrono::milliseconds> Intervals(const LineConfig& config) {
     std::vector<std::chrono::milliseconds> out;
@@ -36,6 +39,7 @@ LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink&
       device_(DeviceForPort(config.port)),
       schedule_(Intervals(config), ExchangeTime(config.baud), config.backoffMax,
                 SteadyClock::now()),
+      reopenPause_({kFirstReopenPause, config.reopenMax, kReopenJitter}),
       availability_(config.stations.size(), Availability::Unknown),
       health_(config.stations.size()),
       rowsDue_(config.stations.size()) {
@@ -76,8 +80,6 @@ void LinePoller::Open() {
 
 void LinePoller::Opened(const LinkFailure& outcome) {
     if (outcome.failed()) {
-        reopenPause_ = reopenPause_.count() == 0 ? kFirstReopenPause
-                                                 : std::min(reopenPause_ * 2, config_.reopenMax);
         if (!openFailureLogged_) {
             log_.Event("line " + config_.name + ": cannot open " + device_ + ": " +
                        LinkFailureWords(outcome) + "; trying again, at most every " +
@@ -86,7 +88,7 @@ void LinePoller::Opened(const LinkFailure& outcome) {
         }
         MarkAll(Availability::Offline, "its line is closed", true);
         SetLine(LineState::Closed);
-        reopen_.start(static_cast<int>(reopenPause_.count()));
+        reopen_.start(static_cast<int>(reopenPause_.Next().count()));
         return;
     }
     open_ = true;
@@ -101,7 +103,7 @@ void LinePoller::Opened(const LinkFailure& outcome) {
     // Fresh turns from now on: the time the line was away is not owed to anyone.
     schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
                              SteadyClock::now());
-    reopenPause_ = std::chrono::milliseconds(0);
+    reopenPause_.Reset();
     openFailureLogged_ = false;
     log_.Event("line " + config_.name + ": " + device_ + " open at " +
                std::to_string(config_.baud) + " baud, " + std::to_string(config_.stations.size()) +
@@ -118,8 +120,8 @@ void LinePoller::Lose(const LinkFailure& why) {
     MarkAll(Availability::Offline, "its line is lost", true);
     SetLine(LineState::Closed);
     FailWrites("the line was lost before it was written");
-    reopenPause_ = kFirstReopenPause;
-    reopen_.start(static_cast<int>(reopenPause_.count()));
+    reopenPause_.Reset();
+    reopen_.start(static_cast<int>(reopenPause_.Next().count()));
 }
 
 void LinePoller::Mark(std::size_t station, Availability now, const std::string& why,

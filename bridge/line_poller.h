@@ -26,6 +26,7 @@
 #include "bridge/station_health.h"
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
+#include "toolkit/growing_pause.h"
 #include "transport/line.h"
 
 namespace kt7604::bridge {
@@ -89,7 +90,7 @@ private:
     bool open_ = false;
     QTimer wake_;
     QTimer reopen_;
-    std::chrono::milliseconds reopenPause_{0};
+    toolkit::GrowingPause reopenPause_;
     bool busy_ = false;
     bool openFailureLogged_ = false;
     std::vector<Availability> availability_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/growing_pause.h"
+
 namespace kt7604::bridge {
 
 double LineLoad(const std::vector<std::chrono::milliseconds>& intervals,
@@ -80,11 +82,9 @@ bool LineSchedule::Failed(std::size_t i, SteadyClock::time_point now) {
 
 std::chrono::milliseconds LineSchedule::Backoff(std::size_t i, int failures) const {
     const auto interval = stations_[i].interval;
-    // Two intervals after the first failure, then doubling: 2, 4, 8, ... intervals.
-    const int doublings = std::min(failures, 30);
-    const double pause = static_cast<double>(interval.count()) * std::pow(2.0, doublings);
-    return std::chrono::milliseconds(static_cast<long long>(
-        std::min(pause, static_cast<double>(std::max(backoffMax_, interval).count()))));
+    // Two intervals after the first failure, then doubling: 2, 4, 8, ... intervals. No jitter:
+    // the line's own schedule spreads its stations.
+    return toolkit::NominalPause({interval * 2, std::max(backoffMax_, interval)}, failures);
 }
 
 }  // namespace kt7604::bridge

@@ -1,10 +1,6 @@
 // kt7604-bridge: polls every configured KT7604 on one or more serial lines and publishes the
 // readings to an MQTT broker.
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -17,6 +13,7 @@
 #include "bridge/line_load.h"
 #include "bridge/line_schedule.h"
 #include "kt7604_version.h"
+#include "platform/control_signals.h"
 
 namespace {
 
@@ -79,7 +76,7 @@ The queue is kept on disk as well, in spool_dir (default $STATE_DIRECTORY, else
 ~/.local/state/kt7604-bridge), saved every second and on stop: readings not delivered when
 the bridge stops (or dies) go out first at the next start, in order, with their own times.
 
-SIGTERM or SIGINT: stations and bridge published offline, the queue flushed for up to a
+SIGTERM, SIGINT or SIGHUP: stations and bridge published offline, the queue flushed for up to a
 second and the rest kept in the spool, then exit 0 (75 when readings were lost in the run).
 
 Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad configuration
@@ -147,21 +144,18 @@ int main(int argc, char** argv) {
         return CheckReport(config, warnings);
     }
 
-    // Blocked before anything starts, so a stop signal waits on the signalfd for the loop.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    if (sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
-        std::perror("kt7604-bridge: sigprocmask");
+    // Taken before anything starts, so a stop signal waits in the inbox for the loop. A
+    // hang-up (a terminal closed under it) stops it in order too: the configuration is read
+    // at start only.
+    constexpr kt7604::platform::ControlSignal kStops[] = {
+        kt7604::platform::ControlSignal::Interrupt, kt7604::platform::ControlSignal::Terminate,
+        kt7604::platform::ControlSignal::Hangup};
+    kt7604::platform::SignalInbox stops(kStops);
+    if (!stops.ok()) {
+        std::cerr << "kt7604-bridge: " << stops.Error() << std::endl;
         return kExitOsError;
     }
-    signal(SIGPIPE, SIG_IGN);
-    const int stopFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (stopFd < 0) {
-        std::perror("kt7604-bridge: signalfd");
-        return kExitOsError;
-    }
+    kt7604::platform::IgnoreBrokenPipes();
 
     QCoreApplication app(argc, argv);
     EventLog log(std::cerr, verbose);
@@ -169,12 +163,13 @@ int main(int argc, char** argv) {
         log.Event("warning: " + w.Text());
     }
     BridgeService service(config, std::move(*password), log);
-    QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
+    QSocketNotifier stopNotifier(static_cast<qintptr>(stops.Handle()), QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
-        signalfd_siginfo info{};
-        if (read(stopFd, &info, sizeof info) == sizeof info) {
-            log.Event(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
+        const std::vector<kt7604::platform::ControlSignal> came = stops.Take();
+        if (came.empty()) {
+            return;
         }
+        log.Event("stopping on " + kt7604::platform::DescribeSignal(came.front()));
         stopNotifier.setEnabled(false);
         app.quit();
     });
@@ -185,6 +180,5 @@ int main(int argc, char** argv) {
     }
     app.exec();
     const std::uint64_t lost = service.Stop(kStopFlush);
-    close(stopFd);
     return lost > 0 ? kExitLost : 0;
 }

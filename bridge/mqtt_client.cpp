@@ -45,7 +45,7 @@ MqttClient::MqttClient(MqttSettings settings, MqttEvents events, QObject* parent
     : QObject(parent),
       settings_(std::move(settings)),
       events_(std::move(events)),
-      pause_(settings_.reconnectMin) {
+      pause_({settings_.reconnectMin, settings_.reconnectMax, settings_.reconnectJitter}) {
     static std::once_flag init;
     std::call_once(init, [] {
         mosquitto_lib_init();
@@ -279,8 +279,7 @@ void MqttClient::Lost(const std::string& why) {
         events_.disconnected(why);
     }
     downReported_ = true;
-    reconnect_.start(static_cast<int>(pause_.count()));
-    pause_ = std::min(pause_ * 2, settings_.reconnectMax);
+    reconnect_.start(static_cast<int>(pause_.Next().count()));
 }
 
 MqttClient::Handover MqttClient::Publish(const std::string& topic, const std::string& payload,
@@ -356,7 +355,7 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
     }
     c->connected_ = true;
     c->downReported_ = false;
-    c->pause_ = c->settings_.reconnectMin;
+    c->pause_.Reset();
     if (c->events_.connected) {
         c->events_.connected();
     }

@@ -1,9 +1,10 @@
 #pragma once
 // libmosquitto driven from Qt's event loop, on the thread that runs it: the socket under
 // QSocketNotifiers (write interest only while libmosquitto has bytes to send), loop_misc on a
-// timer for keep-alive and retries, and reconnection with a back-off that doubles from the
-// least to the greatest pause. No thread of libmosquitto's own, so its callbacks run inside
-// the loop calls made here and reach the owner in order, from the event loop.
+// timer for keep-alive and retries, and reconnection after a growing pause from the least to
+// the greatest (toolkit/growing_pause.h, up to a quarter shorter at random). No thread of
+// libmosquitto's own, so its callbacks run inside the loop calls made here and reach the owner in
+// order, from the event loop.
 
 #include <QObject>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "toolkit/growing_pause.h"
 
 class QSocketNotifier;
 struct mosquitto;
@@ -33,6 +36,8 @@ struct MqttSettings {
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
+    // The largest share of a reconnection's pause taken off at random.
+    double reconnectJitter = 0.25;
     // The last will: the broker publishes it (retained) when the connection dies unannounced.
     std::string willTopic;
     std::string willPayload;
@@ -122,7 +127,7 @@ private:
     bool tcpUp_ = false;  // this attempt's TCP connection was seen established  // why the system
                           // refused the connect, when it did so at once  // the broker's
                           // certificate is not made out for settings_.host
-    std::chrono::milliseconds pause_;
+    toolkit::GrowingPause pause_;
 };
 
 }  // namespace kt7604::bridge

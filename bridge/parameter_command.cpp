@@ -96,7 +96,8 @@ std::variant<std::uint16_t, std::string> CheckParameterCommand(const StationConf
             return "out of range: " + name + " takes " + Typed(row, info.min) + ".." +
                    Typed(row, info.max);
         case commands::Refusal::NotWhole:
-            return "not a whole number: " + name + " holds whole numbers";
+        case commands::Refusal::TooFine:
+            return "too many decimals: " + name + " holds " + std::to_string(holds);
         default:
             return "no register value carries " + Echo(payload);
     }

@@ -1,11 +1,13 @@
 #pragma once
-// Ctrl+C (SIGINT) and SIGTERM as an event on Qt's event loop: the handler only writes a byte
-// to a pipe, the loop reads it and calls back, so the program ends its work in order (poll
+// Ctrl+C (SIGINT) and SIGTERM as an event on Qt's event loop: the platform's signal inbox
+// holds them, the loop reads it and calls back, so the program ends its work in order (poll
 // prints its statistics) instead of dying inside a write.
 
 #include <QSocketNotifier>
 #include <functional>
 #include <memory>
+
+#include "platform/control_signals.h"
 
 namespace kt7604::ctl {
 
@@ -17,6 +19,7 @@ public:
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
 private:
+    platform::SignalInbox inbox_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> interrupted_;
 };

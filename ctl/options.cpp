@@ -246,11 +246,24 @@ std::optional<std::pair<std::string, std::vector<std::string>>> MisspelledComman
     return std::nullopt;
 }
 
-}  // namespace
+// The leaf commands a group adds, each with the Command it selects, and every command of
+// the group (leaves and the words above them), for the help's sections.
+struct CommandSet {
+    std::vector<std::pair<CLI::App*, Command>> leaves;
+    std::vector<CLI::App*> all;
 
-ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
-    Options o;
-    CLI::App app("kt7604ctl：在终端和脚本中使用 KT7604 环境传感器（Modbus RTU）", "kt7604ctl");
+    CLI::App* Group(CLI::App* sub) {
+        all.push_back(sub);
+        return sub;
+    }
+    CLI::App* Leaf(CLI::App* sub, Command command) {
+        leaves.emplace_back(sub, command);
+        return Group(sub);
+    }
+};
+
+// The main program's texts, help and version.
+void Describe(CLI::App& app) {
     ChineseLabels(app);
     app.option_defaults()->group("选项");
     app.set_help_flag("-h,--help", "显示帮助并退出");
@@ -259,7 +272,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     app.footer(HelpFooter());
     app.require_subcommand(1, 1);
     app.fallthrough();
+}
 
+// The line every command talks over: port, baud rate, station, timeouts and retries.
+void AddLineOptions(CLI::App& app, Options& o) {
     app.add_option("-p,--port", o.port, "串口：串口号、COMn 或设备路径")->type_name("P");
     std::vector<std::string> bauds;
     for (const int rate : kStandardBaudRates) {
@@ -291,6 +307,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         &app, "--connect-timeout", o.connectTimeoutMs, 10, 600000, "连接超时",
         "网络端口的连接超时，毫秒（默认 " + std::to_string(kDefaultConnectTimeout.count()) + "）")
         ->type_name("MS");
+}
+
+void AddFormatOption(CLI::App& app, Options& o) {
     const std::vector<std::pair<std::string, Format>> formats{
         {"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}};
     std::vector<std::string> formatNames;
@@ -316,68 +335,91 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
                 return "输出格式应为 " + Listed(formatNames) + "，“" + text + "”不在其中";
             },
             "", ""));
+}
 
-    auto* read = app.add_subcommand("read", "查询一次测量值（五个量）");
-    auto* poll = app.add_subcommand("poll", "按固定周期循环查询，Ctrl+C 结束并输出统计");
+constexpr long long kMostCount = 1000000000000LL;
+
+// read, poll and monitor: measurements asked for or pushed.
+void AddMeasurementCommands(CLI::App& app, Options& o, CommandSet& tree) {
+    tree.Leaf(app.add_subcommand("read", "查询一次测量值（五个量）"), Command::Read);
+    auto* poll = tree.Leaf(app.add_subcommand("poll", "按固定周期循环查询，Ctrl+C 结束并输出统计"),
+                           Command::Poll);
     AddWhole(poll, "-i,--interval", o.intervalMs, 0, 86400000, "周期",
              "周期，毫秒（默认 1000；0 为连续查询）")
         ->type_name("MS");
-    constexpr long long kMostCount = 1000000000000LL;
     AddWhole(poll, "-n,--count", o.count, 1, kMostCount, "查询次数",
              "查询次数后结束（默认一直查询）")
         ->type_name("N");
-    auto* monitor = app.add_subcommand("monitor", "解码传感器主动上传的数据帧");
+    auto* monitor =
+        tree.Leaf(app.add_subcommand("monitor", "解码传感器主动上传的数据帧"), Command::Monitor);
     AddWhole(monitor, "-n,--count", o.count, 1, kMostCount, "帧数",
              "收到多少帧后结束（默认一直监听）")
         ->type_name("N");
+}
 
+// param get, set, save and load.
+void AddParameterCommands(CLI::App& app, Options& o, CommandSet& tree) {
     const long long lastRow = sensor::kParameterRows - 1;
-    auto* param = app.add_subcommand("param", "读写参数行 0..7，保存到文件或从文件写入");
+    auto* param =
+        tree.Group(app.add_subcommand("param", "读写参数行 0..7，保存到文件或从文件写入"));
     param->require_subcommand(1, 1);
-    auto* paramGet = param->add_subcommand("get", "读一行参数；不给 ROW 时读全部八行");
-    AddWhole(paramGet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7");
-    auto* paramSet = param->add_subcommand("set", "写一行参数，然后读回核对");
-    AddWhole(paramSet, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7")->required();
-    paramSet->add_option("VALUE", o.value, "写入值（第 0 行为缩放系数，如 1.2345）")->required();
+    auto* get = tree.Leaf(param->add_subcommand("get", "读一行参数；不给 ROW 时读全部八行"),
+                          Command::ParamGet);
+    AddWhole(get, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7");
+    auto* set =
+        tree.Leaf(param->add_subcommand("set", "写一行参数，然后读回核对"), Command::ParamSet);
+    AddWhole(set, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7")->required();
+    set->add_option("VALUE", o.value, "写入值（第 0 行为缩放系数，如 1.2345）")->required();
 
-    auto* paramSave = param->add_subcommand("save", "读全部八行参数，存入 JSON 文件");
-    paramSave->add_option("FILE", o.file, "参数文件")->required();
-    auto* paramLoad =
-        param->add_subcommand("load", "把参数文件中的各行按行号顺序写入 --station，逐行读回核对");
-    paramLoad->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
-    paramLoad->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
+    auto* save = tree.Leaf(param->add_subcommand("save", "读全部八行参数，存入 JSON 文件"),
+                           Command::ParamSave);
+    save->add_option("FILE", o.file, "参数文件")->required();
+    auto* load = tree.Leaf(
+        param->add_subcommand("load", "把参数文件中的各行按行号顺序写入 --station，逐行读回核对"),
+        Command::ParamLoad);
+    load->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
+    load->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
+}
 
-    auto* address = app.add_subcommand("address", "读取或修改设备地址");
+// address get and set.
+void AddAddressCommands(CLI::App& app, Options& o, CommandSet& tree) {
+    auto* address = tree.Group(app.add_subcommand("address", "读取或修改设备地址"));
     address->require_subcommand(1, 1);
-    auto* addressGet = address->add_subcommand("get", "读取地址（设备要求线路上只接一个传感器）");
-    auto* addressSet =
-        address->add_subcommand("set", "先确认新地址无人应答，再修改地址并在新地址确认");
-    AddWhole(addressSet, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation, "新地址",
+    tree.Leaf(address->add_subcommand("get", "读取地址（设备要求线路上只接一个传感器）"),
+              Command::AddressGet);
+    auto* set =
+        tree.Leaf(address->add_subcommand("set", "先确认新地址无人应答，再修改地址并在新地址确认"),
+                  Command::AddressSet);
+    AddWhole(set, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation, "新地址",
              "新地址 1..247")
         ->required();
-    addressSet->add_flag("--force", o.force, "不检查新地址是否已有站点应答");
+    set->add_flag("--force", o.force, "不检查新地址是否已有站点应答");
+}
 
-    auto* scan = app.add_subcommand("scan", "查找哪些站号应答测量查询（默认 1..247）");
+void AddScanCommand(CLI::App& app, Options& o, CommandSet& tree) {
+    auto* scan = tree.Leaf(app.add_subcommand("scan", "查找哪些站号应答测量查询（默认 1..247）"),
+                           Command::Scan);
     AddWhole(scan, "--first", o.first, sensor::kMinStation, sensor::kMaxStation, "起始站号",
              "起始站号（默认 1）")
         ->type_name("A");
     AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, "结束站号",
              "结束站号（默认 247）")
         ->type_name("B");
+}
 
-    for (CLI::App* sub : {read, poll, monitor, param, address, scan}) {
+// Every command and its help option under the help's Chinese section names.
+void GroupInHelp(const CommandSet& tree) {
+    for (CLI::App* sub : tree.all) {
         sub->group("命令");
-    }
-    for (CLI::App* sub : {paramGet, paramSet, paramSave, paramLoad, addressGet, addressSet}) {
-        sub->group("命令");
-    }
-    for (CLI::App* sub : {read, poll, monitor, param, address, scan, paramGet, paramSet, paramSave,
-                          paramLoad, addressGet, addressSet}) {
         if (CLI::Option* help = sub->get_help_ptr()) {
             help->group("选项");
         }
     }
+}
 
+// Runs CLI11 over `args`; what to answer instead of running a command (help, version, a
+// usage error), or nothing when a command was given whole.
+std::optional<ParseOutcome> Parse(CLI::App& app, const std::vector<std::string>& args) {
     ParseOutcome outcome;
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -400,42 +442,54 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             misspelled ? UnknownCommand(misspelled->first, misspelled->second) : UsageMessage(e);
         return outcome;
     }
+    return std::nullopt;
+}
 
-    if (read->parsed()) {
-        o.command = Command::Read;
-    } else if (poll->parsed()) {
-        o.command = Command::Poll;
-    } else if (monitor->parsed()) {
-        o.command = Command::Monitor;
-    } else if (paramGet->parsed()) {
-        o.command = Command::ParamGet;
-    } else if (paramSet->parsed()) {
-        o.command = Command::ParamSet;
-    } else if (paramSave->parsed()) {
-        o.command = Command::ParamSave;
-    } else if (paramLoad->parsed()) {
-        o.command = Command::ParamLoad;
-    } else if (addressGet->parsed()) {
-        o.command = Command::AddressGet;
-    } else if (addressSet->parsed()) {
-        o.command = Command::AddressSet;
-    } else {
-        o.command = Command::Scan;
-    }
+// The checks that span more than one value of a parsed command line (a scan's range, a
+// parameter value against its row); the refusal, or empty. Fills o.registerValue.
+std::string CrossCheck(Options& o) {
     if (o.command == Command::Scan && o.first > o.last) {
-        outcome.exitCode = kExitUsage;
-        outcome.error = "起始站号 " + std::to_string(o.first) + " 大于结束站号 " +
-                        std::to_string(o.last) + "；用 --help 查看用法";
-        return outcome;
+        return "起始站号 " + std::to_string(o.first) + " 大于结束站号 " + std::to_string(o.last) +
+               "；用 --help 查看用法";
     }
     if (o.command == Command::ParamSet) {
         const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
         if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-            outcome.exitCode = kExitUsage;
-            outcome.error = RefusalText(*refusal, *o.row) + "，未发送任何请求";
-            return outcome;
+            return RefusalText(*refusal, *o.row) + "，未发送任何请求";
         }
         o.registerValue = std::get<std::uint16_t>(prepared);
+    }
+    return {};
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    Options o;
+    CLI::App app("kt7604ctl：在终端和脚本中使用 KT7604 环境传感器（Modbus RTU）", "kt7604ctl");
+    Describe(app);
+    AddLineOptions(app, o);
+    AddFormatOption(app, o);
+    CommandSet tree;
+    AddMeasurementCommands(app, o, tree);
+    AddParameterCommands(app, o, tree);
+    AddAddressCommands(app, o, tree);
+    AddScanCommand(app, o, tree);
+    GroupInHelp(tree);
+
+    if (std::optional<ParseOutcome> stop = Parse(app, args)) {
+        return *stop;
+    }
+    for (const auto& [sub, command] : tree.leaves) {
+        if (sub->parsed()) {
+            o.command = command;
+        }
+    }
+    ParseOutcome outcome;
+    if (std::string refusal = CrossCheck(o); !refusal.empty()) {
+        outcome.exitCode = kExitUsage;
+        outcome.error = std::move(refusal);
+        return outcome;
     }
     outcome.options = o;
     return outcome;

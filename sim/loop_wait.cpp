@@ -1,13 +1,11 @@
 #include "sim/loop_wait.h"
 
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace kt7604::sim {
 
@@ -32,7 +30,7 @@ std::optional<SteadyClock::time_point> EarliestWake(
     return wake;
 }
 
-Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
+Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal, platform::SignalInbox& signals,
                     std::optional<SteadyClock::time_point> wake, WireLog& log) {
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
@@ -54,9 +52,9 @@ Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
         return Woken::Failed;
     }
     if (fds[signal].revents & POLLIN) {
-        signalfd_siginfo info{};
-        if (::read(fds[signal].fd, &info, sizeof info) == sizeof info) {
-            log.Note(std::string("stopped by ") + ::strsignal(static_cast<int>(info.ssi_signo)));
+        const std::vector<platform::ControlSignal> came = signals.Take();
+        if (!came.empty()) {
+            log.Note("stopped by " + platform::DescribeSignal(came.front()));
         }
         return Woken::Stopped;
     }

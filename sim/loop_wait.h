@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/control_signals.h"
 #include "sim/rtu_framer.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
@@ -20,7 +21,7 @@ enum class Woken {
     Failed,   // poll() itself failed; said on stderr
 };
 
-Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal,
+Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal, platform::SignalInbox& signals,
                     std::optional<SteadyClock::time_point> wake, WireLog& log);
 
 // The earlier of two deadlines, either of which may be none.

@@ -1,8 +1,5 @@
 // kt7604-sim: a simulated KT7604 sensor for trying and testing the tool without the hardware.
 
-#include <signal.h>
-#include <sys/signalfd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "kt7604_version.h"
+#include "platform/control_signals.h"
 #include "sim/device_link.h"
 #include "sim/listener.h"
 #include "sim/network_serve_loop.h"
@@ -49,21 +47,17 @@ Bus MakeBus(const SimOptions& options, const StationSettings& first) {
 }
 
 int Main(const SimOptions& options) {
-    // Blocked before anything is opened, so a stop signal is never lost: it waits on the
-    // signalfd until the loop reads it, and cleanup runs on the way out.
-    sigset_t stops;
-    ::sigemptyset(&stops);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        ::sigaddset(&stops, sig);
+    // Taken before anything is opened, so a stop signal is never lost: it waits in the inbox
+    // until the loop takes it, and cleanup runs on the way out. A hang-up stops it too: it
+    // has nothing to reload.
+    constexpr platform::ControlSignal kStops[] = {platform::ControlSignal::Interrupt,
+                                                  platform::ControlSignal::Terminate,
+                                                  platform::ControlSignal::Hangup};
+    platform::SignalInbox signals(kStops);
+    if (!signals.ok()) {
+        return Fail(signals.Error());
     }
-    if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
-        return Fail(std::string("cannot block the stop signals: ") + std::strerror(errno));
-    }
-    ::signal(SIGPIPE, SIG_IGN);
-    const UniqueFd signals(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals) {
-        return Fail(std::string("cannot watch the stop signals: ") + std::strerror(errno));
-    }
+    platform::IgnoreBrokenPipes();
 
     StationSettings settings;
     settings.address = static_cast<std::uint8_t>(options.address);
@@ -92,7 +86,7 @@ int Main(const SimOptions& options) {
         std::cout << listener.address << std::endl;
         NetworkServeSetup setup;
         setup.listenFd = listener.fd.get();
-        setup.signalFd = signals.get();
+        setup.signals = &signals;
         setup.mode = options.listen->mode;
         setup.baud = options.baud;
         setup.faults = options.faults;
@@ -115,7 +109,7 @@ int Main(const SimOptions& options) {
 
     ServeSetup setup;
     setup.lineFd = opened.line->fd.get();
-    setup.signalFd = signals.get();
+    setup.signals = &signals;
     setup.baud = options.baud;
     setup.paced = options.paced;
     setup.faults = options.faults;

@@ -264,13 +264,14 @@ int NetworkServeLoop::Run() {
         Push(now);
         FlushDue(now);
 
-        std::vector<pollfd> fds = {{setup_.signalFd, POLLIN, 0}, {setup_.listenFd, POLLIN, 0}};
+        std::vector<pollfd> fds = {{static_cast<int>(setup_.signals->Handle()), POLLIN, 0},
+                                   {setup_.listenFd, POLLIN, 0}};
         std::vector<std::uint64_t> ids;
         for (const Client& c : clients_) {
             fds.push_back({c.fd.get(), POLLIN, 0});
             ids.push_back(c.id);
         }
-        const Woken woken = WaitForEvents(fds, 0, NextWake(), log_);
+        const Woken woken = WaitForEvents(fds, 0, *setup_.signals, NextWake(), log_);
         if (woken != Woken::Ready) {
             return woken == Woken::Stopped ? 0 : 1;
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "network/network_port.h"
+#include "platform/control_signals.h"
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
@@ -29,8 +30,8 @@
 namespace kt7604::sim {
 
 struct NetworkServeSetup {
-    int listenFd = -1;  // listening, non-blocking
-    int signalFd = -1;  // a signalfd for the stop signals
+    int listenFd = -1;                         // listening, non-blocking
+    platform::SignalInbox* signals = nullptr;  // the stop signals
     network::NetworkMode mode = network::NetworkMode::ModbusTcp;
     int baud = 9600;  // of the line the simulated gateway serves: its frame silence
     FaultOptions faults;

@@ -143,8 +143,9 @@ int ServeLoop::Run() {
             }
         }
 
-        pollfd fds[2] = {{setup_.lineFd, POLLIN, 0}, {setup_.signalFd, POLLIN, 0}};
-        const Woken woken = WaitForEvents(fds, 1, NextWake(), log_);
+        pollfd fds[2] = {{setup_.lineFd, POLLIN, 0},
+                         {static_cast<int>(setup_.signals->Handle()), POLLIN, 0}};
+        const Woken woken = WaitForEvents(fds, 1, *setup_.signals, NextWake(), log_);
         if (woken != Woken::Ready) {
             return woken == Woken::Stopped ? 0 : 1;
         }

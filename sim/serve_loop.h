@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/control_signals.h"
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
@@ -18,8 +19,8 @@
 namespace kt7604::sim {
 
 struct ServeSetup {
-    int lineFd = -1;    // non-blocking
-    int signalFd = -1;  // a signalfd for the stop signals
+    int lineFd = -1;                           // non-blocking
+    platform::SignalInbox* signals = nullptr;  // the stop signals
     int baud = 9600;
     bool paced = false;  // each reply after the exchange's wire time at `baud`
     FaultOptions faults;

@@ -515,8 +515,9 @@ TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBo
     const std::optional<std::size_t> again = WaitLogLine(sub, BrokerEvent("connected again"));
     ASSERT_TRUE(again) << BridgeLog();
 
-    // Meanwhile it tried again and again, the pauses doubling from 50 ms to the 300 ms limit
-    // (on a coarse timer, which keeps within 5 % either side: each pause is at least 95 %).
+    // Meanwhile it tried again and again, the pauses doubling from 50 ms to the 300 ms limit,
+    // each up to a quarter shorter at random (on a coarse timer, which keeps within 5 % either
+    // side: each pause is at least 95 % of three quarters).
     const std::string log = BridgeLog();
     std::vector<std::string> attempts;  // log times: the loss, then each attempt
     const std::size_t lostLine = log.rfind('\n', *lost) + 1;  // npos + 1: the first line
@@ -529,7 +530,8 @@ TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBo
     ASSERT_GE(attempts.size(), 5U) << log;
     long long pause = 50;
     for (std::size_t i = 1; i < attempts.size(); ++i) {
-        EXPECT_GE(MillisBetween(attempts[i - 1], attempts[i]), pause * 95 / 100 - 1) << attempts[i];
+        EXPECT_GE(MillisBetween(attempts[i - 1], attempts[i]), pause * 3 / 4 * 95 / 100 - 1)
+            << attempts[i];
         pause = std::min(pause * 2, 300LL);
     }
     // Until readings taken well after the reconnection arrive: the queue is through by then.

@@ -1,4 +1,5 @@
-// The README shows what the bridge sends; these hold the README to the bridge.
+// The bridge's page (docs/bridge.md) shows what the bridge sends; these hold the page to the
+// bridge.
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,13 @@ std::string ReadmeText() {
     return text.str();
 }
 
-// The README's discovery message is the one the bridge sends for the temperature of the
+// The page's discovery message is the one the bridge sends for the temperature of the
 // example file's first station (the version aside, which moves with every release).
 TEST(Readme, DiscoveryExampleIsWhatTheBridgeSendsForTheExampleFile) {
     const std::string readme = ReadmeText();
     const std::string marker = "```json\n// ";
     const std::size_t at = readme.find(marker);
-    ASSERT_NE(at, std::string::npos) << "no discovery example in the README";
+    ASSERT_NE(at, std::string::npos) << "no discovery example in docs/bridge.md";
     const std::size_t topicEnd = readme.find('\n', at + marker.size());
     const std::string topic = readme.substr(at + marker.size(), topicEnd - at - marker.size());
     const std::size_t end = readme.find("\n```", topicEnd);
