@@ -50,7 +50,7 @@ bool ReplyTimeMoved(std::optional<long long> published, long long now) {
         return true;
     }
     const long long moved = std::llabs(now - *published);
-    return moved >= kReplyTimeBand && moved * 10 > *published;
+    return moved >= kReplyTimeBand && moved * 5 > *published;
 }
 
 bool HealthTracker::Polled(const transport::Result& result, bool good) {

@@ -43,8 +43,8 @@ struct StationHealth {
 std::string HealthPayload(const StationHealth& health);
 
 // Whether a reply time of `now` ms is news against the one published: it moved by more than
-// a tenth of it, and by at least kReplyTimeBand.
-inline constexpr long long kReplyTimeBand = 2;
+// a fifth of it, and by at least kReplyTimeBand.
+inline constexpr long long kReplyTimeBand = 5;
 bool ReplyTimeMoved(std::optional<long long> published, long long now);
 
 class HealthTracker {

@@ -37,25 +37,25 @@ struct BandCase {
 
 class ReplyTimeBand : public ::testing::TestWithParam<BandCase> {};
 
-TEST_P(ReplyTimeBand, MovesOnlyBeyondATenthAndTwoMilliseconds) {
+TEST_P(ReplyTimeBand, MovesOnlyBeyondAFifthAndFiveMilliseconds) {
     const BandCase& c = GetParam();
     EXPECT_EQ(ReplyTimeMoved(c.published, c.now), c.moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Band, ReplyTimeBand,
                          ::testing::Values(BandCase{std::nullopt, 30, true},
-                                           BandCase{30, 30, false}, BandCase{30, 33, false},
-                                           BandCase{30, 34, true}, BandCase{30, 26, true},
-                                           BandCase{100, 110, false}, BandCase{100, 111, true},
-                                           BandCase{100, 90, false}, BandCase{5, 6, false},
-                                           BandCase{5, 7, true}));
+                                           BandCase{30, 30, false}, BandCase{30, 36, false},
+                                           BandCase{30, 37, true}, BandCase{30, 23, true},
+                                           BandCase{100, 120, false}, BandCase{100, 121, true},
+                                           BandCase{100, 80, false}, BandCase{3, 7, false},
+                                           BandCase{3, 8, true}));
 
 TEST(HealthTracker, EachPollChangesWhatItMustAndNothingElse) {
     HealthTracker t;
     EXPECT_TRUE(t.Polled(Good(30), true)) << "first heard: online";
     EXPECT_EQ(t.health().state, StationState::Online);
     EXPECT_EQ(t.health().replyMs, 30);
-    EXPECT_FALSE(t.Polled(Good(31), true)) << "jitter is no news";
+    EXPECT_FALSE(t.Polled(Good(34), true)) << "jitter is no news";
     EXPECT_EQ(t.health().replyMs, 30);
     EXPECT_TRUE(t.Polled(Good(40), true));
     EXPECT_EQ(t.health().replyMs, 40);

@@ -231,8 +231,13 @@ std::string Subscriber::Last(const std::string& topic) const {
 }
 
 bool Subscriber::Publish(const std::string& topic, const std::string& payload) {
+    return Publish(topic, payload, 1, false);
+}
+
+bool Subscriber::Publish(const std::string& topic, const std::string& payload, int qos,
+                         bool retain) {
     return mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+                             payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
 }
 
 std::vector<std::string> Payloads(const std::vector<Received>& messages, const std::string& topic) {
