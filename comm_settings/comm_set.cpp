@@ -1,23 +1,19 @@
 #include "comm_settings/comm_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+
+#include "toolkit/file_replace.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604 {
 namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 void SkipSpace(std::string_view& text) {
@@ -26,25 +22,22 @@ void SkipSpace(std::string_view& text) {
     }
 }
 
-// Takes an optional '-' and digits off the front of text when they form a 16-bit signed
-// integer that is followed by a blank, a comma or the end; otherwise leaves text alone.
+// Takes a number off the front of text: the run of characters up to a blank, a comma or the
+// end, when it is a 16-bit signed integer by the one whole-number rule; otherwise leaves text
+// alone.
 std::optional<std::int16_t> TakeNumber(std::string_view& text) {
-    std::size_t length = !text.empty() && text.front() == '-' ? 1 : 0;
-    const std::size_t firstDigit = length;
-    while (length < text.size() && IsDigit(text[length])) {
+    std::size_t length = 0;
+    while (length < text.size() && !IsSpace(text[length]) && text[length] != ',') {
         ++length;
     }
-    if (length == firstDigit ||
-        (length < text.size() && !IsSpace(text[length]) && text[length] != ',')) {
-        return std::nullopt;
-    }
-    std::int16_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + length, value);
-    if (error != std::errc{} || end != text.data() + length) {
+    const std::optional<long long> value =
+        toolkit::WholeNumberIn(text.substr(0, length), std::numeric_limits<std::int16_t>::min(),
+                               std::numeric_limits<std::int16_t>::max());
+    if (!value) {
         return std::nullopt;
     }
     text.remove_prefix(length);
-    return value;
+    return static_cast<std::int16_t>(*value);
 }
 
 // Takes the separator between the two numbers: a comma with optional blanks and line breaks
@@ -58,58 +51,6 @@ bool TakeSeparator(std::string_view& text) {
         return true;
     }
     return text.size() != before;
-}
-
-std::error_code LastError() {
-    return {errno, std::generic_category()};
-}
-
-// Writes all of data, resuming after partial and interrupted writes.
-std::error_code WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LastError();
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-// The permissions the new file gets: those of the file it replaces, else rw-r--r--.
-mode_t ModeFor(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (!error && std::filesystem::is_regular_file(status)) {
-        return static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
-    }
-    return 0644;
-}
-
-std::error_code FillAndSync(int fd, std::string_view content, mode_t mode) {
-    if (::fchmod(fd, mode) != 0) {
-        return LastError();
-    }
-    if (const std::error_code error = WriteAll(fd, content)) {
-        return error;
-    }
-    if (::fsync(fd) != 0) {
-        return LastError();
-    }
-    return {};
-}
-
-// Makes the rename itself survive a power loss. Best effort: the new content is already in
-// place, and some file systems refuse to sync a directory.
-void SyncDirectory(const std::filesystem::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -156,30 +97,15 @@ std::optional<std::string> ReadCommSetText(const std::filesystem::path& file) {
 }
 
 std::error_code WriteCommSet(const std::filesystem::path& file, const CommSet& settings) {
-    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    toolkit::ReplaceOptions options;
     // The user's settings folder does not exist before the first save.
-    std::error_code made;
-    std::filesystem::create_directories(directory, made);
-    if (made) {
-        return made;
+    options.makeDirectory = true;
+    options.newFilePermissions = std::filesystem::perms(0644);
+    // A comm.set that is a link is read through the link, and saved where it leads.
+    options.followLink = true;
+    if (const auto fault = toolkit::ReplaceFile(file, FormatCommSet(settings), options)) {
+        return toolkit::ReasonOf(*fault);
     }
-    std::string temporary = (directory / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return LastError();
-    }
-    std::error_code error = FillAndSync(fd, FormatCommSet(settings), ModeFor(file));
-    if (::close(fd) != 0 && !error) {
-        error = LastError();
-    }
-    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = LastError();
-    }
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    SyncDirectory(directory);
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "ctl/interrupt_watch.h"
 
+#include <QSocketNotifier>
+
 namespace kt7604::ctl {
 
 namespace {
@@ -14,13 +16,14 @@ InterruptWatch::InterruptWatch(std::function<void()> interrupted)
     if (!inbox_.ok()) {
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(inbox_.Handle()),
-                                                  QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    auto notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(inbox_.Handle()),
+                                                      QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
         if (!inbox_.Take().empty()) {
             interrupted_();
         }
     });
+    notifier_ = std::move(notifier);
 }
 
 InterruptWatch::~InterruptWatch() {

@@ -3,7 +3,7 @@
 // holds them, the loop reads it and calls back, so the program ends its work in order (poll
 // prints its statistics) instead of dying inside a write.
 
-#include <QSocketNotifier>
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -20,7 +20,9 @@ public:
 
 private:
     platform::SignalInbox inbox_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // What tells the loop that the inbox holds a signal: a QSocketNotifier on the inbox's
+    // descriptor on POSIX systems, a QWinEventNotifier on its event on Windows.
+    std::unique_ptr<QObject> notifier_;
     std::function<void()> interrupted_;
 };
 

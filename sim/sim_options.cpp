@@ -1,12 +1,13 @@
 #include "sim/sim_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "sim/line_speed.h"
 #include "sim/station_settings.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::sim {
 namespace {
@@ -15,26 +16,27 @@ namespace {
 constexpr long kLeastTemperature = -60;
 constexpr long kGreatestTemperature = 100;
 
+// A whole number by the one rule of every program; the callers hold it to their ranges.
 std::optional<long> ParseLong(std::string_view text) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    const std::optional<long long> value = toolkit::WholeNumberIn(
+        text, std::numeric_limits<long>::min(), std::numeric_limits<long>::max());
+    if (!value) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<long>(*value);
 }
 
 // Five whole numbers 0..65535 separated by commas; the temperature may also be -32768..-1,
 // sent in two's complement as the sensor sends a temperature below zero.
 std::optional<Readings> ParseReadings(std::string_view text) {
     Readings readings{};
-    for (int i = 0; i < kMeasurements; ++i) {
+    for (int i = 0; i < sensor::kMeasurementCount; ++i) {
         const std::size_t comma = text.find(',');
-        if ((comma == std::string_view::npos) != (i == kMeasurements - 1)) {
+        if ((comma == std::string_view::npos) != (i == sensor::kMeasurementCount - 1)) {
             return std::nullopt;
         }
         const std::optional<long> value = ParseLong(text.substr(0, comma));
-        const long least = i == kTemperature ? -32768 : 0;
+        const long least = i == sensor::kTemperature ? -32768 : 0;
         if (!value || *value < least || *value > 65535) {
             return std::nullopt;
         }
@@ -54,7 +56,8 @@ std::optional<std::vector<int>> ParseAddressList(std::string_view text) {
         const std::optional<long> first = ParseLong(item.substr(0, dash));
         const std::optional<long> last =
             dash == std::string_view::npos ? first : ParseLong(item.substr(dash + 1));
-        if (!first || !last || *first < kMinAddress || *last > kMaxAddress || *first > *last) {
+        if (!first || !last || *first < sensor::kMinStation || *last > sensor::kMaxStation ||
+            *first > *last) {
             return std::nullopt;
         }
         for (long a = *first; a <= *last; ++a) {
@@ -157,8 +160,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             std::optional<std::vector<int>> parsed = ParseAddressList(value);
             if (!parsed) {
                 return {std::nullopt, std::string(arg) + " takes a whole number from " +
-                                          std::to_string(kMinAddress) + " to " +
-                                          std::to_string(kMaxAddress) +
+                                          std::to_string(sensor::kMinStation) + " to " +
+                                          std::to_string(sensor::kMaxStation) +
                                           ", a list such as 1,2,5 or a range such as 1-8 (each "
                                           "station once), not '" +
                                           std::string(value) + "'"};

@@ -10,6 +10,7 @@
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "tests/commands/fake_line.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
@@ -249,7 +250,7 @@ TEST_P(ChangeAddressWithPushes, APushedFrameIsNoAnswerAtTheNewAddress) {
         } else {
             r.reply = Framed(at == AtCheck::PushFromOne ? "01 03 0A 00 01 00 02 00 03 00 04 00 05"
                                                         : "05 03 0A 00 01 00 02 00 03 00 04 00 05");
-            r.check = CheckReply(check.frame, r.reply);
+            r.check = CheckReply(check.frame, r.reply, sensor::kFrames);
             r.outcome = r.check.Good() ? transport::Outcome::Reply : transport::Outcome::BadReply;
         }
         line.Answer(r);

@@ -1,0 +1,89 @@
+#pragma once
+// A serial device opened by the system's own calls: raw bytes, no flow control, the framing
+// (baud, data bits, parity, stop bits) set on it, reads that wait for the first byte with a
+// deadline and can be interrupted from another thread, writes that return once the driver
+// took every byte. The POSIX side is a terminal device set raw with termios; the Windows side
+// a COM port opened with CreateFile for overlapped I/O, framed by its DCB, its reads returning
+// at the first silence after bytes (COMMTIMEOUTS).
+//
+// One thread may wait in Read and another in Write while the thread that owns the device
+// configures, discards or interrupts; Open and Close are for the owner while neither waits.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace kt7604::platform {
+
+enum class SerialParity { None, Even, Odd, Mark, Space };
+enum class SerialStopBits { One, OneAndHalf, Two };
+
+struct SerialFraming {
+    int baud = 9600;
+    int dataBits = 8;
+    SerialParity parity = SerialParity::None;
+    SerialStopBits stopBits = SerialStopBits::One;
+};
+
+// Whether the system can frame a line with 1.5 stop bits (Windows can, termios cannot).
+bool OneAndHalfStopBitsSupported();
+
+// The name the system opens for `device`: on Windows "COM10" (any case) becomes "\\.\COM10",
+// the one form that reaches ports above COM9; other names, and every name elsewhere, as given.
+std::string SystemDeviceName(const std::string& device);
+
+// Why an open failed, in the terms the callers classify it by.
+enum class SerialOpenFault {
+    Missing,    // no such device
+    Refused,    // not permitted, or held by another program (the systems report these alike)
+    NotSerial,  // it opened, but is no serial device
+    Other,
+};
+
+class SerialDevice {
+public:
+    SerialDevice();
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens `device` (SystemDeviceName decides what is opened) raw with `framing`, and
+    // discards whatever the driver held from before. On failure the device stays closed and
+    // `fault` and the system's error say why.
+    std::error_code Open(const std::string& device, const SerialFraming& framing,
+                         SerialOpenFault& fault);
+    bool IsOpen() const;
+    void Close();
+
+    // A framing the device refuses leaves the one in force.
+    std::error_code Configure(const SerialFraming& framing);
+
+    // Waits until bytes arrive, `timeout` passes or Interrupt is called, and reads what is
+    // there (at most into.size() bytes): 0 for the timeout and the interruption. An error
+    // means the device failed or went away (a USB adapter pulled, a pseudo-terminal's far
+    // side closed).
+    std::size_t Read(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
+                     std::error_code& error);
+
+    // Hands bytes to the driver, waiting at most `timeout` for it to take them: `written` says
+    // how many it took (all, unless the line is slower than the timeout). An error means the
+    // device failed or went away.
+    std::error_code Write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout,
+                          std::size_t& written);
+
+    // Drops what the driver holds for reading, for writing, or both.
+    std::error_code Discard(bool input, bool output);
+
+    // Makes the waiting Read return 0 at once, or the next one if none waits. From any thread.
+    void Interrupt();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kt7604::platform
