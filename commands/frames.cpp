@@ -40,8 +40,8 @@ transport::Request ParameterReadRequest(int station, int row, Attempts attempts)
 }
 
 transport::Request ParameterRowsRequest(int station, Attempts attempts) {
-    return Framed({Byte(station), sensor::kReadHoldingRegisters, 0,
-                   Byte(sensor::ParameterReadRegister(0)), 0, sensor::kParameterRows},
+    return Framed({Byte(station), kReadHoldingRegisters, 0, Byte(sensor::ParameterReadRegister(0)),
+                   0, sensor::kParameterRows},
                   attempts);
 }
 
