@@ -8,6 +8,7 @@
 #include "commands/parameter_commands.h"
 #include "sensor/number_input.h"
 #include "sensor/parameters.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -111,7 +112,7 @@ std::string CommandResultPayload(const CommandResult& result) {
     if (!result.ok) {
         j["reason"] = result.reason;
     }
-    j["time"] = sensor::FormatTime(result.time);
+    j["time"] = toolkit::FormatTimeStamp(result.time);
     // A payload is whatever a publisher sent: bytes that are not UTF-8 are replaced, not thrown.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/time_stamp.h"
+
 namespace kt7604::bridge {
 namespace {
 
@@ -82,7 +84,7 @@ TEST(CommandResultPayload, CarriesOutcomeAskedReadBackAndTimeAndAReasonOnlyWhenR
     EXPECT_EQ(j, nlohmann::json({{"ok", true},
                                  {"asked", "30"},
                                  {"read_back", "30"},
-                                 {"time", sensor::FormatTime(r.time)}}));
+                                 {"time", toolkit::FormatTimeStamp(r.time)}}));
     r.ok = false;
     r.readBack.reset();
     r.reason = "the write: no reply";
