@@ -460,6 +460,8 @@ TEST_F(BridgeHa, TheBridgeSubscribesToItsOwnCommandTopicsAndNothingElseOfItsStat
                               "kt7604/hall/1/param/+/set",
                               "kt7604/annex/2/param/+/set",
                               "kt7604/lab/1/param/+/set",
+                              // Another bridge's question about the prefix this one holds.
+                              "kt7604/bridge/who",
                           }))
         << broker.log();
 }

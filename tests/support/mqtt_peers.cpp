@@ -230,8 +230,9 @@ std::string Subscriber::Last(const std::string& topic) const {
     return on.empty() ? std::string() : on.back().payload;
 }
 
-bool Subscriber::Publish(const std::string& topic, const std::string& payload) {
-    return Publish(topic, payload, 1, false);
+bool Subscriber::Publish(const std::string& topic, const std::string& payload, bool retain) {
+    return mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
 }
 
 bool Subscriber::Publish(const std::string& topic, const std::string& payload, int qos,
