@@ -13,7 +13,9 @@ std::string BridgeHealthPayload(const BridgeHealth& health, const std::vector<Li
         states[lines[i].name] = kLineStates[static_cast<std::size_t>(health.lines[i])];
     }
     j["lines"] = states;
-    return j.dump();
+    // Names are checked when the file is read; bytes that are not UTF-8 are replaced anyway
+    // rather than thrown.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace kt7604::bridge

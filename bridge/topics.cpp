@@ -111,7 +111,8 @@ Topics::Discovery Topics::Entity(const std::string& domain, const std::string& u
     origin["name"] = kOrigin;
     origin["sw_version"] = kVersion;
     j["origin"] = origin;
-    return {discovery_ + "/" + domain + "/" + uniqueId + "/config", j.dump()};
+    return {discovery_ + "/" + domain + "/" + uniqueId + "/config",
+            j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
 }
 
 std::vector<Topics::Discovery> Topics::DiscoveryFor(const LineConfig& line,
