@@ -10,6 +10,7 @@
 
 #include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
+#include "ctl/find_run.h"
 #include "ctl/interrupt_watch.h"
 #include "ctl/language_choice.h"
 #include "ctl/options.h"
@@ -82,7 +83,27 @@ int main(int argc, char** argv) {
         toLoad = std::get<commands::ParameterFile>(std::move(loaded));
     }
 
+    // A file to save into is looked at before the port opens: a device node, a FIFO, a
+    // directory or a link in its place is refused before anything is sent.
+    if (options.command == ctl::Command::ParamSave) {
+        if (const std::string refused = ctl::SaveRefusal(options.file); !refused.empty()) {
+            output.Error(ctl::kExitFile, refused);
+            return ctl::kExitFile;
+        }
+    }
+
     QCoreApplication app(argc, argv);
+    if (options.command == ctl::Command::Find) {
+        // Each rate a line of its own, opened afresh.
+        ctl::FindRun find(options, port,
+                          options.connectTimeoutMs
+                              ? std::chrono::milliseconds(*options.connectTimeoutMs)
+                              : ctl::kDefaultConnectTimeout,
+                          output, [](int code) { QCoreApplication::exit(code); });
+        ctl::InterruptWatch interrupts([&] { find.Interrupt(); });
+        find.Start();
+        return QCoreApplication::exec();
+    }
     transport::ClientDefaults defaults;
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
