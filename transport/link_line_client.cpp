@@ -1,4 +1,4 @@
-#include "transport/qt_line_client.h"
+#include "transport/link_line_client.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
