@@ -88,8 +88,6 @@ void EventLoop::FireTimers() {
 }
 
 int EventLoop::Run() {
-    quit_ = false;
-    code_ = 0;
     while (!quit_) {
         RunPosted();
         if (quit_) {
@@ -115,11 +113,12 @@ int EventLoop::Run() {
             }
         }
         if (items_.empty() && !timeout) {
-            return 0;  // nothing could ever wake it
+            break;  // nothing could ever wake it
         }
         const platform::WaitOutcome outcome = platform::WaitForReady(items_, timeout, error_);
         if (outcome == platform::WaitOutcome::Failed) {
-            return kWaitFailed;
+            Quit(kWaitFailed);
+            break;
         }
         if (outcome == platform::WaitOutcome::TimedOut) {
             continue;
@@ -139,7 +138,11 @@ int EventLoop::Run() {
         dispatching_ = false;
         std::erase_if(watches_, [](const auto& w) { return w->dead; });
     }
-    return code_;
+    // Ready to run again.
+    quit_ = false;
+    const int code = code_;
+    code_ = 0;
+    return code;
 }
 
 LoopTimer::LoopTimer(EventLoop& loop, std::function<void()> fired)

@@ -55,7 +55,8 @@ public:
     // Runs passes until Quit; returns its code. Also returns (with 0) when nothing is left
     // that could wake it: no watch, no armed timer, no task.
     int Run();
-    // Ends Run once the callback that calls it returns.
+    // Ends Run once the callback that calls it returns; called before Run, Run returns at
+    // once.
     void Quit(int code = 0);
     const std::string& Error() const { return error_; }
 
