@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "link/byte_link.h"
-#include "transport/link_line_client.h"
+#include "transport/qt_line_client.h"
 
 namespace kt7604::transport {
 

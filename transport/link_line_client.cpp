@@ -1,7 +1,5 @@
 #include "transport/link_line_client.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 
 #include "transport/line_timing.h"
@@ -16,8 +14,12 @@ constexpr std::chrono::milliseconds kByteAllowance{20};
 
 }  // namespace
 
-QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
-    : link_(link), pacing_(link.Pacing()), defaults_(defaults), timer_([this] { OnTimer(); }) {
+LinkLineClient::LinkLineClient(ByteLink& link, ClientLoop& loop, ClientDefaults defaults)
+    : link_(link),
+      loop_(loop),
+      pacing_(link.Pacing()),
+      defaults_(defaults),
+      timer_(loop.MakeTimer([this] { OnTimer(); })) {
     link_.SetEvents({[this](std::span<const std::uint8_t> bytes) { OnReceived(bytes); },
                      [this](const LinkFailure& why) { OnLost(why); },
                      [this](const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
@@ -27,26 +29,26 @@ QtLineClient::QtLineClient(ByteLink& link, ClientDefaults defaults)
     // for as far as anyone can know.
 }
 
-QtLineClient::~QtLineClient() {
+LinkLineClient::~LinkLineClient() {
     *alive_ = false;
     link_.SetEvents({});
 }
 
-SteadyClock::duration QtLineClient::WireTimeOf(std::size_t bytes) const {
+SteadyClock::duration LinkLineClient::WireTimeOf(std::size_t bytes) const {
     return pacing_.baud > 0
                ? std::chrono::duration_cast<SteadyClock::duration>(WireTime(bytes, pacing_.baud))
                : SteadyClock::duration::zero();
 }
 
-std::chrono::milliseconds QtLineClient::TimeoutOf(const Request& r) const {
+std::chrono::milliseconds LinkLineClient::TimeoutOf(const Request& r) const {
     return r.timeout.count() > 0 ? r.timeout : defaults_.timeout;
 }
 
-int QtLineClient::RetriesOf(const Request& r) const {
+int LinkLineClient::RetriesOf(const Request& r) const {
     return r.retries >= 0 ? r.retries : defaults_.retries;
 }
 
-void QtLineClient::Submit(Request request, ResultHandler done) {
+void LinkLineClient::Submit(Request request, ResultHandler done) {
     jobs_.push_back({std::move(request), std::move(done), 0, {}});
     if (phase_ != Phase::Idle || startPosted_) {
         return;
@@ -54,21 +56,18 @@ void QtLineClient::Submit(Request request, ResultHandler done) {
     // Never from inside Submit: the first step runs from the event loop.
     startPosted_ = true;
     std::weak_ptr<bool> alive = alive_;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive] {
-            if (alive.expired()) {
-                return;
-            }
-            startPosted_ = false;
-            if (phase_ == Phase::Idle) {
-                StartNext();
-            }
-        },
-        Qt::QueuedConnection);
+    loop_.Post([this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        startPosted_ = false;
+        if (phase_ == Phase::Idle) {
+            StartNext();
+        }
+    });
 }
 
-void QtLineClient::StartNext() {
+void LinkLineClient::StartNext() {
     if (jobs_.empty()) {
         phase_ = Phase::Idle;
         return;
@@ -77,13 +76,13 @@ void QtLineClient::StartNext() {
         lastActivity_ + std::chrono::duration_cast<SteadyClock::duration>(pacing_.frameGap);
     if (SteadyClock::now() < quietFrom) {
         phase_ = Phase::Quiet;
-        timer_.ArmAt(quietFrom);
+        timer_->ArmAt(quietFrom);
         return;
     }
     Send();
 }
 
-void QtLineClient::Send() {
+void LinkLineClient::Send() {
     Job& job = jobs_.front();
     if (!link_.IsOpen()) {
         FailLost({LinkFault::Lost, link_.Describe(), {}});
@@ -99,10 +98,10 @@ void QtLineClient::Send() {
     lastActivity_ = sentAt_ + WireTimeOf(job.request.frame.size());
     firstDeadline_ = lastActivity_ + TimeoutOf(job.request);
     phase_ = Phase::Awaiting;
-    timer_.ArmAt(firstDeadline_);
+    timer_->ArmAt(firstDeadline_);
 }
 
-void QtLineClient::OnReceived(std::span<const std::uint8_t> bytes) {
+void LinkLineClient::OnReceived(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return;
     }
@@ -114,27 +113,27 @@ void QtLineClient::OnReceived(std::span<const std::uint8_t> bytes) {
         return;
     }
     if (assembler_->Add(bytes)) {
-        timer_.Cancel();
+        timer_->Cancel();
         EndAttempt(assembler_->Judge());
         return;
     }
     const SteadyClock::time_point rest =
         lastActivity_ + WireTimeOf(assembler_->Missing()) + kByteAllowance;
-    timer_.ArmAt(std::max(firstDeadline_, rest));
+    timer_->ArmAt(std::max(firstDeadline_, rest));
 }
 
-void QtLineClient::OnLost(const LinkFailure& why) {
+void LinkLineClient::OnLost(const LinkFailure& why) {
     if (phase_ == Phase::Awaiting) {
         FailLost(why);
     }
 }
 
-void QtLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
+void LinkLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint8_t> bytes) {
     lastActivity_ = SteadyClock::now();
     if (phase_ != Phase::Awaiting) {
         return;
     }
-    timer_.Cancel();
+    timer_->Cancel();
     Verdict verdict;
     verdict.outcome = Outcome::BadReply;
     verdict.bytes.assign(bytes.begin(), bytes.end());
@@ -142,7 +141,7 @@ void QtLineClient::OnRejected(const ReplyCheck& check, std::span<const std::uint
     EndAttempt(std::move(verdict));
 }
 
-void QtLineClient::OnTimer() {
+void LinkLineClient::OnTimer() {
     if (phase_ == Phase::Quiet) {
         // Bytes may have come while waiting; the silence is counted from the last of them.
         StartNext();
@@ -158,7 +157,7 @@ void QtLineClient::OnTimer() {
     EndAttempt(assembler_->Judge());
 }
 
-void QtLineClient::EndAttempt(Verdict verdict) {
+void LinkLineClient::EndAttempt(Verdict verdict) {
     Job& job = jobs_.front();
     const SteadyClock::duration roundTrip = SteadyClock::now() - sentAt_;
     job.history.push_back({verdict.outcome, verdict.bytes, verdict.check, roundTrip});
@@ -179,15 +178,15 @@ void QtLineClient::EndAttempt(Verdict verdict) {
     Finish(std::move(r));
 }
 
-void QtLineClient::FailLost(LinkFailure why) {
-    timer_.Cancel();
+void LinkLineClient::FailLost(LinkFailure why) {
+    timer_->Cancel();
     Result r;
     r.outcome = Outcome::PortError;
     r.link = std::move(why);
     Finish(std::move(r));
 }
 
-void QtLineClient::Finish(Result result) {
+void LinkLineClient::Finish(Result result) {
     Job& job = jobs_.front();
     result.completed = WallClock::now();
     result.station = job.request.frame.empty() ? 0 : job.request.frame.front();

@@ -1,6 +1,6 @@
 #pragma once
-// LineClient over a byte link (link/byte_link.h: a serial device, a TCP connection) on Qt's
-// event loop. One request at a time, in order:
+// LineClient over a byte link (link/byte_link.h: a serial device, a TCP connection) on any
+// event loop (client_loop.h: Qt's, the toolkit's). One request at a time, in order:
 //  - before a request goes out, the link has been quiet for its frame gap since the last byte
 //    sent or received; what arrives while no request waits goes to the unsolicited handler;
 //  - the first byte of the reply is due within the request's wire time plus the timeout;
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "link/byte_link.h"
-#include "transport/deadline_timer.h"
+#include "transport/client_loop.h"
 #include "transport/line_client.h"
 #include "transport/reply_assembler.h"
 
@@ -29,12 +29,12 @@ struct ClientDefaults {
     int retries = 1;
 };
 
-class QtLineClient : public LineClient {
+class LinkLineClient : public LineClient {
 public:
-    // `link` is opened and closed by its owner and must outlive the client; the client takes
-    // its events.
-    explicit QtLineClient(ByteLink& link, ClientDefaults defaults = {});
-    ~QtLineClient() override;
+    // `link` is opened and closed by its owner and must outlive the client, as must `loop`;
+    // the client takes the link's events.
+    LinkLineClient(ByteLink& link, ClientLoop& loop, ClientDefaults defaults = {});
+    ~LinkLineClient() override;
 
     void Submit(Request request, ResultHandler done) override;
     void SetUnsolicited(UnsolicitedHandler handler) override { unsolicited_ = std::move(handler); }
@@ -64,6 +64,7 @@ private:
     int RetriesOf(const Request& r) const;
 
     ByteLink& link_;
+    ClientLoop& loop_;
     LinkPacing pacing_;
     ClientDefaults defaults_;
     std::deque<Job> jobs_;
@@ -73,7 +74,7 @@ private:
     SteadyClock::time_point firstDeadline_{};
     SteadyClock::time_point lastActivity_{};
     UnsolicitedHandler unsolicited_;
-    DeadlineTimer timer_;
+    std::unique_ptr<ClientTimer> timer_;
     bool startPosted_ = false;
     // Cleared by the destructor, so that a posted start finds the client gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
