@@ -1,7 +1,7 @@
 // kt7604ctl: the sensor from a terminal and from scripts. The composition root: reads the
-// command line, chooses and opens the port, runs the command's session on the event loop.
+// command line, chooses and opens the port, runs the command's session on the toolkit's event
+// loop. It loads no Qt: a one-shot read costs little more than the exchange itself.
 
-#include <QCoreApplication>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,16 +10,15 @@
 
 #include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
-#include "ctl/interrupt_watch.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
 #include "serial/serial_devices.h"
-#include "transport/line.h"
-#include "transport/open_link.h"
-#include "transport/tcp_link.h"
+#include "toolkit/control_events.h"
+#include "toolkit/event_loop.h"
+#include "transport/loop_line.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
         toLoad = std::get<commands::ParameterFile>(std::move(loaded));
     }
 
-    QCoreApplication app(argc, argv);
+    toolkit::EventLoop loop;
     transport::ClientDefaults defaults;
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
@@ -84,21 +83,24 @@ int main(int argc, char** argv) {
     const std::chrono::milliseconds connectTimeout =
         options.connectTimeoutMs ? std::chrono::milliseconds(*options.connectTimeoutMs)
                                  : ctl::kDefaultConnectTimeout;
-    auto link = transport::LinkForPort(port.device, port.baud, connectTimeout);
-    transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
-    ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
-                         [](int code) { QCoreApplication::exit(code); });
+    auto link = transport::LoopLinkForPort(loop, port.device, port.baud, connectTimeout);
+    transport::LoopLine line(loop, std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
+    transport::ToolkitClientLoop timers(loop);
+    ctl::Session session(options, line.client(), timers, ctl::DescribeLine(port), output,
+                         [&loop](int code) { loop.Quit(code); });
     if (toLoad) {
         session.Load(std::move(*toLoad));
     }
     // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
     // as it ends a command that has sent nothing yet.
     bool started = false;
-    ctl::InterruptWatch interrupts([&] {
+    constexpr platform::ControlSignal kInterrupts[] = {platform::ControlSignal::Interrupt,
+                                                       platform::ControlSignal::Terminate};
+    toolkit::ControlEvents interrupts(loop, kInterrupts, [&](platform::ControlSignal) {
         if (started) {
             session.Interrupt();
         } else {
-            QCoreApplication::exit(ctl::kInterruptedStatus);
+            loop.Quit(ctl::kInterruptedStatus);
         }
     });
     line.Open([&](const LinkFailure& outcome) {
@@ -110,11 +112,16 @@ int main(int argc, char** argv) {
                 message += "；" + ctl::MissingPortHint(port, SerialDevicesPresent());
             }
             output.Error(ctl::kExitPort, message);
-            QCoreApplication::exit(ctl::kExitPort);
+            loop.Quit(ctl::kExitPort);
             return;
         }
         started = true;
         session.Start();
     });
-    return QCoreApplication::exec();
+    const int code = loop.Run();
+    if (code == toolkit::EventLoop::kWaitFailed) {
+        output.Error(ctl::kExitPort, loop.Error());
+        return ctl::kExitPort;
+    }
+    return code;
 }
