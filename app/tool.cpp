@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/event_wiring.h"
-#include "serial/open_failure.h"
+#include "fault_texts/fault_words.h"
 #include "window_engine/reply_handler.h"
 
 namespace kt7604 {
@@ -39,7 +39,7 @@ void Tool::HintIfPermissionDenied() {
     if (error.link.empty() || error.link == hintedDevice_) {
         return;
     }
-    if (const std::optional<std::string> hint = OpenFailureHint(error)) {
+    if (const std::optional<std::string> hint = PermissionHint(error, Language::English)) {
         std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
         hintedDevice_ = error.link;
     }

@@ -47,6 +47,37 @@ void ChangeWithoutCheck(transport::LineClient& line, int station, int newAddress
                 });
 }
 
+// A frame that came while the check waited, whole and with a correct check code, but from
+// another station: pushed on its own, not an answer from the address asked.
+bool PushedByAnother(const transport::Result& r) {
+    return r.outcome == transport::Outcome::BadReply && r.check.crcOk && !r.check.stationOk;
+}
+
+void CheckFree(transport::LineClient& line, int station, int newAddress, Attempts attempts,
+               int asked, std::function<void(const ChangeOutcome&)> done) {
+    Attempts once = attempts;
+    once.retries = 0;
+    line.Submit(MeasurementRequest(newAddress, once),
+                [&line, station, newAddress, attempts, asked,
+                 done = std::move(done)](const transport::Result& r) {
+                    if (PushedByAnother(r)) {
+                        if (asked + 1 < kFreeCheckAsks) {
+                            CheckFree(line, station, newAddress, attempts, asked + 1, done);
+                            return;
+                        }
+                        ChangeOutcome undecided{ChangeStep::Check, r, std::nullopt};
+                        undecided.pushedOnly = true;
+                        done(undecided);
+                        return;
+                    }
+                    if (r.outcome != transport::Outcome::Timeout) {
+                        done({ChangeStep::Check, r, std::nullopt});
+                        return;
+                    }
+                    ChangeWithoutCheck(line, station, newAddress, attempts, done);
+                });
+}
+
 }  // namespace
 
 void ChangeAddress(transport::LineClient& line, int station, int newAddress, Attempts attempts,
@@ -55,17 +86,7 @@ void ChangeAddress(transport::LineClient& line, int station, int newAddress, Att
         ChangeWithoutCheck(line, station, newAddress, attempts, std::move(done));
         return;
     }
-    Attempts once = attempts;
-    once.retries = 0;
-    line.Submit(
-        MeasurementRequest(newAddress, once),
-        [&line, station, newAddress, attempts, done = std::move(done)](const transport::Result& r) {
-            if (r.outcome != transport::Outcome::Timeout) {
-                done({ChangeStep::Check, r, std::nullopt});
-                return;
-            }
-            ChangeWithoutCheck(line, station, newAddress, attempts, done);
-        });
+    CheckFree(line, station, newAddress, attempts, 0, std::move(done));
 }
 
 }  // namespace kt7604::commands

@@ -2,6 +2,7 @@
 
 #include "modbus/check_code.h"
 #include "modbus/frame_length.h"
+#include "modbus/functions.h"
 #include "sensor/registers.h"
 
 namespace kt7604::commands {
@@ -38,7 +39,7 @@ std::vector<std::vector<std::uint8_t>> FrameFinder::Feed(std::span<const std::ui
         if (left < 2) {
             break;
         }
-        if (held_[at + 1] != sensor::kReadHoldingRegisters) {
+        if (held_[at + 1] != kReadHoldingRegisters) {
             skip();
             continue;
         }
@@ -50,8 +51,9 @@ std::vector<std::vector<std::uint8_t>> FrameFinder::Feed(std::span<const std::ui
             skip();
             continue;
         }
-        const std::size_t length =
-            FrameLengthOf(std::span(held_).subspan(at, kHeader), FrameDirection::Reply).bytes;
+        const std::size_t length = FrameLengthOf(std::span(held_).subspan(at, kHeader),
+                                                 FrameDirection::Reply, sensor::kFrames)
+                                       .bytes;
         if (left < length) {
             break;
         }

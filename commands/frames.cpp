@@ -3,6 +3,7 @@
 #include <array>
 
 #include "modbus/check_code.h"
+#include "modbus/functions.h"
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
@@ -18,7 +19,7 @@ transport::Request Framed(std::array<std::uint8_t, 6> payload, Attempts attempts
     transport::Request r;
     r.frame.assign(payload.begin(), payload.end());
     AppendCheckCode(r.frame);
-    r.replyLength = ExpectedReplyLength(r.frame);
+    r.replyLength = ExpectedReplyLength(r.frame, sensor::kFrames);
     r.timeout = attempts.timeout;
     r.retries = attempts.retries;
     return r;
@@ -27,22 +28,22 @@ transport::Request Framed(std::array<std::uint8_t, 6> payload, Attempts attempts
 }  // namespace
 
 transport::Request MeasurementRequest(int station, Attempts attempts) {
-    return Framed({Byte(station), sensor::kReadHoldingRegisters, 0,
-                   Byte(sensor::kFirstMeasurementRegister), 0, sensor::kMeasurementCount},
+    return Framed({Byte(station), kReadHoldingRegisters, 0, Byte(sensor::kFirstMeasurementRegister),
+                   0, sensor::kMeasurementCount},
                   attempts);
 }
 
 transport::Request ParameterReadRequest(int station, int row, Attempts attempts) {
-    return Framed({Byte(station), sensor::kReadHoldingRegisters, 0,
-                   Byte(sensor::ParameterReadRegister(row)), 0, 1},
-                  attempts);
+    return Framed(
+        {Byte(station), kReadHoldingRegisters, 0, Byte(sensor::ParameterReadRegister(row)), 0, 1},
+        attempts);
 }
 
 transport::Request ParameterWriteRequest(int station, int row, std::uint16_t value,
                                          Attempts attempts) {
     const std::uint16_t reg = sensor::ParameterWriteRegister(row);
-    return Framed({Byte(station), sensor::kWriteSingleRegister, Byte(reg >> 8), Byte(reg),
-                   Byte(value >> 8), Byte(value)},
+    return Framed({Byte(station), kWriteSingleRegister, Byte(reg >> 8), Byte(reg), Byte(value >> 8),
+                   Byte(value)},
                   attempts);
 }
 
@@ -51,7 +52,7 @@ transport::Request AddressReadRequest(Attempts attempts) {
 }
 
 transport::Request AddressChangeRequest(int station, int newAddress, Attempts attempts) {
-    return Framed({Byte(station), sensor::kWriteSingleRegister, Byte(sensor::kAddressRegister >> 8),
+    return Framed({Byte(station), kWriteSingleRegister, Byte(sensor::kAddressRegister >> 8),
                    Byte(sensor::kAddressRegister), Byte(newAddress >> 8), Byte(newAddress)},
                   attempts);
 }

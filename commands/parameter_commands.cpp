@@ -1,5 +1,6 @@
 #include "commands/parameter_commands.h"
 
+#include <cmath>
 #include <memory>
 
 #include "modbus/words.h"
@@ -50,6 +51,14 @@ std::variant<std::uint16_t, Refusal> PrepareParameterValue(int row, double value
     // a row of whole numbers has a mistake in it, and the sensor would keep another value.
     if (row != sensor::kScaledRow && IntegerPart(value) != value) {
         return Refusal::NotWhole;
+    }
+    // Row 0 travels as value x 10000: 1.23456 would reach the sensor as 1.2346, a value nobody
+    // typed. The tolerance only absorbs the binary spelling of a four-decimal value.
+    if (row == sensor::kScaledRow) {
+        const double scaled = value * sensor::kScaledRowFactor;
+        if (std::fabs(scaled - std::nearbyint(scaled)) > 1e-6) {
+            return Refusal::TooFine;
+        }
     }
     const std::optional<std::uint16_t> wire = sensor::ParameterWireValue(row, value);
     if (!wire) {

@@ -28,6 +28,7 @@ enum class Refusal {
     NotANumber,    // the operator-number rules do not read it
     OutOfRange,    // outside the row's range
     NotWhole,      // a fraction for a row of whole numbers (every row but row 0)
+    TooFine,       // more decimals than the row holds (row 0 holds four)
     CannotTravel,  // no 16-bit register value carries it
 };
 
@@ -36,7 +37,8 @@ enum class Refusal {
 std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_view typed);
 
 // The same for a value already read as a number: the row's range (parameters.h), a whole
-// number for every row but row 0 (which keeps four decimals), then the window's conversion.
+// number for every row but row 0, which holds four decimals and refuses a fifth rather than
+// round it away, then the window's conversion.
 // Every value kt7604ctl writes, typed or from a file, passes here and nowhere else.
 std::variant<std::uint16_t, Refusal> PrepareParameterValue(int row, double value);
 

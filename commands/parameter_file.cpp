@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "commands/json_duplicate_key.h"
 #include "sensor/parameters.h"
 #include "sensor/registers.h"
 
@@ -188,6 +189,11 @@ std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text
         return r;
     } catch (const Json::exception&) {
         return Fault(FileFault::NotJson);  // a number too large for any value (1e400)
+    }
+    if (const auto twice = FirstDuplicateKey(text)) {
+        FileRefusal r = Fault(FileFault::KeyTwice, twice->key);
+        r.line = twice->line;
+        return r;
     }
     return FromJson(j);
 }

@@ -49,6 +49,7 @@ enum class FileFault {
     UnsupportedVersion,  // "version" is not kParameterFileVersion
     NoRows,              // "rows" is empty
     RowTwice,            // row: the row
+    KeyTwice,            // where: the key, line: where it is given the second time
     ValueRefused,        // row, refusal: the row refuses the value (NoSuchRow for a bad row)
 };
 
@@ -58,6 +59,7 @@ struct FileRefusal {
     int row = -1;
     Refusal refusal = Refusal::NotANumber;
     std::size_t byte = 0;
+    std::size_t line = 0;
 };
 
 // The file's text for `station`'s rows read at `time` (ISO 8601), ending in a line end.

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
 #include "network/network_port.h"
-#include "serial/open_failure.h"
 
 namespace kt7604::ctl {
 namespace {
@@ -33,7 +32,7 @@ std::string LinkFailureText(const LinkFailure& failure) {
         case LinkFault::Busy:
             return head + "串口已被其他程序占用";
         case LinkFault::Permission:
-            return head + "没有读写权限；" + PermissionHint(link);
+            return head + LinkFaultWords(failure, false, Language::Chinese);
         case LinkFault::NotSerial:
             return head + "不是串口设备";
         case LinkFault::Unsupported:
@@ -61,7 +60,8 @@ std::string LinkFailureText(const LinkFailure& failure) {
 }
 
 std::string BadReplyText(const transport::Result& result) {
-    return DescribeFaults(result.check) + "（收到" + ReceivedText(result.reply) + "）";
+    return DescribeFaults(result.check, Language::Chinese) + "（收到" + ReceivedText(result.reply) +
+           "）";
 }
 
 std::string FailureText(const transport::Result& result, const std::string& who,
@@ -78,7 +78,7 @@ std::string FailureText(const transport::Result& result, const std::string& who,
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02X", result.exceptionCode);
             return who + " 异常应答，异常码 " + hex + "：" +
-                   std::string(ExceptionMeaning(result.exceptionCode));
+                   std::string(ExceptionMeaning(result.exceptionCode, Language::Chinese));
         }
         case transport::Outcome::PortError:
             return LinkFailureText(result.link);

@@ -45,6 +45,9 @@ std::string FileRefusalText(const std::filesystem::path& path, const commands::F
             return file + "没有任何参数行";
         case commands::FileFault::RowTwice:
             return file + "中第 " + std::to_string(r.row) + " 行出现了两次（" + r.where + "）";
+        case commands::FileFault::KeyTwice:
+            return file + "第 " + std::to_string(r.line) + " 行的键 \"" + r.where +
+                   "\" 在同一个对象中出现了两次，不知该用哪一个";
         case commands::FileFault::ValueRefused:
             return file + at + "有误：" + RefusalText(r.refusal, r.row);
     }

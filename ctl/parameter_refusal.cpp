@@ -33,6 +33,8 @@ std::string RefusalText(commands::Refusal refusal, int row) {
             return RowName(row) + "的值应在 " + RangeOf(row) + " 之内";
         case commands::Refusal::NotWhole:
             return RowName(row) + "的值应为 " + RangeOf(row) + " 之间的整数，不能带小数";
+        case commands::Refusal::TooFine:
+            return RowName(row) + "最多四位小数，不会四舍五入";
         case commands::Refusal::CannotTravel:
             return "写入值无法换算为寄存器值（0..65535）";
     }

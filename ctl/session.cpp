@@ -201,6 +201,16 @@ void Session::StartAddressSet() {
                 Finish(kExitOk);
                 return;
             }
+            if (c.pushedOnly) {
+                output_.Error(kExitVerify,
+                              "新地址 " + std::to_string(target) +
+                                  " 是否空闲无法确认：每次查询都只收到站号 " +
+                                  std::to_string(c.result.reply.empty() ? 0 : c.result.reply[0]) +
+                                  " 主动上传的帧；未发送改址请求。先用 param set 1 1 改回查询方式，"
+                                  "或确认无误后加 --force");
+                Finish(kExitVerify);
+                return;
+            }
             if (c.Occupied()) {
                 output_.Error(kExitVerify, "站号 " + std::to_string(target) +
                                                " 已有站点应答，未发送改址请求，线路上没有任何改动；"

@@ -13,6 +13,7 @@
 #include "commands/frame_finder.h"
 #include "modbus/check_code.h"
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "transport/reply_assembler.h"
 
 namespace {
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const transport::Verdict v = assembler.Judge();
     if (v.outcome == transport::Outcome::Reply) {
-        Check(v.bytes.size() == 15 && CheckReply(kRead, v.bytes).Good());
+        Check(v.bytes.size() == 15 && CheckReply(kRead, v.bytes, sensor::kFrames).Good());
     }
     if (v.outcome == transport::Outcome::Exception) {
         Check(v.bytes.size() == 5);

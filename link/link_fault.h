@@ -22,12 +22,26 @@ enum class LinkFault : std::uint8_t {
     Other,        // anything else; the system's message says what
 };
 
+// What a user who may not open a device can do: join the device's group, when that group may
+// read and write it and is not root; otherwise nothing of their own, and the administrator
+// must give the device to the serial group: who owns it and its mode say why. Nothing known
+// (a device that could not be looked at) means: join the serial group.
+struct PermissionFacts {
+    std::string joinGroup = "dialout";  // the group to join; empty when joining would not help
+    std::string owner;                  // the device's owner, group and mode ("0600"), when it
+    std::string group;                  // would not
+    std::string mode;
+    std::string serialGroup = "dialout";  // the group serial devices belong to
+};
+
 struct LinkFailure {
     LinkFault fault = LinkFault::None;
     std::string link;     // what was opened, as the link describes itself (device path, host:port)
     std::string message;  // the system's own words; empty when it gave none
     // Unreachable because the connect went unanswered: how long the link waited for it.
     std::chrono::milliseconds connectWaited{0};
+    // Permission: what the user can do about it, as the device was found when it was refused.
+    PermissionFacts permission = {};
 
     bool failed() const { return fault != LinkFault::None; }
 };

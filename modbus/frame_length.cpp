@@ -1,6 +1,8 @@
 #include "modbus/frame_length.h"
 
-#include "sensor/registers.h"
+#include <algorithm>
+
+#include "modbus/functions.h"
 
 namespace kt7604 {
 
@@ -11,9 +13,6 @@ constexpr std::size_t kByteCountByte = 2;
 constexpr std::size_t kFixedRequestLength = 8;
 constexpr std::size_t kExceptionReplyLength = 5;
 constexpr std::size_t kWriteEchoLength = 8;
-// Station, function, byte count, then after the data the two check-code bytes.
-constexpr std::size_t kCountedFrameOverhead = 5;
-constexpr std::uint8_t kAddressChangeByteCount = 2;
 
 constexpr FrameLength Need(std::size_t bytes) {
     return {FrameLength::Status::NeedMore, bytes};
@@ -27,48 +26,54 @@ FrameLength Counted(std::span<const std::uint8_t> prefix) {
     if (prefix.size() <= kByteCountByte) {
         return Need(kByteCountByte + 1);
     }
-    return Whole(kCountedFrameOverhead + prefix[kByteCountByte]);
+    return Whole(kCountedReplyOverhead + prefix[kByteCountByte]);
 }
 
-FrameLength RequestLength(std::uint8_t function) {
-    switch (function) {
-        case sensor::kReadHoldingRegisters:
-        case sensor::kWriteSingleRegister:
-        case sensor::kAddressReadFunction:
-            return Whole(kFixedRequestLength);
-        default:
-            return kUnknown;
+FrameLength RequestLength(std::uint8_t function, const DeviceFrames& device) {
+    if (function == kReadHoldingRegisters || function == kWriteSingleRegister) {
+        return Whole(kFixedRequestLength);
     }
+    if (const OwnFunction* own = device.Function(function)) {
+        return Whole(own->requestLength);
+    }
+    return kUnknown;
 }
 
-FrameLength ReplyLength(std::span<const std::uint8_t> prefix) {
+FrameLength WriteReplyLength(std::span<const std::uint8_t> prefix, const DeviceFrames& device) {
+    if (prefix.size() <= kByteCountByte) {
+        return Need(kByteCountByte + 1);
+    }
+    const std::uint8_t count = prefix[kByteCountByte];
+    const bool counted = std::any_of(device.countedWrites.begin(), device.countedWrites.end(),
+                                     [count](const CountedWriteReply& w) {
+                                         return w.replyLength == kCountedReplyOverhead + count;
+                                     });
+    return counted ? Counted(prefix) : Whole(kWriteEchoLength);
+}
+
+FrameLength ReplyLength(std::span<const std::uint8_t> prefix, const DeviceFrames& device) {
     const std::uint8_t function = prefix[kFunctionByte];
-    if ((function & sensor::kExceptionFlag) != 0) {
+    if ((function & kExceptionFlag) != 0) {
         return Whole(kExceptionReplyLength);
     }
-    switch (function) {
-        case sensor::kReadHoldingRegisters:
-        case sensor::kAddressReadFunction:
-            return Counted(prefix);
-        case sensor::kWriteSingleRegister:
-            if (prefix.size() <= kByteCountByte) {
-                return Need(kByteCountByte + 1);
-            }
-            return prefix[kByteCountByte] == kAddressChangeByteCount ? Counted(prefix)
-                                                                     : Whole(kWriteEchoLength);
-        default:
-            return kUnknown;
+    if (function == kReadHoldingRegisters || device.Function(function) != nullptr) {
+        return Counted(prefix);
     }
+    if (function == kWriteSingleRegister) {
+        return WriteReplyLength(prefix, device);
+    }
+    return kUnknown;
 }
 
 }  // namespace
 
-FrameLength FrameLengthOf(std::span<const std::uint8_t> prefix, FrameDirection direction) {
+FrameLength FrameLengthOf(std::span<const std::uint8_t> prefix, FrameDirection direction,
+                          const DeviceFrames& device) {
     if (prefix.size() <= kFunctionByte) {
         return Need(kFunctionByte + 1);
     }
-    return direction == FrameDirection::Request ? RequestLength(prefix[kFunctionByte])
-                                                : ReplyLength(prefix);
+    return direction == FrameDirection::Request ? RequestLength(prefix[kFunctionByte], device)
+                                                : ReplyLength(prefix, device);
 }
 
 }  // namespace kt7604

@@ -1,12 +1,14 @@
 #pragma once
 // How long a Modbus RTU frame is, told from its first bytes: the one rule of every framer in
 // the tool (the simulator cutting requests, the line client assembling replies, kt7604ctl
-// finding pushed frames). It knows the functions the sensor speaks: 3 (read registers), 6
-// (write one register) and its own 0x25 (address read). No I/O.
+// finding pushed frames). It knows functions 3 (read registers) and 6 (write one register);
+// what a device speaks beyond them, the caller tells it by the device's table. No I/O.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "modbus/device_frames.h"
 
 namespace kt7604 {
 
@@ -25,11 +27,12 @@ struct FrameLength {
     friend bool operator==(const FrameLength&, const FrameLength&) = default;
 };
 
-// A request of function 3, 6 or 0x25 is 8 bytes (station, function, two words, check code).
-// A reply: an exception (function | 0x80) is 5 bytes; functions 3 and 0x25 are 5 + the byte
-// count (byte 2); function 6 is the 8-byte echo, except the address change's reply
-// ss 06 02 nn 00, whose byte 2 is a byte count of 2 (7 bytes: the sensor has no register
-// 0x02xx to echo).
-FrameLength FrameLengthOf(std::span<const std::uint8_t> prefix, FrameDirection direction);
+// A request of function 3 or 6 is 8 bytes (station, function, two words, check code), one of
+// the device's own functions as long as its table says. A reply: an exception
+// (function | 0x80) is 5 bytes; function 3 and the device's own functions are 5 + the byte
+// count (byte 2); function 6 is the 8-byte echo, unless byte 2 is the byte count of one of
+// the device's counted write replies (then 5 + that count).
+FrameLength FrameLengthOf(std::span<const std::uint8_t> prefix, FrameDirection direction,
+                          const DeviceFrames& device);
 
 }  // namespace kt7604

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "modbus/device_frames.h"
+
 namespace kt7604 {
 
 struct ReplyCheck {
@@ -35,18 +37,21 @@ struct ReplyCheck {
     bool Good() const { return WellFormed() && !exceptionCode; }
 };
 
-// Bytes of the reply that the sensor sends to an 8-byte request: function 3, 5 + 2 x count;
-// function 6, the 8-byte echo, but 7 for the address change (register 0x0B00); the address
-// read (function 0x25), 7. 0 for anything else (unknown).
-std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request);
+// Bytes of the reply that `device` sends to an 8-byte request: function 3, 5 + 2 x count;
+// function 6, the 8-byte echo, unless the device's table answers a write to that register
+// otherwise; a function of the device's own, as long as its table says. 0 for anything else
+// (unknown).
+std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request, const DeviceFrames& device);
 
 // Checks `reply` against `request`. An exception reply (function | 0x80) is expected to be 5
-// bytes long whatever `expectedLength` says. Pass 0 as expectedLength to skip the length.
+// bytes long whatever `expectedLength` says. Pass 0 as expectedLength to skip the length. The
+// byte count is checked for function 3 (twice the registers asked for) and for the device's
+// own functions (as their table says).
 ReplyCheck CheckReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
-                      std::size_t expectedLength);
+                      std::size_t expectedLength, const DeviceFrames& device);
 inline ReplyCheck CheckReply(std::span<const std::uint8_t> request,
-                             std::span<const std::uint8_t> reply) {
-    return CheckReply(request, reply, ExpectedReplyLength(request));
+                             std::span<const std::uint8_t> reply, const DeviceFrames& device) {
+    return CheckReply(request, reply, ExpectedReplyLength(request, device), device);
 }
 
 }  // namespace kt7604

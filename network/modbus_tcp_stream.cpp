@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "modbus/check_code.h"
+#include "modbus/functions.h"
 #include "modbus/reply_check.h"
 #include "network/modbus_tcp.h"
-#include "sensor/registers.h"
 
 namespace kt7604::network {
 namespace {
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> ModbusTcpStream::Request(std::span<const std::uint8_t>
         nextTransaction_ = 1;
     }
     awaited_ = id;
-    expectedRtu_ = ExpectedReplyLength(rtu);
+    expectedRtu_ = ExpectedReplyLength(rtu, device_);
     return MbapFromRtu(id, rtu);
 }
 
@@ -111,7 +111,7 @@ void ModbusTcpStream::StepHeader(Taken& out) {
         fault(&ReplyCheck::transactionOk);
         return;
     }
-    const bool exception = (function & sensor::kExceptionFlag) != 0;
+    const bool exception = (function & kExceptionFlag) != 0;
     const std::size_t expected = exception           ? kExceptionLengthField
                                  : expectedRtu_ != 0 ? expectedRtu_ - 2
                                                      : h.length;

@@ -27,6 +27,9 @@ namespace kt7604::network {
 
 class ModbusTcpStream {
 public:
+    // The replies are those of `device` (its own functions and writes as its table tells).
+    explicit ModbusTcpStream(const DeviceFrames& device) : device_(device) {}
+
     // The ADU that carries `rtu` (a request with its check code). Transaction ids go up by
     // one per request on a connection, from 1.
     std::vector<std::uint8_t> Request(std::span<const std::uint8_t> rtu);
@@ -55,6 +58,7 @@ private:
     // The awaited request is answered or given up: a reply to it from now on is late.
     void Retire();
 
+    DeviceFrames device_;
     std::uint16_t nextTransaction_ = 1;
     std::optional<std::uint16_t> awaited_;  // the request's id, until its reply is whole
     std::size_t expectedRtu_ = 0;           // the normal reply's RTU length (0: unknown)

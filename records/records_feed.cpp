@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modbus/functions.h"
 #include "sensor/registers.h"
 
 namespace kt7604::records {
@@ -14,7 +15,7 @@ double Seconds(sensor::Clock::time_point t) {
 
 // The request that a pushed data frame answers: a read of registers 0..4 from its station.
 std::array<std::uint8_t, 8> UploadRequest(std::uint8_t station) {
-    return {station, sensor::kReadHoldingRegisters, 0, 0, 0, sensor::kMeasurementCount, 0, 0};
+    return {station, kReadHoldingRegisters, 0, 0, 0, sensor::kMeasurementCount, 0, 0};
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void RecordsFeed::StopRecording() {
 void RecordsFeed::RequestSent(std::span<const std::uint8_t> frame,
                               std::int16_t expectedReplyLength) {
     std::copy_n(frame.begin(), std::min(frame.size(), request_.size()), request_.begin());
-    expectedLength_ = ExpectedReplyLength(frame);
+    expectedLength_ = ExpectedReplyLength(frame, sensor::kFrames);
     if (expectedLength_ == 0 && expectedReplyLength > 0) {
         expectedLength_ = static_cast<std::size_t>(expectedReplyLength);
     }
@@ -54,7 +55,7 @@ void RecordsFeed::RequestSent(std::span<const std::uint8_t> frame,
 void RecordsFeed::BytesReceived(std::span<const std::uint8_t> bytes) {
     LogEntry entry{now_(), LogEntry::Direction::Received, {bytes.begin(), bytes.end()}, {}, false};
     if (replyAwaited_) {
-        entry.check = CheckReply(request_, bytes, expectedLength_);
+        entry.check = CheckReply(request_, bytes, expectedLength_, sensor::kFrames);
         // A reply may come in several notifications; once its bytes are in, what follows
         // was not asked for.
         receivedSinceRequest_ += bytes.size();
@@ -64,7 +65,7 @@ void RecordsFeed::BytesReceived(std::span<const std::uint8_t> bytes) {
         }
     } else {
         const std::array<std::uint8_t, 8> asked = UploadRequest(bytes.empty() ? 0 : bytes[0]);
-        entry.check = CheckReply(asked, bytes);
+        entry.check = CheckReply(asked, bytes, sensor::kFrames);
         entry.pushed = true;
     }
     log_.Add(std::move(entry));

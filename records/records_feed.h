@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "exchange_events/exchange_observer.h"
 #include "records/csv_recorder.h"
 #include "records/series_buffer.h"
 #include "records/traffic_log.h"
 #include "sensor/reading.h"
-#include "window_engine/exchange_observer.h"
 
 namespace kt7604::records {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
 
 namespace kt7604::records {
@@ -14,10 +14,10 @@ std::string Verdict(const LogEntry& e) {
     const ReplyCheck& c = *e.check;
     std::string text;
     if (!c.WellFormed()) {
-        text = DescribeFaults(c);
+        text = DescribeFaults(c, Language::Chinese);
     } else if (c.exceptionCode) {
         text = "异常应答 " + FormatHex(*c.exceptionCode) + "（" +
-               std::string(ExceptionMeaning(*c.exceptionCode)) + "）";
+               std::string(ExceptionMeaning(*c.exceptionCode, Language::Chinese)) + "）";
     } else {
         text = "正常";
     }

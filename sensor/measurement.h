@@ -36,7 +36,9 @@ struct Quantity {
 };
 
 // Register k (0..4) holds quantity k as a whole number in the unit shown; only the
-// temperature can fall below zero, so only its register is signed.
+// temperature (quantity and register kTemperature) can fall below zero, so only its register
+// is signed.
+inline constexpr int kTemperature = 2;
 inline constexpr std::array<Quantity, kMeasurementCount> kQuantities = {{
     {"光 照 度", "LX", "光照度", "lux", "illuminance_lx", "illuminance", "lx",
      RegisterForm::Unsigned},

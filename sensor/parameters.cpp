@@ -9,7 +9,7 @@ namespace kt7604::sensor {
 namespace {
 
 constexpr float kMaxTyped = 65535.0F;
-constexpr float kScale = 10000.0F;
+constexpr float kScale = static_cast<float>(kScaledRowFactor);
 constexpr float kTwoComplementOffset = 65536.0F;
 
 }  // namespace

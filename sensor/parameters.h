@@ -17,6 +17,7 @@ namespace kt7604::sensor {
 // Row 0, the range scaling factor, travels as the typed value x 10000 and is shown divided by
 // 10000 with four decimals. Row 3, the illuminance correction, sends 1, 2, 4 and 8 as 12..15.
 inline constexpr int kScaledRow = 0;
+inline constexpr double kScaledRowFactor = 10000.0;  // four decimals
 inline constexpr int kMappedRow = 3;
 inline constexpr int kModeRow = 1;            // 1 query, 2 active upload and query
 inline constexpr int kUploadIntervalRow = 2;  // active-upload interval

@@ -5,11 +5,10 @@
 #include <array>
 #include <cstdint>
 
-namespace kt7604::sensor {
+#include "modbus/device_frames.h"
+#include "modbus/functions.h"
 
-inline constexpr std::uint8_t kReadHoldingRegisters = 0x03;
-inline constexpr std::uint8_t kWriteSingleRegister = 0x06;
-inline constexpr std::uint8_t kExceptionFlag = 0x80;  // function | 0x80 marks an exception reply
+namespace kt7604::sensor {
 
 // Registers 0..4 hold the five measurements, in whole units (see measurement.h).
 inline constexpr std::uint16_t kFirstMeasurementRegister = 0;
@@ -19,16 +18,12 @@ inline constexpr int kMeasurementCount = 5;
 inline constexpr int kMinQueryCount = 1;
 inline constexpr int kMaxQueryCount = 24;
 
-// Bytes of a reply to a read of `count` registers: station, function, byte count, the
-// registers, two check-code bytes.
-constexpr int ReadReplyLength(int count) {
-    return 2 * count + 5;
-}
-
 // Parameter rows 0..7. Row r is read at register start + r + 5 (start is the query's start
 // address, normally 0) and written with function 6 at 0x0A00 + r + 5.
 inline constexpr int kParameterRows = 8;
 inline constexpr int kFirstParameterRegister = 5;
+// The last register the sensor holds: nothing lies beyond the parameter rows.
+inline constexpr int kLastRegister = kFirstParameterRegister + kParameterRows - 1;
 inline constexpr std::uint8_t kParameterWriteBlock =
     0x0A;  // high-order byte of the written register
 
@@ -44,8 +39,11 @@ constexpr std::uint16_t ParameterWriteRegister(int row) {
 // seven bytes, the address at byte 3.
 inline constexpr std::uint8_t kAddressReadStation = 0xFA;
 inline constexpr std::uint8_t kAddressReadFunction = 0x25;
-inline constexpr std::array<std::uint8_t, 6> kAddressReadRequest = {0xFA, 0x25, 0x02,
-                                                                    0x00, 0x00, 0x01};
+inline constexpr std::uint16_t kAddressReadRegister = 0x0200;
+inline constexpr std::uint16_t kAddressReadCount = 1;
+inline constexpr std::array<std::uint8_t, 6> kAddressReadRequest = {
+    kAddressReadStation,         kAddressReadFunction,   kAddressReadRegister >> 8,
+    kAddressReadRegister & 0xFF, kAddressReadCount >> 8, kAddressReadCount & 0xFF};
 inline constexpr int kAddressReadReplyLength = 7;
 inline constexpr int kAddressReplyAddressByte = 3;
 
@@ -53,6 +51,15 @@ inline constexpr int kAddressReplyAddressByte = 3;
 // address. The sensor answers ss 06 02 nn 00 CRC (seven bytes, the new address at byte 3).
 inline constexpr std::uint16_t kAddressRegister = 0x0B00;
 inline constexpr int kAddressChangeReplyLength = 7;
+
+// The two above in the terms of the frame rules (modbus/frame_length.h, modbus/reply_check.h),
+// which every framer and check of the sensor's frames is given.
+inline constexpr std::size_t kAddressRequestLength = 8;
+inline constexpr OwnFunction kOwnFunctions[] = {
+    {kAddressReadFunction, kAddressRequestLength, kAddressReadReplyLength}};
+inline constexpr CountedWriteReply kCountedWrites[] = {
+    {kAddressRegister, kAddressChangeReplyLength}};
+inline constexpr DeviceFrames kFrames{kOwnFunctions, kCountedWrites};
 
 // Station addresses a sensor can hold on a Modbus line (0 is broadcast, 248..255 reserved).
 inline constexpr int kMinStation = 1;

@@ -31,11 +31,6 @@ std::string UserName(uid_t uid) {
     return entry->pw_name;
 }
 
-std::string JoinHint(const std::string& device, const std::string& group) {
-    return "no permission to open " + device + ": add yourself to the group " + group +
-           " with `sudo usermod -aG " + group + " $USER`, then log in again";
-}
-
 bool IsCharacterDevice(const std::string& device) {
     struct stat status {};
     return ::stat(device.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
@@ -52,6 +47,7 @@ LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
             return failure;
         case DeviceAccess::Denied:
             failure.fault = LinkFault::Permission;
+            failure.permission = PermissionFactsOf(device);
             return failure;
         case DeviceAccess::Allowed:
             break;
@@ -74,13 +70,6 @@ LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
     return failure;
 }
 
-std::optional<std::string> OpenFailureHint(const LinkFailure& failure) {
-    if (failure.fault != LinkFault::Permission) {
-        return std::nullopt;
-    }
-    return PermissionHint(failure.link);
-}
-
 DeviceAccess CheckDeviceAccess(const std::string& device) {
     if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
         return DeviceAccess::Allowed;
@@ -91,10 +80,13 @@ DeviceAccess CheckDeviceAccess(const std::string& device) {
     return errno == EACCES || errno == EPERM ? DeviceAccess::Denied : DeviceAccess::Allowed;
 }
 
-std::string PermissionHint(const std::string& device) {
+PermissionFacts PermissionFactsOf(const std::string& device) {
+    PermissionFacts facts;
+    facts.serialGroup = kSerialGroup;
+    facts.joinGroup = kSerialGroup;
     struct stat status {};
     if (::stat(device.c_str(), &status) != 0) {
-        return JoinHint(device, kSerialGroup);
+        return facts;
     }
     // Joining the device's group helps only when that group may read and write it, and the
     // group root is never one to join.
@@ -102,14 +94,16 @@ std::string PermissionHint(const std::string& device) {
     const group* entry = ::getgrgid(status.st_gid);
     if (groupMayUse && status.st_gid != 0 && entry != nullptr && entry->gr_name != nullptr &&
         entry->gr_name[0] != '\0') {
-        return JoinHint(device, entry->gr_name);
+        facts.joinGroup = entry->gr_name;
+        return facts;
     }
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-    return "no permission to open " + device + ": it belongs to user " + UserName(status.st_uid) +
-           " and group " + GroupName(status.st_gid) + " with mode " + mode +
-           ", so joining a group would not help; ask the administrator to give it to the group " +
-           kSerialGroup + " with mode 0660 (a udev rule does it for every adapter)";
+    facts.joinGroup.clear();
+    facts.owner = UserName(status.st_uid);
+    facts.group = GroupName(status.st_gid);
+    facts.mode = mode;
+    return facts;
 }
 
 }  // namespace kt7604

@@ -4,9 +4,9 @@
 // device, or something else, with the system's own words. The serial port's adapter says what
 // its driver reported; the device is then looked at again here, as this process's user, to
 // tell the cases apart. Serial devices belong to the group dialout on Debian, and a user
-// outside it may not open them: the hint that says so is shared by the window and kt7604ctl.
+// outside it may not open them: what the hint that says so needs to know is gathered here, as
+// data; its words are the programs' (fault_texts/fault_words.h).
 
-#include <optional>
 #include <string>
 
 #include "link/link_fault.h"
@@ -20,10 +20,6 @@ namespace kt7604 {
 // is held by another program; a path that is not a character device is no serial device.
 LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported, std::string message);
 
-// The hint for an open refused for want of permission (nullopt for any other fault):
-// PermissionHint of the device.
-std::optional<std::string> OpenFailureHint(const LinkFailure& failure);
-
 enum class DeviceAccess {
     Allowed,  // read and write are permitted (the device may still be busy or fail to open)
     Missing,  // no such device
@@ -33,10 +29,8 @@ enum class DeviceAccess {
 // Checked with the process's effective user and groups, as an open would be.
 DeviceAccess CheckDeviceAccess(const std::string& device);
 
-// The permission hint itself, for `device`: the group to join ("add yourself to the group
-// dialout with `sudo usermod -aG dialout $USER`, then log in again") only when the device's
-// group may read and write it and is not root; otherwise who owns the device and its mode,
-// and that the administrator must give it to a group.
-std::string PermissionHint(const std::string& device);
+// What the user can do about a device they may not open (link/link_fault.h): the device's
+// group to join only when that group may read and write it and is not root.
+PermissionFacts PermissionFactsOf(const std::string& device);
 
 }  // namespace kt7604

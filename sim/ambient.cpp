@@ -20,7 +20,7 @@ struct Channel {
 };
 
 // Periods are unrelated primes of seconds so the five channels never move in step.
-constexpr std::array<Channel, kMeasurements> kChannels{{
+constexpr std::array<Channel, sensor::kMeasurementCount> kChannels{{
     {500.0, {150.0, 317.0}, {20.0, 41.0}},
     {600.0, {150.0, 433.0}, {15.0, 53.0}},
     {kRoomTemperature, {2.0, 601.0}, {0.4, 67.0}},
@@ -37,9 +37,9 @@ double Sample(const Wave& wave, double t_s) {
 Readings AmbientAt(std::chrono::milliseconds since_start, int temperatureCentre) {
     const double t_s = std::chrono::duration<double>(since_start).count();
     Readings out{};
-    for (int i = 0; i < kMeasurements; ++i) {
+    for (int i = 0; i < sensor::kMeasurementCount; ++i) {
         const Channel& c = kChannels[i];
-        const double base = i == kTemperature ? temperatureCentre : c.base;
+        const double base = i == sensor::kTemperature ? temperatureCentre : c.base;
         out[i] =
             sensor::RegisterFor(i, std::lround(base + Sample(c.slow, t_s) + Sample(c.fast, t_s)));
     }

@@ -14,11 +14,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "sensor/measurement.h"
+
 namespace kt7604::sim {
 
-inline constexpr int kMeasurements = 5;
-inline constexpr int kTemperature = 2;  // the register of the temperature
-using Readings = std::array<std::uint16_t, kMeasurements>;
+using Readings = std::array<std::uint16_t, sensor::kMeasurementCount>;
 
 inline constexpr int kRoomTemperature = 22;  // degC, the temperature's usual centre
 

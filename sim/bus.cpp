@@ -1,6 +1,7 @@
 #include "sim/bus.h"
 
-#include "sim/register_map.h"
+#include "modbus/functions.h"
+#include "sensor/registers.h"
 #include "sim/request_parser.h"
 
 namespace kt7604::sim {
@@ -15,9 +16,9 @@ std::optional<Frame> Bus::Handle(std::span<const std::uint8_t> frame,
         if (s.silent) {
             continue;
         }
-        const bool addressed =
-            request->station == s.station.settings().address ||
-            (request->function == kReadAddress && request->station == kAddressReadStation);
+        const bool addressed = request->station == s.station.settings().address ||
+                               (request->function == sensor::kAddressReadFunction &&
+                                request->station == sensor::kAddressReadStation);
         if (addressed) {
             return s.station.Handle(frame, since_start);
         }

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "modbus/functions.h"
 #include "network/modbus_tcp.h"
-#include "sensor/registers.h"
 #include "sim/loop_wait.h"
 
 namespace kt7604::sim {
@@ -158,8 +158,8 @@ void NetworkServeLoop::Answer(const Job& job, SteadyClock::time_point now) {
     const Frame rtu = network::RtuFromMbap(job.request);
     std::optional<Frame> reply = responder_.Reply(rtu, SinceStart(now));
     if (!reply && setup_.absentUnitException && !rtu.empty()) {
-        reply = Frame{rtu[0], static_cast<std::uint8_t>(rtu[1] | sensor::kExceptionFlag),
-                      kGatewayTargetFailed};
+        reply =
+            Frame{rtu[0], static_cast<std::uint8_t>(rtu[1] | kExceptionFlag), kGatewayTargetFailed};
         AppendCheckCode(*reply);
         log_.Note("answered as a gateway: exception 0B, target device failed to respond");
     }

@@ -1,6 +1,7 @@
 #include "sim/rtu_framer.h"
 
 #include "modbus/frame_length.h"
+#include "sensor/registers.h"
 
 namespace kt7604::sim {
 
@@ -30,7 +31,8 @@ std::vector<Frame> RtuFramer::Feed(std::span<const std::uint8_t> bytes,
             continue;
         }
         pending_.push_back(byte);
-        const FrameLength length = FrameLengthOf(pending_, FrameDirection::Request);
+        const FrameLength length =
+            FrameLengthOf(pending_, FrameDirection::Request, sensor::kFrames);
         if (length.Known() && pending_.size() == length.bytes && CheckCodeMatches(pending_)) {
             frames.push_back(std::move(pending_));
             pending_.clear();

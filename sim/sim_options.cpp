@@ -28,13 +28,13 @@ std::optional<long> ParseLong(std::string_view text) {
 // sent in two's complement as the sensor sends a temperature below zero.
 std::optional<Readings> ParseReadings(std::string_view text) {
     Readings readings{};
-    for (int i = 0; i < kMeasurements; ++i) {
+    for (int i = 0; i < sensor::kMeasurementCount; ++i) {
         const std::size_t comma = text.find(',');
-        if ((comma == std::string_view::npos) != (i == kMeasurements - 1)) {
+        if ((comma == std::string_view::npos) != (i == sensor::kMeasurementCount - 1)) {
             return std::nullopt;
         }
         const std::optional<long> value = ParseLong(text.substr(0, comma));
-        const long least = i == kTemperature ? -32768 : 0;
+        const long least = i == sensor::kTemperature ? -32768 : 0;
         if (!value || *value < least || *value > 65535) {
             return std::nullopt;
         }
@@ -54,7 +54,8 @@ std::optional<std::vector<int>> ParseAddressList(std::string_view text) {
         const std::optional<long> first = ParseLong(item.substr(0, dash));
         const std::optional<long> last =
             dash == std::string_view::npos ? first : ParseLong(item.substr(dash + 1));
-        if (!first || !last || *first < kMinAddress || *last > kMaxAddress || *first > *last) {
+        if (!first || !last || *first < sensor::kMinStation || *last > sensor::kMaxStation ||
+            *first > *last) {
             return std::nullopt;
         }
         for (long a = *first; a <= *last; ++a) {
@@ -157,8 +158,8 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             std::optional<std::vector<int>> parsed = ParseAddressList(value);
             if (!parsed) {
                 return {std::nullopt, std::string(arg) + " takes a whole number from " +
-                                          std::to_string(kMinAddress) + " to " +
-                                          std::to_string(kMaxAddress) +
+                                          std::to_string(sensor::kMinStation) + " to " +
+                                          std::to_string(sensor::kMaxStation) +
                                           ", a list such as 1,2,5 or a range such as 1-8 (each "
                                           "station once), not '" +
                                           std::string(value) + "'"};

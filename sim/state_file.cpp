@@ -47,7 +47,7 @@ bool WriteAll(int fd, std::string_view text) {
 std::string FormatState(const StationSettings& settings) {
     std::ostringstream out;
     out << "address=" << unsigned{settings.address} << '\n';
-    for (int row = 0; row < kParameterRows; ++row) {
+    for (int row = 0; row < sensor::kParameterRows; ++row) {
         out << "row" << row << '=' << settings.rows[row] << '\n';
     }
     return out.str();
@@ -70,7 +70,7 @@ StateLoad LoadState(const std::filesystem::path& path) {
 StateLoad ParseState(std::string_view text, const std::string& name) {
     StationSettings settings;
     bool haveAddress = false;
-    std::array<bool, kParameterRows> haveRow{};
+    std::array<bool, sensor::kParameterRows> haveRow{};
     int lineNumber = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -100,7 +100,7 @@ StateLoad ParseState(std::string_view text, const std::string& name) {
         }
         const std::optional<unsigned> row =
             key.starts_with("row") ? ParseNumber(key.substr(3)) : std::nullopt;
-        if (!row || *row >= kParameterRows) {
+        if (!row || *row >= sensor::kParameterRows) {
             return Invalid(name, where + ": unknown key '" + std::string(key) + "'");
         }
         if (*value > 0xFFFF ||
@@ -113,7 +113,7 @@ StateLoad ParseState(std::string_view text, const std::string& name) {
     if (!haveAddress) {
         return Invalid(name, "no address line");
     }
-    for (int row = 0; row < kParameterRows; ++row) {
+    for (int row = 0; row < sensor::kParameterRows; ++row) {
         if (!haveRow[row]) {
             return Invalid(name, "no line for row" + std::to_string(row));
         }

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "sensor/registers.h"
+
 namespace kt7604::sim {
 
-inline constexpr int kParameterRows = 8;
 inline constexpr int kScaleRow = 0;            // range scaling factor x 10000
 inline constexpr int kModeRow = 1;             // 1 query, 2 active upload + query
 inline constexpr int kUploadIntervalRow = 2;   // in steps of kUploadStep
@@ -19,16 +20,13 @@ inline constexpr std::uint16_t kNeutralCorrection = 500;
 inline constexpr std::uint16_t kNeutralScale = 10000;
 inline constexpr std::chrono::milliseconds kUploadStep{100};
 
-inline constexpr std::uint8_t kMinAddress = 1;
-inline constexpr std::uint8_t kMaxAddress = 247;
-
 struct RowRange {
     std::uint16_t min;
     std::uint16_t max;
     std::uint16_t initial;
 };
 
-inline constexpr std::array<RowRange, kParameterRows> kRowRanges{{
+inline constexpr std::array<RowRange, sensor::kParameterRows> kRowRanges{{
     {2000, 50000, kNeutralScale},
     {kQueryMode, kUploadMode, kQueryMode},
     {1, 50000, 10},
@@ -40,17 +38,17 @@ inline constexpr std::array<RowRange, kParameterRows> kRowRanges{{
 }};
 
 constexpr bool RowValueValid(int row, std::uint16_t value) {
-    return row >= 0 && row < kParameterRows && value >= kRowRanges[row].min &&
+    return row >= 0 && row < sensor::kParameterRows && value >= kRowRanges[row].min &&
            value <= kRowRanges[row].max;
 }
 
 constexpr bool AddressValid(int address) {
-    return address >= kMinAddress && address <= kMaxAddress;
+    return address >= sensor::kMinStation && address <= sensor::kMaxStation;
 }
 
-constexpr std::array<std::uint16_t, kParameterRows> InitialRows() {
-    std::array<std::uint16_t, kParameterRows> rows{};
-    for (int i = 0; i < kParameterRows; ++i) {
+constexpr std::array<std::uint16_t, sensor::kParameterRows> InitialRows() {
+    std::array<std::uint16_t, sensor::kParameterRows> rows{};
+    for (int i = 0; i < sensor::kParameterRows; ++i) {
         rows[i] = kRowRanges[i].initial;
     }
     return rows;
@@ -58,7 +56,7 @@ constexpr std::array<std::uint16_t, kParameterRows> InitialRows() {
 
 struct StationSettings {
     std::uint8_t address = 1;
-    std::array<std::uint16_t, kParameterRows> rows = InitialRows();
+    std::array<std::uint16_t, sensor::kParameterRows> rows = InitialRows();
 
     bool operator==(const StationSettings&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modbus/frame_length.h"
+#include "modbus/functions.h"
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 
@@ -16,8 +17,8 @@ ReplyAssembler::ReplyAssembler(std::span<const std::uint8_t> request, std::size_
 // tell, and for a reply of another function, the length the request expects.
 std::size_t ReplyAssembler::WholeLength() const {
     if (received_.size() >= 2 && request_.size() >= 2 &&
-        (received_[1] == request_[1] || received_[1] == (request_[1] | sensor::kExceptionFlag))) {
-        const FrameLength told = FrameLengthOf(received_, FrameDirection::Reply);
+        (received_[1] == request_[1] || received_[1] == (request_[1] | kExceptionFlag))) {
+        const FrameLength told = FrameLengthOf(received_, FrameDirection::Reply, sensor::kFrames);
         if (told.Known()) {
             return told.bytes;
         }
@@ -47,7 +48,7 @@ Verdict ReplyAssembler::Judge() const {
         v.outcome = Outcome::Timeout;
         return v;
     }
-    v.check = CheckReply(request_, received_, replyLength_);
+    v.check = CheckReply(request_, received_, replyLength_, sensor::kFrames);
     const ReplyCheck& check = v.check;
     if (check.Good()) {
         v.outcome = Outcome::Reply;

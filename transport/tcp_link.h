@@ -21,6 +21,7 @@
 #include "link/byte_link.h"
 #include "network/modbus_tcp_stream.h"
 #include "network/network_port.h"
+#include "sensor/registers.h"
 
 namespace kt7604::transport {
 
@@ -58,7 +59,7 @@ private:
     std::chrono::milliseconds connectTimeout_;
     QTcpSocket socket_;
     QTimer connectTimer_;
-    network::ModbusTcpStream stream_;
+    network::ModbusTcpStream stream_{sensor::kFrames};
     LinkEvents events_;
     OpenDone pending_;
     bool open_ = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "modbus/functions.h"
 #include "sensor/number_input.h"
 #include "sensor/registers.h"
 #include "window_engine/messages.h"
@@ -54,7 +55,7 @@ void ChangeAddress(Form& form) {
         return;
     }
     const CommandPayload payload = {
-        static_cast<std::uint8_t>(a), sensor::kWriteSingleRegister, kAddressRegisterHigh, 0, 0,
+        static_cast<std::uint8_t>(a), kWriteSingleRegister, kAddressRegisterHigh, 0, 0,
         static_cast<std::uint8_t>(b),
     };
     SendCommand(form, payload, kAwaitAddress, kChangeAddressReplyLength, kAddressThreshold);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "modbus/functions.h"
 #include "sensor/number_input.h"
 #include "sensor/parameters.h"
 #include "sensor/registers.h"
@@ -76,7 +77,7 @@ void WriteParameter(Form& form, int row) {
     }
     const CommandPayload payload = {
         static_cast<std::uint8_t>(*station),
-        sensor::kWriteSingleRegister,
+        kWriteSingleRegister,
         sensor::kParameterWriteBlock,
         static_cast<std::uint8_t>(sensor::ParameterWriteRegister(row) & 0xFF),
         static_cast<std::uint8_t>(*n / 256U),

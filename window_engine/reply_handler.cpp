@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "exchange_events/exchange_observer.h"
 #include "modbus/hex_text.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
-#include "window_engine/exchange_observer.h"
 
 namespace kt7604 {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "exchange_events/exchange_observer.h"
 #include "modbus/hex_text.h"
-#include "window_engine/exchange_observer.h"
 
 namespace kt7604 {
 

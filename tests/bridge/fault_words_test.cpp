@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
 
@@ -33,7 +34,7 @@ transport::Result Ended(transport::Outcome outcome, std::vector<std::uint8_t> re
     transport::Result r;
     r.outcome = outcome;
     r.reply = std::move(reply);
-    r.check = CheckReply(kRead, r.reply, 15);
+    r.check = CheckReply(kRead, r.reply, 15, sensor::kFrames);
     return r;
 }
 
@@ -60,7 +61,7 @@ const std::vector<WordsRow> kRows = {
          r.exceptionCode = 2;
          return r;
      }(),
-     "exception 2"},
+     "exception 2 (illegal data address)"},
     {"LinkLost",
      [] {
          transport::Result r = Ended(transport::Outcome::PortError);

@@ -9,6 +9,8 @@
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
+#include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "tests/commands/fake_line.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
@@ -44,6 +46,11 @@ const std::vector<Refusal_> kWrites = {
     {"CorrectionWholeWithPoint", 4, "5.0", std::uint16_t{5}},
     {"CorrectionFractionOutOfRangeSaysTheRange", 6, "1000.5", Refusal::OutOfRange},
     {"ScaledRowFourDecimals", 0, "4.9999", std::uint16_t{49999}},
+    {"ScaledRowFiveDecimals", 0, "1.23456", Refusal::TooFine},
+    {"ScaledRowFifthDecimalWouldRoundUp", 0, "4.99995", Refusal::TooFine},
+    {"ScaledRowFifthDecimalAtTheBottom", 0, "0.20001", Refusal::TooFine},
+    {"ScaledRowTrailingZeroIsNoDecimal", 0, "1.23450", std::uint16_t{12345}},
+    {"ScaledRowTenThousandths", 0, "0.2001", std::uint16_t{2001}},
     {"IntervalMax", 2, "50000", std::uint16_t{50000}},
     {"IntervalZero", 2, "0", Refusal::OutOfRange},
     {"MappedRowOne", 3, "1", std::uint16_t{12}},
@@ -205,6 +212,79 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCheckCase{"AGarbledAnswerIsSomebody", transport::Outcome::BadReply, false},
         FreeCheckCase{"AnExceptionIsSomebody", transport::Outcome::Exception, false},
         FreeCheckCase{"ThePortFailed", transport::Outcome::PortError, false}),
+    [](const auto& info) { return info.param.name; });
+
+// What comes at each check: a frame station 1 pushed on its own (active upload), silence, or
+// station 5's answer.
+enum class AtCheck { PushFromOne, PushFromFive, Silence, AnswerFromFive };
+
+struct PushedCase {
+    std::string name;
+    std::vector<AtCheck> answers;
+    std::size_t checks;  // checks sent before the outcome
+    bool changeSent;
+    bool pushedOnly;
+    friend void PrintTo(const PushedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangeAddressWithPushes : public ::testing::TestWithParam<PushedCase> {};
+
+TEST_P(ChangeAddressWithPushes, APushedFrameIsNoAnswerAtTheNewAddress) {
+    const PushedCase& c = GetParam();
+    FakeLine line;
+    std::optional<ChangeOutcome> got;
+    ChangeAddress(line, 1, 5, {}, FreeCheck::Ask, [&](const ChangeOutcome& o) { got = o; });
+    std::size_t checks = 0;
+    for (const AtCheck at : c.answers) {
+        if (line.waiting.empty()) {
+            break;
+        }
+        const transport::Request check = line.waiting.front().first;
+        if (Hex(check.frame).substr(0, 5) != "05 03") {
+            break;
+        }
+        ++checks;
+        transport::Result r;
+        if (at == AtCheck::Silence) {
+            r.outcome = transport::Outcome::Timeout;
+        } else {
+            r.reply = Framed(at == AtCheck::PushFromOne ? "01 03 0A 00 01 00 02 00 03 00 04 00 05"
+                                                        : "05 03 0A 00 01 00 02 00 03 00 04 00 05");
+            r.check = CheckReply(check.frame, r.reply, sensor::kFrames);
+            r.outcome = r.check.Good() ? transport::Outcome::Reply : transport::Outcome::BadReply;
+        }
+        line.Answer(r);
+    }
+    EXPECT_EQ(checks, c.checks);
+    if (c.changeSent) {
+        EXPECT_FALSE(got);
+        ASSERT_EQ(line.waiting.size(), 1U);
+        EXPECT_EQ(Hex(line.waiting.front().first.frame), "01 06 0B 00 00 05 4B ED");
+        return;
+    }
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(line.waiting.empty());
+    EXPECT_EQ(got->pushedOnly, c.pushedOnly);
+    EXPECT_EQ(got->Occupied(), !c.pushedOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChangeAddressWithPushes,
+    ::testing::Values(
+        PushedCase{"APushThenSilence", {AtCheck::PushFromOne, AtCheck::Silence}, 2, true, false},
+        PushedCase{
+            "PushesUpToTheLastAsk",
+            {AtCheck::PushFromOne, AtCheck::PushFromOne, AtCheck::PushFromOne, AtCheck::Silence},
+            kFreeCheckAsks,
+            true,
+            false},
+        PushedCase{
+            "APushThenAnAnswer", {AtCheck::PushFromOne, AtCheck::AnswerFromFive}, 2, false, false},
+        PushedCase{"OnlyPushesLeaveItUnknown",
+                   std::vector<AtCheck>(kFreeCheckAsks + 1, AtCheck::PushFromOne), kFreeCheckAsks,
+                   false, true},
+        PushedCase{
+            "AFramePushedByTheNewAddressIsSomebody", {AtCheck::PushFromFive}, 1, false, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ChangeAddressOp, TheSameAddressNeedsNoCheck) {

@@ -85,6 +85,8 @@ const std::vector<BadFile> kBadFiles = {
     {"ValueAsText", FileWith(R"({"row":4,"value":"5"})"), FileFault::WrongType, "rows[0].value", 4},
     {"ValueOutOfRange", FileWith(R"({"row":0,"value":9})"), FileFault::ValueRefused,
      "rows[0].value", 0, Refusal::OutOfRange},
+    {"ValueWithAFifthDecimal", FileWith(R"({"row":0,"value":1.23456})"), FileFault::ValueRefused,
+     "rows[0].value", 0, Refusal::TooFine},
     {"ValueFractionForAWholeRow", FileWith(R"({"row":4,"value":1.5})"), FileFault::ValueRefused,
      "rows[0].value", 4, Refusal::NotWhole},
     {"NameNotText", FileWith(R"({"row":4,"name":4,"value":5})"), FileFault::WrongType,
@@ -109,6 +111,42 @@ TEST_P(ParameterFileRefusal, SaysWhereAndWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParameterFileRefusal, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return info.param.name; });
+
+struct TwiceCase {
+    std::string name;
+    std::string text;
+    std::string key;  // empty: no key is given twice
+    std::size_t line = 0;
+    friend void PrintTo(const TwiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TwiceCase> kTwice = {
+    {"TopLevelAtTheEnd", "{\n" + kHead + "\n\"rows\":[" + kOne + "],\n\"station\":4}", "station",
+     4},
+    {"InsideARow", FileWith("\n" + kOne + ",\n{\"row\":2,\"value\":5,\n\"value\":6}"), "value", 4},
+    {"SpeltWithAnEscape", FileWith(R"({"row":2,"value":5,"v\u0061lue":6})"), "value", 1},
+    {"TheSameKeyInTwoRowsIsNoRepeat", FileWith(kOne + R"(,{"row":2,"value":5})"), "", 0},
+    {"AKeyInsideAStringIsNoKey", FileWith(R"({"row":2,"name":"\"row\":1","value":5})"), "", 0},
+};
+
+class DuplicateKeys : public ::testing::TestWithParam<TwiceCase> {};
+
+TEST_P(DuplicateKeys, AreRefusedWithTheKeyAndItsLine) {
+    const TwiceCase& c = GetParam();
+    const auto read = ReadParameterFile(c.text);
+    if (c.key.empty()) {
+        EXPECT_TRUE(std::holds_alternative<ParameterFile>(read)) << c.text;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<FileRefusal>(read)) << c.text;
+    const FileRefusal& r = std::get<FileRefusal>(read);
+    EXPECT_EQ(r.fault, FileFault::KeyTwice);
+    EXPECT_EQ(r.where, c.key);
+    EXPECT_EQ(r.line, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DuplicateKeys, ::testing::ValuesIn(kTwice),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ParameterFileWriter, WritesTheDocumentedFormOneRowALine) {

@@ -181,8 +181,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "1..1000"},
         BadFileCase{"FractionForAWholeRow", FileOf(kGoodRows + R"(,{"row":6,"value":7.5})"),
                     "整数"},
-        BadFileCase{"AnotherProgramsFile", R"({"format":"other","version":1})", "format"}),
+        BadFileCase{"AnotherProgramsFile", R"({"format":"other","version":1})", "format"},
+        BadFileCase{"AKeyGivenTwice",
+                    FileOf("\n" + kGoodRows + ",\n" + R"({"row":4,"value":600,"value":700})"),
+                    "第 3 行的键 \"value\""},
+        BadFileCase{"AFifthDecimal", FileOf(R"({"row":0,"value":1.23456})"), "四位小数"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CtlParameterFile, RowsThatHoldTheirValueAreLeftAloneAlsoSeveralInARow) {
+    // Rows 0, 1, 2 and 4, 5, 6 already hold the file's values (the simulator's defaults);
+    // only rows 3 and 7 differ.
+    LoggedSim sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "p.json";
+    std::ofstream(file) << FileOf(
+        R"({"row":0,"value":1.0},{"row":1,"value":1},{"row":2,"value":10},{"row":3,"value":2},)"
+        R"({"row":4,"value":500},{"row":5,"value":500},{"row":6,"value":500},{"row":7,"value":600})");
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-f", "json", "param", "load", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json summary = LoadSummaryOf(r.err);
+    EXPECT_EQ(summary["written"], nlohmann::json({3, 7}));
+    EXPECT_EQ(summary["unchanged"], nlohmann::json({0, 1, 2, 4, 5, 6}));
+    std::vector<std::string> expected(8, "03");
+    expected.insert(expected.end(), {"06", "03", "06", "03"});
+    EXPECT_EQ(FunctionsSince(sim, 0), expected);
+    const std::vector<std::string> writes = sim.Logged("rx");
+    ASSERT_EQ(writes.size(), expected.size());
+    EXPECT_EQ(writes[8].substr(0, 17), "01 06 0A 08 00 0D");  // row 3: 2 travels as 13
+    EXPECT_EQ(writes[10].substr(0, 17), "01 06 0A 0C 02 58");
+}
 
 TEST(CtlParameterFile, AStationThatStopsAnsweringMidLoadSaysWhichRowsWereWritten) {
     // Requests: four reads, rows 0 and 2 written and read back, then row 3's write, whose

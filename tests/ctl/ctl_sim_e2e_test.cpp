@@ -437,6 +437,25 @@ TEST(CtlSim, AnAddressTakenOnTheBusIsRefusedAndBothStationsStayWhereTheyWere) {
     }
 }
 
+TEST(CtlSim, FramesPushedInActiveUploadAreNoAnswerAtTheNewAddress) {
+    // Station 1 pushes a frame every 100 ms, more often than the check's 500 ms wait: each
+    // check sees only pushes, so whether 7 is free stays unknown and nothing is changed.
+    LoggedSim sim;
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "param", "set", "2", "1"}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "param", "set", "1", "2"}).exitCode, 0);
+    const std::size_t before = sim.Logged("rx").size();
+    const CommandResult r = RunCtl({"-p", sim.path(), "address", "set", "7"});
+    EXPECT_EQ(r.exitCode, 65) << r.err;
+    EXPECT_NE(r.err.find("站号 1 主动上传的帧"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("已有站点应答"), std::string::npos) << r.err;
+    const std::vector<std::string> rx = sim.Logged("rx");
+    ASSERT_GT(rx.size(), before);
+    for (std::size_t i = before; i < rx.size(); ++i) {
+        EXPECT_TRUE(rx[i].starts_with("07 03 00 00 00 05")) << rx[i];
+    }
+}
+
 // A value or a file is checked before the port is even opened: with a port that does not
 // exist, a refused value still ends as a usage error, not as a missing port.
 TEST(CtlSim, ARefusedValueOrFileStopsBeforeThePortOpens) {

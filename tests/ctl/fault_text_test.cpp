@@ -2,6 +2,7 @@
 // written from the fault's kind alone.
 
 #include "ctl/fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "modbus/reply_check.h"
+#include "sensor/registers.h"
 #include "serial/open_failure.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
@@ -59,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
-    TempDir dir;
-    const std::string device = (dir.path() / "ttyUSB0").string();
-    std::ofstream(device).put('x');
-    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Permission, device, "Permission denied"}),
-              "无法打开串口 " + device + "：没有读写权限；" + PermissionHint(device));
+    LinkFailure refused{LinkFault::Permission, "/dev/ttyUSB0", "Permission denied"};
+    refused.permission.joinGroup = "uucp";
+    EXPECT_EQ(ctl::LinkFailureText(refused),
+              "无法打开串口 /dev/ttyUSB0：没有读写权限；用 `sudo usermod -aG uucp $USER` "
+              "把自己加入组 uucp，然后重新登录");
 }
 
 // A connect that went unanswered is told by how long it was waited for; an unreachable host
@@ -109,7 +111,7 @@ const std::vector<FailureRow> kFailures = {
      [] {
          transport::Result r = Ended(transport::Outcome::BadReply);
          r.reply = Bytes("01 03 0A 01 F4 02 58");
-         r.check = CheckReply(kRead, r.reply, 15);
+         r.check = CheckReply(kRead, r.reply, 15, sensor::kFrames);
          return r;
      }(),
      "站号 1 应答错误：校验码错误；长度 7，应为 15（收到 01 03 0A 01 F4 02 58）"},

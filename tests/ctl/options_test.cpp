@@ -294,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FractionForTheMode", {"param", "set", "1", "1.4"}, {"第 1 行", "1..2", "整数"}},
         RefusedValue{"FractionForTheInterval", {"param", "set", "2", "2.5"}, {"1..50000", "整数"}},
         RefusedValue{"ScaledRowOutOfRange", {"param", "set", "0", "9"}, {"第 0 行", "0.2..5"}},
+        RefusedValue{
+            "ScaledRowFifthDecimal", {"param", "set", "0", "1.23456"}, {"第 0 行", "四位小数"}},
         RefusedValue{"HexValue", {"param", "set", "2", "0x10"}, {"不是数字"}},
         RefusedValue{"NegativeValueAfterTheOptions",
                      {"param", "set", "2", "--", "-1"},

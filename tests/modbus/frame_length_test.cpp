@@ -1,5 +1,5 @@
-// How long a frame is from its first bytes, against hex frames of every kind the sensor's
-// line carries, and every prefix too short to tell.
+// How long a frame is from its first bytes, for plain Modbus and for devices that speak more
+// (their tables told by the caller), and every prefix too short to tell.
 
 #include "modbus/frame_length.h"
 
@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
+#include "tests/support/test_device.h"
 
 namespace kt7604 {
 namespace {
 
 using testing::Bytes;
-using testing::Framed;
+using testing::kDevice;
+using testing::kPlain;
 using Status = FrameLength::Status;
 
 struct LengthCase {
@@ -24,6 +25,7 @@ struct LengthCase {
     std::string prefix;  // hex
     Status status;
     std::size_t bytes;  // Known: the whole frame; NeedMore: bytes needed to tell
+    const DeviceFrames* device = &kDevice;
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) {
@@ -37,7 +39,7 @@ class FrameLengthTable : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(FrameLengthTable, ToldFromTheFirstBytes) {
     const LengthCase& c = GetParam();
-    const FrameLength told = FrameLengthOf(Bytes(c.prefix), c.direction);
+    const FrameLength told = FrameLengthOf(Bytes(c.prefix), c.direction, *c.device);
     EXPECT_EQ(told.status, c.status);
     if (c.status != Status::Unknown) {
         EXPECT_EQ(told.bytes, c.bytes);
@@ -72,52 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"AddressChangeRequest", kRequest, "01 06 0B 00", Status::Known, 8},
         LengthCase{"AddressReadRequest", kRequest, "FA 25", Status::Known, 8},
         LengthCase{"RequestOfFunction4", kRequest, "01 04", Status::Unknown, 0},
-        LengthCase{"RequestWithTheExceptionBit", kRequest, "01 83", Status::Unknown, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct WholeFrame {
-    const char* name;
-    FrameDirection direction;
-    std::vector<std::uint8_t> bytes;
-};
-
-void PrintTo(const WholeFrame& f, std::ostream* os) {
-    *os << f.name;
-}
-
-class WholeFrames : public ::testing::TestWithParam<WholeFrame> {};
-
-// Fed byte by byte, a framer first needs more, then learns the frame's own length, and that
-// answer stays the same until the last byte.
-TEST_P(WholeFrames, EveryPrefixNeedsMoreOrTellsTheWholeLength) {
-    const WholeFrame& f = GetParam();
-    bool told = false;
-    for (std::size_t n = 0; n <= f.bytes.size(); ++n) {
-        const FrameLength length = FrameLengthOf(std::span(f.bytes).first(n), f.direction);
-        if (length.status == Status::NeedMore) {
-            EXPECT_FALSE(told) << "a longer prefix needs more again at " << n;
-            EXPECT_GT(length.bytes, n);
-            continue;
-        }
-        ASSERT_EQ(length.status, Status::Known) << n;
-        EXPECT_EQ(length.bytes, f.bytes.size()) << n;
-        told = true;
-    }
-    EXPECT_TRUE(told);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Frames, WholeFrames,
-    ::testing::Values(
-        WholeFrame{"MeasurementReply", kReply, Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5")},
-        WholeFrame{"ParameterReply", kReply, Framed("01 03 02 00 05")},
-        WholeFrame{"ExceptionReply", kReply, Framed("01 83 02")},
-        WholeFrame{"WriteEcho", kReply, Framed("01 06 0A 05 27 10")},
-        WholeFrame{"AddressChangeReply", kReply, Framed("01 06 02 05 00")},
-        WholeFrame{"AddressReadReply", kReply, Framed("FA 25 02 07 00")},
-        WholeFrame{"MeasurementRequest", kRequest, Bytes("01 03 00 00 00 05 85 C9")},
-        WholeFrame{"AddressReadRequest", kRequest, Bytes("FA 25 02 00 00 01 99 FE")},
-        WholeFrame{"AddressChangeRequest", kRequest, Bytes("01 06 0B 00 00 05 4B ED")}),
+        LengthCase{"RequestWithTheExceptionBit", kRequest, "01 83", Status::Unknown, 0},
+        LengthCase{"OwnFunctionsRequestAsTold", kRequest, "01 41", Status::Known, 6},
+        LengthCase{"OwnFunctionsReplyCounted", kReply, "01 41 04", Status::Known, 9},
+        LengthCase{"OwnFunctionsException", kReply, "01 C1", Status::Known, 5},
+        LengthCase{"PlainReadReply", kReply, "01 03 0A", Status::Known, 15, &kPlain},
+        LengthCase{"PlainReadRequest", kRequest, "01 03", Status::Known, 8, &kPlain},
+        LengthCase{"PlainWriteRequest", kRequest, "01 06", Status::Known, 8, &kPlain},
+        LengthCase{"PlainWriteReplyIsTheEcho", kReply, "01 06 02", Status::Known, 8, &kPlain},
+        LengthCase{"PlainKnowsNoFunction25Request", kRequest, "FA 25", Status::Unknown, 0, &kPlain},
+        LengthCase{"PlainKnowsNoFunction25Reply", kReply, "FA 25 02", Status::Unknown, 0, &kPlain},
+        LengthCase{"PlainException", kReply, "FA A5", Status::Known, 5, &kPlain}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

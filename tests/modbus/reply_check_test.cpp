@@ -4,13 +4,16 @@
 
 #include <string>
 
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 #include "tests/support/scripted_port.h"
+#include "tests/support/test_device.h"
 
 namespace kt7604 {
 namespace {
 
 using testing::Bytes;
+using testing::kDevice;
+using testing::kPlain;
 
 constexpr char kQuery[] = "01 03 00 00 00 05 85 C9";  // registers 0..4 of station 1
 
@@ -30,7 +33,7 @@ class CheckReplyTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckReplyTest, VerdictOfTheTable) {
     const CheckCase& c = GetParam();
     const auto request = Bytes(c.request);
-    const ReplyCheck r = CheckReply(request, Bytes(c.reply));
+    const ReplyCheck r = CheckReply(request, Bytes(c.reply), kDevice);
     EXPECT_EQ(r.expectedLength, c.expected);
     EXPECT_EQ(r.crcOk, c.crc);
     EXPECT_EQ(r.stationOk, c.station);
@@ -38,7 +41,7 @@ TEST_P(CheckReplyTest, VerdictOfTheTable) {
     EXPECT_EQ(r.byteCountOk, c.byteCount);
     EXPECT_EQ(r.exceptionCode ? int{*r.exceptionCode} : -1, c.exception);
     EXPECT_EQ(r.Good(), c.good);
-    EXPECT_EQ(DescribeFaults(r), c.faults);
+    EXPECT_EQ(DescribeFaults(r, Language::Chinese), c.faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,23 +68,45 @@ INSTANTIATE_TEST_SUITE_P(
                   true, true, -1, true, ""},
         CheckCase{"AddressChange", "01 06 0B 00 00 05 4B ED", "01 06 02 05 00 BB D8", 7, true, true,
                   true, true, -1, true, ""},
+        CheckCase{"OwnFunctionsByteCountAsTold", "01 25 02 00 00 03 0D B4", "01 25 02 05 00 B0 5C",
+                  7, true, true, true, true, -1, true, ""},
+        CheckCase{"OwnFunctionsWrongByteCount", "FA 25 02 00 00 01 99 FE",
+                  "FA 25 03 05 00 00 49 C3", 7, true, true, true, false, -1, false,
+                  "字节数不符；长度 8，应为 7"},
         CheckCase{"Nothing", kQuery, "", 15, false, false, false, true, -1, false,
                   "校验码错误；站号不符；功能码不符；长度 0，应为 15"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExpectedReplyLengthTest, KnowsTheSensorsRequestsOnly) {
-    EXPECT_EQ(ExpectedReplyLength(Bytes("01 03 00 00 00 18 45 C0")), 53U);
-    EXPECT_EQ(ExpectedReplyLength(Bytes("01 04 00 00 00 05 30 09")), 0U);
-    EXPECT_EQ(ExpectedReplyLength(Bytes("01 03 00 00")), 0U);
+TEST(ExpectedReplyLengthTest, KnowsPlainModbusAndWhatTheDeviceTableTells) {
+    struct Case {
+        const char* request;
+        const DeviceFrames* device;
+        std::size_t expected;
+    };
+    for (const Case& c : {
+             Case{"01 03 00 00 00 18 45 C0", &kDevice, 53},
+             Case{"01 03 00 00 00 18 45 C0", &kPlain, 53},
+             Case{"01 06 0A 05 27 10 80 2F", &kDevice, 8},
+             Case{"01 06 0B 00 00 05 4B ED", &kDevice, 7},
+             Case{"01 06 0B 00 00 05 4B ED", &kPlain, 8},
+             Case{"01 06 0B 01 00 05 1A 2D", &kDevice, 8},
+             Case{"FA 25 02 00 00 01 99 FE", &kDevice, 7},
+             Case{"FA 25 02 00 00 01 99 FE", &kPlain, 0},
+             Case{"01 04 00 00 00 05 30 09", &kDevice, 0},
+             Case{"01 03 00 00", &kDevice, 0},
+         }) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(ExpectedReplyLength(Bytes(c.request), *c.device), c.expected);
+    }
 }
 
 TEST(CheckReplyTest, ALengthGivenByTheCallerIsHeldAgainst) {
     // The window awaits 6 bytes of the address change's reply.
     const ReplyCheck r =
-        CheckReply(Bytes("01 06 0B 00 00 05 4B ED"), Bytes("01 06 02 05 00 BB D8"), 6);
+        CheckReply(Bytes("01 06 0B 00 00 05 4B ED"), Bytes("01 06 02 05 00 BB D8"), 6, kDevice);
     EXPECT_FALSE(r.LengthOk());
-    EXPECT_EQ(DescribeFaults(r), "长度 7，应为 6");
-    EXPECT_TRUE(CheckReply(Bytes(kQuery), Bytes("01 03 0A 01"), 0).LengthOk());
+    EXPECT_EQ(DescribeFaults(r, Language::Chinese), "长度 7，应为 6");
+    EXPECT_TRUE(CheckReply(Bytes(kQuery), Bytes("01 03 0A 01"), 0, kDevice).LengthOk());
 }
 
 }  // namespace

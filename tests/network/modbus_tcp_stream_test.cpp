@@ -2,7 +2,7 @@
 // handed back as its RTU frame, late ones skipped and wrong ones named.
 
 #include "network/modbus_tcp_stream.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
+#include "tests/support/test_device.h"
 
 namespace kt7604::network {
 namespace {
@@ -21,7 +22,7 @@ using testing::Framed;
 using testing::Hex;
 
 TEST(ModbusTcpStream, TransactionIdsGoUpPerRequestAndStartOverOnReset) {
-    ModbusTcpStream stream;
+    ModbusTcpStream stream{testing::kDevice};
     EXPECT_EQ(Hex(stream.Request(Framed("01 03 00 00 00 05"))),
               "00 01 00 00 00 06 01 03 00 00 00 05");
     EXPECT_EQ(Hex(stream.Request(Framed("02 03 00 00 00 05"))),
@@ -46,7 +47,7 @@ class ReplyStream : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReplyStream, HandsOnTheRtuFrameOrNamesTheFault) {
     const Case& c = GetParam();
-    ModbusTcpStream stream;
+    ModbusTcpStream stream{testing::kDevice};
     for (const std::string& r : c.requests) {
         stream.Request(Framed(r));
     }
@@ -56,7 +57,7 @@ TEST_P(ReplyStream, HandsOnTheRtuFrameOrNamesTheFault) {
         const ModbusTcpStream::Taken taken = stream.Take(Bytes(chunk));
         rtu.insert(rtu.end(), taken.rtu.begin(), taken.rtu.end());
         if (taken.fault) {
-            fault = DescribeFaults(*taken.fault);
+            fault = DescribeFaults(*taken.fault, Language::Chinese);
             EXPECT_FALSE(taken.fault->WellFormed());
             EXPECT_EQ(taken.faulty.size(), 8U);
         }
@@ -79,7 +80,7 @@ std::vector<std::string> OneByOne(const std::string& hex) {
 }
 
 TEST(ModbusTcpStream, TheRestOfAReplyGivenUpIsNeverPartOfTheNext) {
-    ModbusTcpStream stream;
+    ModbusTcpStream stream{testing::kDevice};
     stream.Request(Framed(kRead));
     EXPECT_EQ(Hex(stream.Take(Bytes("00 01 00 00 00 0D 01 03 0A 01")).rtu), "01 03 0A 01");
     stream.Request(Framed(kRead));  // sent again after the timeout

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/records_feed.h"
+#include "sensor/registers.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::records {
@@ -101,7 +102,7 @@ TEST(TrafficLogTest, ALineHoldsTimeDirectionBytesAndVerdict) {
     LogEntry empty{sensor::Clock::time_point{},
                    LogEntry::Direction::Received,
                    {},
-                   CheckReply(Bytes(kRead5), {}),
+                   CheckReply(Bytes(kRead5), {}, sensor::kFrames),
                    false};
     EXPECT_EQ(FormatLogLine(empty),
               time + "  接收  （无数据）  校验码错误；站号不符；功能码不符；长度 0，应为 15");

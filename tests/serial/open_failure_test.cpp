@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,9 +114,9 @@ struct HintRow {
     friend void PrintTo(const HintRow& r, std::ostream* os) { *os << r.name; }
 };
 
-class PermissionHintTest : public ::testing::TestWithParam<HintRow> {};
+class PermissionFactsTest : public ::testing::TestWithParam<HintRow> {};
 
-TEST_P(PermissionHintTest, NamesAGroupOnlyWhenJoiningItWouldHelp) {
+TEST_P(PermissionFactsTest, NameAGroupOnlyWhenJoiningItWouldHelp) {
     const HintRow& row = GetParam();
     TempDir dir;
     const std::filesystem::path device = dir.path() / "ttyUSB0";
@@ -125,24 +126,22 @@ TEST_P(PermissionHintTest, NamesAGroupOnlyWhenJoiningItWouldHelp) {
         GTEST_SKIP() << "cannot give the device to " << row.group << " here";
     }
     ASSERT_EQ(::chmod(device.c_str(), row.mode), 0);
-    const std::string hint = PermissionHint(device.string());
+    const PermissionFacts facts = PermissionFactsOf(device.string());
+    EXPECT_EQ(facts.serialGroup, "dialout");
     if (row.join != nullptr) {
-        EXPECT_EQ(hint, "no permission to open " + device.string() +
-                            ": add yourself to the group " + row.join + " with `sudo usermod -aG " +
-                            row.join + " $USER`, then log in again");
+        EXPECT_EQ(facts.joinGroup, row.join);
         return;
     }
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(row.mode));
-    EXPECT_EQ(hint.find("usermod"), std::string::npos) << hint;
-    EXPECT_NE(hint.find(std::string("group ") + row.group + " with mode " + mode),
-              std::string::npos)
-        << hint;
-    EXPECT_NE(hint.find("joining a group would not help"), std::string::npos) << hint;
+    EXPECT_EQ(facts.joinGroup, "");
+    EXPECT_EQ(facts.group, row.group);
+    EXPECT_EQ(facts.mode, mode);
+    EXPECT_EQ(facts.owner, ::getpwuid(::geteuid())->pw_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Devices, PermissionHintTest,
+    Devices, PermissionFactsTest,
     ::testing::Values(HintRow{"DialoutAsDebianHasIt", "dialout", 0660, "dialout"},
                       HintRow{"AnotherGroupThatMayUseIt", "tty", 0660, "tty"},
                       HintRow{"RootsGroupIsNeverToJoin", "root", 0660, nullptr},
@@ -152,17 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HintRow{"PseudoTerminalGroupMayOnlyWrite", "tty", 0620, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpenFailureHintTest, GivenOnlyWhenPermissionIsTheReason) {
+TEST(PermissionFactsTest, ADeviceThatCannotBeLookedAtNamesTheSerialGroup) {
     TempDir dir;
-    const std::string device = (dir.path() / "ttyS0").string();
-    std::ofstream(device).put('x');
-    for (const LinkFault reason :
-         {LinkFault::None, LinkFault::Missing, LinkFault::Busy, LinkFault::Other}) {
-        EXPECT_EQ(OpenFailureHint({reason, device, "refused"}), std::nullopt)
-            << static_cast<int>(reason);
-    }
-    EXPECT_EQ(OpenFailureHint({LinkFault::Permission, device, "Permission denied"}),
-              PermissionHint(device));
+    EXPECT_EQ(PermissionFactsOf((dir.path() / "absent").string()).joinGroup, "dialout");
 }
 
 // The device as the row leaves it, and what the driver said of its open.
@@ -231,12 +222,17 @@ TEST(ClassifyOpenFailureAsNobody, ADeniedDeviceIsPermissionEvenWhenTheDriverSaid
         }
         const LinkFailure error =
             ClassifyOpenFailure(device.string(), LinkFault::Permission, "Permission denied");
+        // The advice travels with the fault: the device's group, which may use it, is to join.
+        if (error.permission.joinGroup != "dialout") {
+            ::_exit(101);
+        }
         ::_exit(static_cast<int>(error.fault));
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 100) << "the child could not become nobody";
+    ASSERT_NE(WEXITSTATUS(status), 101) << "the failure came without the group to join";
     EXPECT_EQ(static_cast<LinkFault>(WEXITSTATUS(status)), LinkFault::Permission);
 }
 

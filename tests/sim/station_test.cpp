@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/register_map.h"
+#include "modbus/functions.h"
+#include "sensor/registers.h"
 #include "tests/support/scripted_port.h"
 
 namespace kt7604::sim {
@@ -194,7 +195,8 @@ TEST(StationRobustness, AnyFrameGetsAWellFormedAnswerOrNone) {
         }
         const bool sealed = frame.size() >= 2 && random() % 4 != 0;
         if (sealed) {
-            const std::uint8_t stations[] = {station.settings().address, kAddressReadStation, 0};
+            const std::uint8_t stations[] = {station.settings().address,
+                                             sensor::kAddressReadStation, 0};
             frame[0] = stations[random() % 3];
             frame[1] = functions[random() % std::size(functions)];
             AppendCheckCode(frame);
@@ -250,7 +252,7 @@ TEST(Ambient, DriftsSlowlyWithinPlausibleBoundsOverADay) {
     Readings highest = previous;
     for (int s = 1; s <= 24 * 3600; ++s) {
         const Readings now = AmbientAt(std::chrono::seconds(s));
-        for (int i = 0; i < kMeasurements; ++i) {
+        for (int i = 0; i < sensor::kMeasurementCount; ++i) {
             ASSERT_GE(now[i], low[i]) << "channel " << i << " at " << s << " s";
             ASSERT_LE(now[i], high[i]) << "channel " << i << " at " << s << " s";
             ASSERT_LE(std::abs(now[i] - previous[i]), 8) << "channel " << i << " at " << s;
@@ -260,7 +262,7 @@ TEST(Ambient, DriftsSlowlyWithinPlausibleBoundsOverADay) {
         previous = now;
     }
     // Every channel really moves: at least 4 units between its extremes.
-    for (int i = 0; i < kMeasurements; ++i) {
+    for (int i = 0; i < sensor::kMeasurementCount; ++i) {
         EXPECT_GE(highest[i] - lowest[i], 4) << "channel " << i;
     }
 }

@@ -1,7 +1,7 @@
 // When the bytes after a request make a whole reply, and what they are worth.
 
 #include "transport/reply_assembler.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,9 @@ TEST_P(ReplyAssemblerTest, WholeAndByteByByteGiveTheSameVerdict) {
         EXPECT_EQ(v.outcome, c.outcome);
         EXPECT_EQ(v.exceptionCode, c.exceptionCode);
         if (!c.faultHas.empty()) {
-            EXPECT_NE(DescribeFaults(v.check).find(c.faultHas), std::string::npos)
-                << DescribeFaults(v.check);
+            EXPECT_NE(DescribeFaults(v.check, Language::Chinese).find(c.faultHas),
+                      std::string::npos)
+                << DescribeFaults(v.check, Language::Chinese);
         }
     }
 }

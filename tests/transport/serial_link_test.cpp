@@ -2,7 +2,7 @@
 // fault switches, and against a far side the test scripts byte by byte.
 
 #include "transport/serial_link.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -139,12 +139,12 @@ TEST_P(SerialLinkSimTest, Outcome) {
     request.retries = c.retries;
     const std::optional<Result> r = Exchange(line->client(), request);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check, Language::Chinese);
     EXPECT_EQ(r->attempts, c.attempts);
     EXPECT_EQ(r->station, c.request.frame[0]);
     if (c.outcome == Outcome::BadReply) {
-        EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
-            << DescribeFaults(r->check);
+        EXPECT_NE(DescribeFaults(r->check, Language::Chinese).find(c.reasonHas), std::string::npos)
+            << DescribeFaults(r->check, Language::Chinese);
     }
     // Each sending is in the history; with the fault on every reply, each ended alike.
     ASSERT_EQ(r->history.size(), static_cast<std::size_t>(c.attempts));

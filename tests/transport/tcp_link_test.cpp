@@ -3,7 +3,7 @@
 // does wrong, a late reply, a peer that closes mid-reply or refuses the connection.
 
 #include "transport/tcp_link.h"
-#include "fault_texts/reply_fault_text.h"
+#include "fault_texts/fault_words.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +84,10 @@ TEST_P(TcpLinkOnSim, EndsAsTheFarEndAnswers) {
     const std::optional<Result> r =
         Exchange(line->client(), commands::MeasurementRequest(c.station));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check, Language::Chinese);
     EXPECT_EQ(r->attempts, c.attempts);
-    EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
-        << DescribeFaults(r->check);
+    EXPECT_NE(DescribeFaults(r->check, Language::Chinese).find(c.reasonHas), std::string::npos)
+        << DescribeFaults(r->check, Language::Chinese);
     EXPECT_EQ(r->exceptionCode, c.exceptionCode);
     if (c.outcome == Outcome::Reply) {
         EXPECT_EQ(Hex(r->reply), Hex(Framed(std::string(c.station == 2 ? "02" : "01") +
@@ -252,10 +252,10 @@ TEST_P(TcpLinkOnScriptedGateway, EndsAsTheScriptSays) {
     ASSERT_TRUE(line);
     const std::optional<Result> r = Exchange(line->client(), commands::MeasurementRequest(1));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check);
+    EXPECT_EQ(r->outcome, c.outcome) << DescribeFaults(r->check, Language::Chinese);
     EXPECT_EQ(r->attempts, c.attempts);
-    EXPECT_NE(DescribeFaults(r->check).find(c.reasonHas), std::string::npos)
-        << DescribeFaults(r->check);
+    EXPECT_NE(DescribeFaults(r->check, Language::Chinese).find(c.reasonHas), std::string::npos)
+        << DescribeFaults(r->check, Language::Chinese);
     if (c.outcome == Outcome::Reply) {
         EXPECT_EQ(Hex(r->reply), c.reply);
     }
@@ -353,7 +353,7 @@ TEST(TcpLink, LateRtuReplyIsSetAsideInTheSilenceBeforeTheNextRequest) {
     const std::vector<std::uint8_t> right = Framed("01 03 0A 01 F4 02 58 00 16 00 2D 03 F5");
     peer.Send(right);
     ASSERT_TRUE(testing::WaitUntil([&] { return second.has_value(); }, kWait));
-    ASSERT_EQ(second->outcome, Outcome::Reply) << DescribeFaults(second->check);
+    ASSERT_EQ(second->outcome, Outcome::Reply) << DescribeFaults(second->check, Language::Chinese);
     EXPECT_EQ(Hex(second->reply), Hex(right));
 }
 

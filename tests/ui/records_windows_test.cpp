@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 
+#include "sensor/registers.h"
 #include "tests/e2e/sim_tool_fixture.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_env.h"
@@ -645,7 +646,7 @@ TEST(TrafficLogViewTest, KeepsTheNewestTenThousandLinesAsTheLogMovesOn) {
             } else {
                 e.direction = records::LogEntry::Direction::Received;
                 e.bytes = isError(added) ? badCrc : good;
-                e.check = CheckReply(request, e.bytes);
+                e.check = CheckReply(request, e.bytes, sensor::kFrames);
             }
             log.Add(std::move(e));
         }

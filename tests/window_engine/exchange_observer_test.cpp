@@ -1,7 +1,7 @@
 // What the window's engine tells its observer: each request that reaches the port, each receive
 // notification's bytes, and the values it decoded, with nothing for what did not arrive.
 
-#include "window_engine/exchange_observer.h"
+#include "exchange_events/exchange_observer.h"
 
 #include <gtest/gtest.h>
 
