@@ -14,6 +14,7 @@
 #include "link/byte_link.h"
 #include "network/modbus_tcp_stream.h"
 #include "network/network_port.h"
+#include "sensor/registers.h"
 #include "toolkit/tcp_connection.h"
 
 namespace kt7604::transport {
@@ -38,7 +39,7 @@ private:
     int baud_;
     std::chrono::milliseconds connectTimeout_;
     toolkit::TcpConnection connection_;
-    network::ModbusTcpStream stream_;
+    network::ModbusTcpStream stream_{sensor::kFrames};
     LinkEvents events_;
 };
 
