@@ -13,6 +13,7 @@
 #include "app/query_once.h"
 #include "app/tool.h"
 #include "kt7604_version.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool HasOption(int argc, char* argv[], const char* option) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    kt7604::platform::UseUtf8StandardStreams();
     if (HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h")) {
         std::fputs(kt7604::app::kHelpText, stdout);
         return 0;

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
+
+#include "toolkit/file_replace.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -256,39 +259,42 @@ bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error) {
         size_ = kHeaderBytes;
         return true;
     }
-    const std::filesystem::path fresh = path_.string() + ".new";
-    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = Errno("cannot make", fresh);
+    toolkit::ReplaceOptions options;
+    options.newFilePermissions =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    auto begun = toolkit::FileReplacement::Begin(path_, options);
+    if (const auto* fault = std::get_if<toolkit::ReplaceFault>(&begun)) {
+        error = "cannot rewrite " + path_.string() + ": " + toolkit::ReasonOf(*fault).message();
         return false;
     }
+    toolkit::FileReplacement& replacement = std::get<toolkit::FileReplacement>(begun);
     // Written a piece at a time: a long outage's spool is not copied whole into memory.
     constexpr std::size_t kPiece = 1u << 20;
     std::string data(kMagic, sizeof kMagic);
     std::uint64_t size = 0;
-    bool ok = true;
+    std::optional<toolkit::ReplaceFault> fault;
     for (const Entry& e : live) {
         PutRecord(data, ReadingBody(e.seq, *e.topic, *e.payload));
         if (data.size() >= kPiece) {
-            ok = ok && WriteAll(fd, data);
+            if ((fault = replacement.Write(data))) {
+                break;
+            }
             size += data.size();
             data.clear();
         }
     }
-    ok = ok && WriteAll(fd, data);
-    size += data.size();
-    if (!ok || ::fdatasync(fd) != 0 || ::rename(fresh.c_str(), path_.c_str()) != 0) {
-        error = Errno("cannot write", fresh);
-        ::close(fd);
-        ::unlink(fresh.c_str());
+    if (!fault) {
+        fault = replacement.Write(data);
+        size += data.size();
+    }
+    if (!fault) {
+        fault = replacement.Commit();
+    }
+    if (fault) {
+        error = "cannot rewrite " + path_.string() + ": " + toolkit::ReasonOf(*fault).message();
         return false;
     }
-    // The rename itself made durable.
-    const int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    const int fd = static_cast<int>(replacement.TakeFile().Release());
     ::close(fd_);
     fd_ = fd;
     size_ = size;

@@ -1,14 +1,12 @@
 #include "comm_settings/comm_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "toolkit/file_replace.h"
 
 namespace kt7604 {
 namespace {
@@ -60,58 +58,6 @@ bool TakeSeparator(std::string_view& text) {
     return text.size() != before;
 }
 
-std::error_code LastError() {
-    return {errno, std::generic_category()};
-}
-
-// Writes all of data, resuming after partial and interrupted writes.
-std::error_code WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LastError();
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-// The permissions the new file gets: those of the file it replaces, else rw-r--r--.
-mode_t ModeFor(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (!error && std::filesystem::is_regular_file(status)) {
-        return static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
-    }
-    return 0644;
-}
-
-std::error_code FillAndSync(int fd, std::string_view content, mode_t mode) {
-    if (::fchmod(fd, mode) != 0) {
-        return LastError();
-    }
-    if (const std::error_code error = WriteAll(fd, content)) {
-        return error;
-    }
-    if (::fsync(fd) != 0) {
-        return LastError();
-    }
-    return {};
-}
-
-// Makes the rename itself survive a power loss. Best effort: the new content is already in
-// place, and some file systems refuse to sync a directory.
-void SyncDirectory(const std::filesystem::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 ParsedCommSet ParseCommSet(std::string_view text) {
@@ -156,30 +102,15 @@ std::optional<std::string> ReadCommSetText(const std::filesystem::path& file) {
 }
 
 std::error_code WriteCommSet(const std::filesystem::path& file, const CommSet& settings) {
-    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    toolkit::ReplaceOptions options;
     // The user's settings folder does not exist before the first save.
-    std::error_code made;
-    std::filesystem::create_directories(directory, made);
-    if (made) {
-        return made;
+    options.makeDirectory = true;
+    options.newFilePermissions = std::filesystem::perms(0644);
+    // A comm.set that is a link is read through the link, and saved where it leads.
+    options.followLink = true;
+    if (const auto fault = toolkit::ReplaceFile(file, FormatCommSet(settings), options)) {
+        return toolkit::ReasonOf(*fault);
     }
-    std::string temporary = (directory / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return LastError();
-    }
-    std::error_code error = FillAndSync(fd, FormatCommSet(settings), ModeFor(file));
-    if (::close(fd) != 0 && !error) {
-        error = LastError();
-    }
-    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = LastError();
-    }
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    SyncDirectory(directory);
     return {};
 }
 

@@ -51,7 +51,9 @@ std::optional<std::string> ReadCommSetText(const std::filesystem::path& file);
 // Replaces the file's whole content with FormatCommSet(settings). The line goes to a new file
 // in the same directory, is flushed to the disk and then renamed over the old file, so a
 // failed or interrupted save leaves the old file as it was. A missing directory is made
-// first. Returns the reason of a failure, or an empty error code.
+// first; a comm.set that is a symbolic link is saved where the link leads, and anything but a
+// regular file in its place (a FIFO, a device, a directory) is refused and left alone.
+// Returns the reason of a failure, or an empty error code.
 std::error_code WriteCommSet(const std::filesystem::path& file, const CommSet& settings);
 
 }  // namespace kt7604

@@ -1,11 +1,5 @@
 #include "comm_settings/settings_location.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <optional>
-#include <string>
 #include <system_error>
 
 #include "comm_settings/comm_set.h"
@@ -18,11 +12,6 @@ constexpr char kUserSettingsFolder[] = "kt7604";
 bool Exists(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::exists(file, error);
-}
-
-bool SameDirectory(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
 }
 
 }  // namespace
@@ -41,49 +30,6 @@ SettingsFiles LocateSettings(const SettingsPlaces& places) {
     }
     // None at all: the start-up reports the user's file as missing, and a save creates it.
     return {user, user};
-}
-
-bool ProgramDirectoryWritable(const std::filesystem::path& directory,
-                              const std::filesystem::path& installedBinDirectory) {
-    if (!installedBinDirectory.empty() && SameDirectory(directory, installedBinDirectory)) {
-        return false;
-    }
-    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-SettingsFiles SettingsFilesOfProgram(const std::filesystem::path& programDirectory) {
-    SettingsPlaces places;
-    places.programDirectory = programDirectory;
-    places.programDirectoryWritable =
-        ProgramDirectoryWritable(programDirectory, KT7604_INSTALLED_BINDIR);
-    places.userConfigDirectory = UserConfigDirectory();
-    places.systemDefault =
-        (programDirectory / KT7604_SYSCONFDIR_FROM_BINDIR / "kt7604" / kCommSetFileName)
-            .lexically_normal();
-    return LocateSettings(places);
-}
-
-std::filesystem::path RunningProgramDirectory() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable.parent_path();
-}
-
-std::filesystem::path UserConfigDirectory(const EnvironmentLookup& environment) {
-    const std::optional<std::string> xdg = environment("XDG_CONFIG_HOME");
-    if (xdg && std::filesystem::path(*xdg).is_absolute()) {
-        return *xdg;
-    }
-    std::optional<std::string> home = environment("HOME");
-    if (!home || home->empty()) {
-        if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
-            home = entry->pw_dir;
-        }
-    }
-    if (!home || home->empty()) {
-        return {};
-    }
-    return std::filesystem::path(*home) / ".config";
 }
 
 }  // namespace kt7604

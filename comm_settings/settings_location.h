@@ -6,7 +6,9 @@
 // file, $XDG_CONFIG_HOME/kt7604/comm.set (~/.config/kt7604/comm.set): the start-up reads the
 // first that exists of the user's file, the one beside the executable and the system default
 // (/etc/kt7604/comm.set for a package installed in /usr), and a save always goes to the
-// user's file, so the others are never changed.
+// user's file, so the others are never changed. On Windows the user's file is
+// %APPDATA%\kt7604\comm.set, a tool under Program Files counts as installed, and its default is
+// the comm.set installed beside it.
 
 #include <filesystem>
 

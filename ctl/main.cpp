@@ -15,6 +15,7 @@
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
+#include "platform/console.h"
 #include "serial/serial_devices.h"
 #include "toolkit/control_events.h"
 #include "toolkit/event_loop.h"
@@ -40,6 +41,7 @@ bool AsksForJson(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kt7604::platform::UseUtf8StandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ctl::ParseOutcome parsed = ctl::ParseCommandLine(args);
     if (!parsed.options) {

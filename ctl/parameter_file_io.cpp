@@ -1,14 +1,10 @@
 #include "ctl/parameter_file_io.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "ctl/parameter_refusal.h"
+#include "toolkit/file_replace.h"
 
 namespace kt7604::ctl {
 
@@ -79,29 +75,21 @@ std::variant<commands::ParameterFile, std::string> LoadParameterFile(
 }
 
 std::string SaveTextFile(const std::filesystem::path& path, std::string_view text) {
-    const std::filesystem::path temporary =
-        path.string() + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return "无法写入 " + path.string() + "：" + std::strerror(errno);
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return "无法写入 " + path.string() + "：" + reason;
-        }
+    const auto fault = toolkit::ReplaceFile(path, text);
+    if (!fault) {
+        return {};
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return "无法写入 " + path.string() + "：" + ec.message();
+    const std::string failed = "无法写入 " + path.string() + "：";
+    switch (fault->step) {
+        case toolkit::ReplaceFault::Step::Link:
+            return failed + "它是符号链接，不顺着链接写入（请给出链接所指的文件），未作改动";
+        case toolkit::ReplaceFault::Step::NotAFile:
+            return failed + (fault->found == platform::EntryKind::Directory
+                                 ? "这是一个文件夹"
+                                 : "它不是普通文件（是设备、FIFO 或套接字），未作改动");
+        default:
+            return failed + fault->error.message();
     }
-    return {};
 }
 
 }  // namespace kt7604::ctl

@@ -20,7 +20,9 @@ std::variant<commands::ParameterFile, std::string> LoadParameterFile(
     const std::filesystem::path& path);
 
 // Writes `text` to `path` through a temporary file beside it, renamed over it once whole, so
-// a failed save leaves no half file. Empty on success, else the message.
+// a failed save leaves no half file and the old file whole. A device node, a FIFO, a socket, a
+// directory or a symbolic link in its place is refused and left as it was. Empty on success,
+// else the message, which names the path.
 std::string SaveTextFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace kt7604::ctl

@@ -66,6 +66,9 @@ private:
 std::error_code CreateNew(const std::filesystem::path& path,
                           const std::filesystem::perms* permissions, OutputFile& file);
 
+// Makes a symbolic link at `path`, which must not exist yet, naming `target`.
+std::error_code CreateLink(const std::filesystem::path& path, const std::filesystem::path& target);
+
 // Puts `from` in the place of `to` in one step, replacing what `to` names.
 std::error_code RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -105,6 +105,10 @@ std::error_code CreateNew(const std::filesystem::path& path,
     return {};
 }
 
+std::error_code CreateLink(const std::filesystem::path& path, const std::filesystem::path& target) {
+    return ::symlink(target.c_str(), path.c_str()) == 0 ? std::error_code() : LastError();
+}
+
 std::error_code RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
 }

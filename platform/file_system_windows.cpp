@@ -99,6 +99,13 @@ std::error_code CreateNew(const std::filesystem::path& path,
     return {};
 }
 
+std::error_code CreateLink(const std::filesystem::path& path, const std::filesystem::path& target) {
+    return ::CreateSymbolicLinkW(path.c_str(), target.c_str(),
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+               ? std::error_code()
+               : LastError();
+}
+
 std::error_code RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)

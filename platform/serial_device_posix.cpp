@@ -1,18 +1,21 @@
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 
+#include "platform/serial_custom_rate.h"
 #include "platform/serial_device.h"
 
 namespace kt7604::platform {
 namespace {
+
+std::error_code Errno() {
+    return {errno, std::generic_category()};
+}
 
 speed_t Speed(int baud) {
     switch (baud) {
@@ -34,142 +37,253 @@ speed_t Speed(int baud) {
             return B115200;
         case 230400:
             return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
         default:
             return B0;
     }
 }
 
-SerialOpenFault FaultOf(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            return SerialOpenFault::Missing;
-        case EACCES:
-        case EPERM:
-            return SerialOpenFault::Denied;
-        case EBUSY:
-            return SerialOpenFault::Busy;
-        case ENOTTY:
-            return SerialOpenFault::NotSerial;
+tcflag_t Size(int dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
         default:
-            return SerialOpenFault::Other;
+            return CS8;
     }
-}
-
-// Whether a program holds the device by the old lock-file convention of serial lines
-// (/var/lock/LCK..NAME holding its process id), as programs on other serial libraries do.
-bool HeldByLockFile(const std::string& path) {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    std::string base = path.rfind("/dev/", 0) == 0 ? path.substr(5) : name;
-    for (char& c : base) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    std::ifstream file("/var/lock/LCK.." + base);
-    long pid = 0;
-    if (!(file >> pid) || pid <= 0 || pid == static_cast<long>(::getpid())) {
-        return false;
-    }
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
 
-SerialOpen SerialDevice::Open(const std::string& path, int baud) {
+struct SerialDevice::State {
+    int fd = -1;
+    // Interrupt writes a byte into wake[1]; a waiting read polls wake[0] beside the device.
+    int wake[2] = {-1, -1};
+};
+
+bool OneAndHalfStopBitsSupported() {
+    return false;
+}
+
+std::string SystemDeviceName(const std::string& device) {
+    return device;
+}
+
+SerialDevice::SerialDevice() : state_(std::make_unique<State>()) {
+    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        state_->wake[0] = state_->wake[1] = -1;
+    }
+}
+
+SerialDevice::~SerialDevice() {
     Close();
-    const speed_t speed = Speed(baud);
-    if (speed == B0) {
-        return {SerialOpenFault::RateRefused, std::to_string(baud)};
+    for (int fd : state_->wake) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {FaultOf(errno), std::strerror(errno)};
-    }
-    auto fail = [fd](SerialOpenFault fault, const std::string& message) {
-        ::close(fd);
-        return SerialOpen{fault, message};
-    };
-    // Held by this process alone: another holder's lock, or its exclusive mode (which the
-    // open itself refused above, with EBUSY, for anyone but root), is Busy.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return fail(errno == EWOULDBLOCK ? SerialOpenFault::Busy : FaultOf(errno),
-                    std::strerror(errno == EWOULDBLOCK ? EBUSY : errno));
-    }
-    if (HeldByLockFile(path)) {
-        return fail(SerialOpenFault::Busy, std::strerror(EBUSY));
-    }
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) {
-        return fail(
-            errno == ENOTTY || errno == EINVAL ? SerialOpenFault::NotSerial : FaultOf(errno),
-            std::strerror(errno));
-    }
-    ::cfmakeraw(&tio);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    // One byte, no timer: with the descriptor non-blocking, a read with nothing there fails
-    // with EAGAIN, so that a read of nothing (end of file) says the far end has hung up. (With
-    // VMIN 0 a terminal reads nothing there as zero bytes too.)
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
-        ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return fail(SerialOpenFault::RateRefused, std::to_string(baud));
-    }
-    ::ioctl(fd, TIOCEXCL);
-    ::tcflush(fd, TCIOFLUSH);
-    handle_ = fd;
-    return {};
+}
+
+bool SerialDevice::IsOpen() const {
+    return state_->fd >= 0;
 }
 
 void SerialDevice::Close() {
-    if (handle_ != kNoHandle) {
-        const int fd = static_cast<int>(handle_);
-        ::ioctl(fd, TIOCNXCL);
-        ::close(fd);
-        handle_ = kNoHandle;
+    if (state_->fd >= 0) {
+        ::close(state_->fd);
+        state_->fd = -1;
+    }
+    char drain[64];
+    while (state_->wake[0] >= 0 && ::read(state_->wake[0], drain, sizeof drain) > 0) {
     }
 }
 
-IoResult SerialDevice::Read(std::span<std::uint8_t> buffer) {
-    if (handle_ == kNoHandle) {
-        return {0, true, {}};
+std::error_code SerialDevice::Open(const std::string& device, const SerialFraming& framing,
+                                   SerialOpenFault& fault) {
+    Close();
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        fault = code == ENOENT || code == ENXIO || code == ENODEV  ? SerialOpenFault::Missing
+                : code == EACCES || code == EPERM || code == EBUSY ? SerialOpenFault::Refused
+                                                                   : SerialOpenFault::Other;
+        return {code, std::generic_category()};
     }
-    for (;;) {
-        const ssize_t n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
+    // One holder at a time, as Windows keeps a COM port: a second open of the same device, by
+    // this process or another, is refused.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fault = SerialOpenFault::Refused;
+        return {code == EWOULDBLOCK ? EBUSY : code, std::generic_category()};
+    }
+    state_->fd = fd;
+    termios attributes{};
+    if (::tcgetattr(fd, &attributes) != 0) {
+        const std::error_code error = Errno();
+        Close();
+        fault = SerialOpenFault::NotSerial;
+        return error;
+    }
+    if (const std::error_code error = Configure(framing)) {
+        Close();
+        fault = SerialOpenFault::Other;
+        return error;
+    }
+    Discard(true, true);
+    return {};
+}
+
+std::error_code SerialDevice::Configure(const SerialFraming& framing) {
+    const speed_t speed = Speed(framing.baud);
+    if (framing.baud <= 0 || framing.dataBits < 5 || framing.dataBits > 8 ||
+        framing.stopBits == SerialStopBits::OneAndHalf) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    termios attributes{};
+    if (::tcgetattr(state_->fd, &attributes) != 0) {
+        return Errno();
+    }
+    ::cfmakeraw(&attributes);
+    attributes.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    attributes.c_cflag |= Size(framing.dataBits) | CLOCAL | CREAD;
+    switch (framing.parity) {
+        case SerialParity::None:
+            break;
+        case SerialParity::Even:
+            attributes.c_cflag |= PARENB;
+            break;
+        case SerialParity::Odd:
+            attributes.c_cflag |= PARENB | PARODD;
+            break;
+        case SerialParity::Mark:
+            attributes.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SerialParity::Space:
+            attributes.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    if (framing.stopBits == SerialStopBits::Two) {
+        attributes.c_cflag |= CSTOPB;
+    }
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 0;
+    // A rate without a speed code is set as a number once the rest is in force.
+    ::cfsetispeed(&attributes, speed == B0 ? B9600 : speed);
+    ::cfsetospeed(&attributes, speed == B0 ? B9600 : speed);
+    if (::tcsetattr(state_->fd, TCSANOW, &attributes) != 0) {
+        return Errno();
+    }
+    if (speed == B0 && !SetRateAsNumber(state_->fd, framing.baud)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return {};
+}
+
+std::size_t SerialDevice::Read(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
+                               std::error_code& error) {
+    error.clear();
+    pollfd fds[2] = {{state_->fd, POLLIN, 0}, {state_->wake[0], POLLIN, 0}};
+    const int wait =
+        static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, 1 << 30));
+    const int ready = ::poll(fds, 2, wait);
+    if (ready < 0) {
+        if (errno != EINTR) {
+            error = Errno();
+        }
+        return 0;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        char drain[64];
+        while (::read(state_->wake[0], drain, sizeof drain) > 0) {
+        }
+        return 0;
+    }
+    if (fds[0].revents == 0) {
+        return 0;
+    }
+    const ssize_t got = ::read(state_->fd, into.data(), into.size());
+    if (got > 0) {
+        return static_cast<std::size_t>(got);
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return 0;
+    }
+    // A terminal whose far side is gone reads as end of file or fails (EIO).
+    error = got == 0 ? std::make_error_code(std::errc::io_error) : Errno();
+    return 0;
+}
+
+std::error_code SerialDevice::Write(std::span<const std::uint8_t> bytes,
+                                    std::chrono::milliseconds timeout, std::size_t& written) {
+    written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(state_->fd, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
-            return {static_cast<std::size_t>(n), false, {}};
+            written += static_cast<std::size_t>(n);
+            continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n < 0 && errno != EAGAIN) {
+            return Errno();
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             return {};
         }
-        // A terminal whose far end hung up reads as end of file (or EIO) for good.
-        return {0, true, n < 0 ? std::strerror(errno) : std::string()};
+        pollfd out{state_->fd, POLLOUT, 0};
+        if (::poll(&out, 1, static_cast<int>(left.count())) > 0 &&
+            (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return std::make_error_code(std::errc::io_error);
+        }
     }
+    return {};
 }
 
-IoResult SerialDevice::Write(std::span<const std::uint8_t> bytes) {
-    if (handle_ == kNoHandle) {
-        return {0, true, {}};
+std::error_code SerialDevice::Discard(bool input, bool output) {
+    const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    if (!input && !output) {
+        return {};
     }
+    return ::tcflush(state_->fd, which) == 0 ? std::error_code() : Errno();
+}
+
+void SerialDevice::Interrupt() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(state_->wake[1], &byte, 1);
+}
+
+NativeHandle SerialDevice::Handle() const {
+    return state_->fd;
+}
+
+std::size_t SerialDevice::ReadReady(std::span<std::uint8_t> into, std::error_code& error) {
+    error.clear();
     for (;;) {
-        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-        if (n >= 0) {
-            return {static_cast<std::size_t>(n), false, {}};
+        const ssize_t got = ::read(state_->fd, into.data(), into.size());
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
         }
-        if (errno == EINTR) {
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return {};
+        if (got < 0 && errno == EAGAIN) {
+            return 0;
         }
-        return {0, true, std::strerror(errno)};
+        // Ready, yet nothing to read (VMIN 0 reads an empty line as end of file): the far side
+        // is gone, or the device failed (EIO).
+        error = got == 0 ? std::make_error_code(std::errc::io_error) : Errno();
+        return 0;
     }
 }
 

@@ -24,13 +24,13 @@ std::optional<std::string> DeviceNameForPort(int number, PortNaming naming,
     if (number < kFirstPortNumber || number > kLastPortNumber) {
         return std::nullopt;
     }
-    if (naming == PortNaming::Windows) {
-        return "COM" + std::to_string(number);
-    }
     if (environment) {
         if (auto path = environment(PortDeviceVariable(number)); path && !path->empty()) {
             return path;
         }
+    }
+    if (naming == PortNaming::Windows) {
+        return "COM" + std::to_string(number);
     }
     return "/dev/ttyS" + std::to_string(number - 1);
 }
@@ -46,6 +46,13 @@ bool AllDigits(std::string_view s) {
 
 std::optional<int> PortNumberOf(const std::string& text) {
     std::string_view s = text;
+    // Windows' own name of a port, as its device manager and other tools write it.
+    if (s.starts_with("\\\\.\\")) {
+        s.remove_prefix(4);
+        if (s.size() <= 3 || std::toupper(static_cast<unsigned char>(s[0])) != 'C') {
+            return std::nullopt;
+        }
+    }
     if (s.size() > 3 && std::toupper(static_cast<unsigned char>(s[0])) == 'C' &&
         std::toupper(static_cast<unsigned char>(s[1])) == 'O' &&
         std::toupper(static_cast<unsigned char>(s[2])) == 'M') {
@@ -58,9 +65,10 @@ std::optional<int> PortNumberOf(const std::string& text) {
 }
 
 std::optional<std::string> DeviceForPortText(const std::string& text,
-                                             const EnvironmentLookup& environment) {
+                                             const EnvironmentLookup& environment,
+                                             PortNaming naming) {
     if (const std::optional<int> number = PortNumberOf(text)) {
-        return DeviceNameForPort(*number, kNativePortNaming, environment);
+        return DeviceNameForPort(*number, naming, environment);
     }
     return text;
 }

@@ -2,10 +2,11 @@
 // Which serial device a port number names.
 //
 // Port numbers run from 1 to 255; any other number names no port.
-//  - On Windows port N is the system's own "COM" + N.
-//  - Elsewhere the environment variable KT7604_COM<N> (KT7604_COM4=/dev/ttyUSB0) gives the
-//    device path of port N. Without it, or when it is empty, port N is /dev/ttyS<N-1>: COM1 is
-//    /dev/ttyS0, the PC's first on-board UART, as Linux numbers them.
+//  - The environment variable KT7604_COM<N> (KT7604_COM4=/dev/ttyUSB0, KT7604_COM4=
+//    rtu+tcp://10.0.0.7:4001) names the device of port N on every system.
+//  - Without it, or when it is empty, port N is the system's own: "COM" + N on Windows (opened
+//    as \\.\COMN, platform/serial_device.h), elsewhere /dev/ttyS<N-1>: COM1 is /dev/ttyS0,
+//    the PC's first on-board UART, as Linux numbers them.
 
 #include <functional>
 #include <optional>
@@ -38,14 +39,16 @@ std::optional<std::string> DeviceNameForPort(
     int number, PortNaming naming = kNativePortNaming,
     const EnvironmentLookup& environment = ProcessEnvironment);
 
-// The port number a port text names: "4" or "COM4" (any case), at most four digits; nullopt
-// for anything else (a path). Whether the number names a port is DeviceNameForPort's to say.
+// The port number a port text names: "4", "COM4" (any case) or Windows' own "\\.\COM4", at
+// most four digits; nullopt for anything else (a path). Whether the number names a port is
+// DeviceNameForPort's to say.
 std::optional<int> PortNumberOf(const std::string& text);
 
 // The device a port text names, as the operator writes it in kt7604ctl's --port and the
 // bridge's configuration: a port number through DeviceNameForPort, anything else taken as a
 // path. nullopt for a number that names no port (0, 256).
 std::optional<std::string> DeviceForPortText(
-    const std::string& text, const EnvironmentLookup& environment = ProcessEnvironment);
+    const std::string& text, const EnvironmentLookup& environment = ProcessEnvironment,
+    PortNaming naming = kNativePortNaming);
 
 }  // namespace kt7604

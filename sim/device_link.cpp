@@ -1,28 +1,17 @@
 #include "sim/device_link.h"
 
-#include <unistd.h>
+#include "toolkit/file_replace.h"
 
 namespace kt7604::sim {
 
 namespace fs = std::filesystem;
 
 bool DeviceLink::Create(const fs::path& link, const fs::path& target, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(link, ec);
-    if (fs::exists(status) && !fs::is_symlink(status)) {
-        error = link.string() + " exists and is not a symlink; not replacing it";
-        return false;
-    }
-    // Made beside the link and renamed over it, so a stale link is replaced in one step.
-    const fs::path temp = link.string() + ".new-" + std::to_string(::getpid());
-    fs::remove(temp, ec);
-    fs::create_symlink(target, temp, ec);
-    if (!ec) {
-        fs::rename(temp, link, ec);
-    }
-    if (ec) {
-        error = "cannot make the link " + link.string() + ": " + ec.message();
-        fs::remove(temp, ec);
+    if (const auto fault = toolkit::ReplaceWithLink(link, target)) {
+        error = fault->step == toolkit::ReplaceFault::Step::NotAFile
+                    ? link.string() + " exists and is not a symlink; not replacing it"
+                    : "cannot make the link " + link.string() + ": " +
+                          toolkit::ReasonOf(*fault).message();
         return false;
     }
     link_ = link;

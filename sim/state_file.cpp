@@ -1,45 +1,27 @@
 #include "sim/state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "sim/unique_fd.h"
+#include "toolkit/file_replace.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::sim {
 namespace {
 
+// A number of the file: the one whole-number rule, in what an unsigned 32-bit value holds (the
+// address and the rows are checked against their own ranges after).
 std::optional<unsigned> ParseNumber(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+    const std::optional<long long> value = toolkit::WholeNumberIn(text, 0, 0xFFFF'FFFF);
+    if (!value) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<unsigned>(*value);
 }
 
 StateLoad Invalid(const std::string& name, const std::string& what) {
     return StateLoad{StateLoad::Status::Invalid, {}, name + ": " + what};
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -123,18 +105,8 @@ StateLoad ParseState(std::string_view text, const std::string& name) {
 
 bool SaveState(const std::filesystem::path& path, const StationSettings& settings,
                std::string& error) {
-    std::string temp = path.string() + ".XXXXXX";
-    UniqueFd fd(::mkstemp(temp.data()));
-    if (!fd) {
-        error = "cannot create a file next to " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = WriteAll(fd.get(), FormatState(settings)) && ::fsync(fd.get()) == 0;
-    const int writeErrno = errno;
-    if (!written || ::close(fd.release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        error =
-            "cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno);
-        ::unlink(temp.c_str());
+    if (const auto fault = toolkit::ReplaceFile(path, FormatState(settings))) {
+        error = "cannot write " + path.string() + ": " + toolkit::ReasonOf(*fault).message();
         return false;
     }
     return true;

@@ -6,7 +6,8 @@
 //   ...
 //   row7=500
 //
-// written atomically (a temporary file in the same folder, flushed, then renamed over it).
+// written atomically (a temporary file in the same folder, flushed, then renamed over it); a
+// device, a FIFO, a directory or a symbolic link in its place is refused and left alone.
 
 #include <filesystem>
 #include <string>

@@ -48,7 +48,46 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+// A name beside `place` for the file that is to take its place.
+fs::path TemporaryBeside(const fs::path& place) {
+    fs::path temporary = place;
+    temporary += ".new-" + RandomSuffix();
+    return temporary;
+}
+
+// The reasons a replacement gives itself, as an error category of its own.
+class RefusalCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file replacement"; }
+    // The value is the entry's kind plus one: zero would read as no error.
+    std::string message(int value) const override {
+        switch (static_cast<EntryKind>(value - 1)) {
+            case EntryKind::Link:
+                return "is a symbolic link, which is not followed here";
+            case EntryKind::Other:
+                return "is a device, a FIFO or a socket, not a regular file";
+            case EntryKind::Missing:
+            case EntryKind::Regular:
+            case EntryKind::Directory:
+                break;
+        }
+        return "is not a regular file";
+    }
+};
+
 }  // namespace
+
+std::error_code ReasonOf(const ReplaceFault& fault) {
+    if (fault.error) {
+        return fault.error;
+    }
+    if (fault.found == EntryKind::Directory) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    static const RefusalCategory category;
+    const EntryKind kind = fault.step == ReplaceFault::Step::Link ? EntryKind::Link : fault.found;
+    return {static_cast<int>(kind) + 1, category};
+}
 
 std::variant<FileReplacement, ReplaceFault> FileReplacement::Begin(const fs::path& target,
                                                                    const ReplaceOptions& options) {
@@ -90,8 +129,7 @@ std::variant<FileReplacement, ReplaceFault> FileReplacement::Begin(const fs::pat
                                    : options.newFilePermissions    ? &*options.newFilePermissions
                                                                    : nullptr;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        fs::path temporary = place;
-        temporary += ".new-" + RandomSuffix();
+        fs::path temporary = TemporaryBeside(place);
         platform::OutputFile file;
         error = platform::CreateNew(temporary, permissions, file);
         if (!error) {
@@ -191,6 +229,34 @@ std::optional<ReplaceFault> ReplaceFile(const fs::path& target, std::string_view
         return fault;
     }
     return replacement.Commit();
+}
+
+std::optional<ReplaceFault> ReplaceWithLink(const fs::path& link, const fs::path& linkTarget) {
+    std::error_code error;
+    const platform::EntryInfo info = platform::LookAt(link, error);
+    if (error) {
+        return ReplaceFault{ReplaceFault::Step::Inspect, link, error, EntryKind::Missing};
+    }
+    if (info.kind != EntryKind::Link && info.kind != EntryKind::Missing) {
+        return ReplaceFault{ReplaceFault::Step::NotAFile, link, {}, info.kind};
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const fs::path temporary = TemporaryBeside(link);
+        error = platform::CreateLink(temporary, linkTarget);
+        if (error == std::errc::file_exists) {
+            continue;
+        }
+        if (error) {
+            break;
+        }
+        if ((error = platform::RenameOver(temporary, link))) {
+            platform::RemoveQuietly(temporary);
+            return ReplaceFault{ReplaceFault::Step::Rename, link, error, EntryKind::Link};
+        }
+        (void)platform::SyncDirectory(link.parent_path());
+        return std::nullopt;
+    }
+    return ReplaceFault{ReplaceFault::Step::Create, link, error, EntryKind::Missing};
 }
 
 }  // namespace kt7604::toolkit

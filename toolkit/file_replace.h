@@ -50,6 +50,11 @@ struct ReplaceFault {
     platform::EntryKind found = platform::EntryKind::Missing;
 };
 
+// The fault as an error code: the system's reason where there is one (a directory in the
+// target's place is the system's "is a directory"), else one of the replacement's own whose
+// message (in English, for the logs of the bridge and the simulator) says what stands there.
+std::error_code ReasonOf(const ReplaceFault& fault);
+
 // A replacement in progress: Begin checks the target and makes the temporary file, Write adds
 // to it, Commit puts it in the target's place. Dropped before Commit (or after a failed
 // step), the temporary file is removed and the target is untouched.
@@ -90,5 +95,12 @@ private:
 std::optional<ReplaceFault> ReplaceFile(const std::filesystem::path& target,
                                         std::string_view content,
                                         const ReplaceOptions& options = {});
+
+// Puts a symbolic link naming `linkTarget` at `link` in one step, made beside it under a
+// temporary name and renamed over it, so that a stale link is replaced and never missing.
+// What stands at `link` must be a link or nothing: a file or anything else is refused
+// (NotAFile) and left alone.
+std::optional<ReplaceFault> ReplaceWithLink(const std::filesystem::path& link,
+                                            const std::filesystem::path& linkTarget);
 
 }  // namespace kt7604::toolkit

@@ -12,12 +12,13 @@ LinkFault Reported(platform::SerialOpenFault fault) {
     switch (fault) {
         case platform::SerialOpenFault::Missing:
             return LinkFault::Missing;
-        case platform::SerialOpenFault::Denied:
-        case platform::SerialOpenFault::Busy:
+        case platform::SerialOpenFault::Refused:
             return LinkFault::Permission;
-        default:
-            return LinkFault::Other;
+        case platform::SerialOpenFault::NotSerial:
+        case platform::SerialOpenFault::Other:
+            break;
     }
+    return LinkFault::Other;
 }
 
 }  // namespace
@@ -37,13 +38,18 @@ LinkPacing LoopSerialLink::Pacing() const {
 void LoopSerialLink::Open(OpenDone done) {
     LinkFailure outcome;
     if (!device_.IsOpen()) {
-        const platform::SerialOpen opened = device_.Open(path_, baud_);
-        if (opened.fault == platform::SerialOpenFault::RateRefused) {
-            outcome = {LinkFault::Unsupported, path_, std::to_string(baud_)};
-        } else if (opened.failed()) {
-            outcome = ClassifyOpenFailure(path_, Reported(opened.fault), opened.message);
-        } else {
+        platform::SerialOpenFault fault = platform::SerialOpenFault::Other;
+        platform::SerialFraming framing;
+        framing.baud = baud_;
+        const std::error_code error = device_.Open(path_, framing, fault);
+        if (!error) {
             Watch(false);
+        } else if (fault == platform::SerialOpenFault::Other &&
+                   error == std::errc::invalid_argument) {
+            // It opened as a serial device, then refused the line's rate.
+            outcome = {LinkFault::Unsupported, path_, std::to_string(baud_)};
+        } else {
+            outcome = ClassifyOpenFailure(path_, Reported(fault), error.message());
         }
     }
     // The outcome always comes from the event loop, as that of a link that opens slowly does.
@@ -80,16 +86,17 @@ bool LoopSerialLink::Write(std::span<const std::uint8_t> bytes) {
         return false;
     }
     if (unsent_.empty()) {
-        const platform::IoResult sent = device_.Write(bytes);
-        if (sent.closed) {
-            // Found out on the next read of the hung-up device, from the loop.
+        std::size_t written = 0;
+        if (device_.Write(bytes, std::chrono::milliseconds(0), written)) {
+            // Found out on the next read of the device that went away, from the loop.
             return true;
         }
-        bytes = bytes.subspan(sent.bytes);
+        bytes = bytes.subspan(written);
         if (bytes.empty()) {
             return true;
         }
     }
+    // What the driver would not take now goes when it is writable again.
     unsent_.insert(unsent_.end(), bytes.begin(), bytes.end());
     Watch(true);
     return true;
@@ -97,12 +104,12 @@ bool LoopSerialLink::Write(std::span<const std::uint8_t> bytes) {
 
 void LoopSerialLink::OnReady(const toolkit::Readiness& r) {
     if (r.writable && !unsent_.empty()) {
-        const platform::IoResult sent = device_.Write(unsent_);
-        if (sent.closed) {
-            Lose(sent.error);
+        std::size_t written = 0;
+        if (device_.Write(unsent_, std::chrono::milliseconds(0), written)) {
+            Lose();
             return;
         }
-        unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<long>(sent.bytes));
+        unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<long>(written));
         if (unsent_.empty()) {
             Watch(false);
         }
@@ -111,20 +118,21 @@ void LoopSerialLink::OnReady(const toolkit::Readiness& r) {
         return;
     }
     std::uint8_t buffer[512];
-    const platform::IoResult got = device_.Read(buffer);
-    if (got.bytes > 0 && events_.received) {
+    std::error_code error;
+    const std::size_t got = device_.ReadReady(buffer, error);
+    if (got > 0 && events_.received) {
         std::weak_ptr<bool> alive = alive_;
-        events_.received(std::span<const std::uint8_t>(buffer, got.bytes));
+        events_.received(std::span<const std::uint8_t>(buffer, got));
         if (alive.expired() || !device_.IsOpen()) {
             return;
         }
     }
-    if (got.closed || (r.failed && got.bytes == 0)) {
-        Lose(got.error);
+    if (error || (r.failed && got == 0)) {
+        Lose();
     }
 }
 
-void LoopSerialLink::Lose(const std::string&) {
+void LoopSerialLink::Lose() {
     Close();
     // The device's going is the news; the system's words for it ("Input/output error") add
     // nothing.

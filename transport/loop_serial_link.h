@@ -30,7 +30,7 @@ public:
 
 private:
     void OnReady(const toolkit::Readiness& r);
-    void Lose(const std::string& why);
+    void Lose();
     void Watch(bool write);
 
     toolkit::EventLoop& loop_;

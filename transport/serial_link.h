@@ -1,6 +1,6 @@
 #pragma once
 // The byte link over a serial device: the device opened by its path at a baud rate (8N1)
-// through the tool's serial port (QtSerialPort), which discards what the driver held from
+// through the tool's serial port (SystemSerialPort), which discards what the driver held from
 // before the open and closes itself when the device goes away. Its frames are told apart by
 // the line's silences, so the client waits FrameGap(baud) before each request.
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "link/byte_link.h"
-#include "serial/qt_serial_port.h"
+#include "serial/system_serial_port.h"
 
 namespace kt7604::transport {
 
@@ -33,7 +33,7 @@ private:
 
     std::string device_;
     int baud_;
-    QtSerialPort port_;
+    SystemSerialPort port_;
     LinkEvents events_;
     // Counts opens and closes, so that the outcome of an open closed meanwhile is dropped.
     std::uint64_t openTicket_ = 0;

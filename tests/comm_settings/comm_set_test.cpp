@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <limits>
 
 #include "tests/support/read_only_dir.h"
@@ -128,6 +129,22 @@ TEST_F(CommSetFileTest, WriteMakesTheMissingFoldersOnTheWay) {
     ASSERT_FALSE(WriteCommSet(file, {3, 4800}));
     EXPECT_EQ(FileContent(file), "3,4800\r\n");
     EXPECT_THAT(DirectoryEntries(), ElementsAre(".config"));
+}
+
+TEST_F(CommSetFileTest, WriteRefusesAFifoInThePlaceOfTheFileAndLeavesIt) {
+    ASSERT_EQ(::mkfifo(settingsFile.c_str(), 0600), 0);
+    EXPECT_TRUE(WriteCommSet(settingsFile, {3, 9600}));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(settingsFile)));
+    EXPECT_THAT(DirectoryEntries(), ElementsAre(kCommSetFileName));
+}
+
+TEST_F(CommSetFileTest, WriteThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    const std::filesystem::path real = dir.path() / "real.set";
+    { std::ofstream(real) << "1,9600\r\n"; }
+    std::filesystem::create_symlink("real.set", settingsFile);
+    ASSERT_FALSE(WriteCommSet(settingsFile, {3, 4800}));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(settingsFile)));
+    EXPECT_EQ(FileContent(real), "3,4800\r\n");
 }
 
 TEST_F(CommSetFileTest, WriteKeepsThePermissionsOfTheFileItReplaces) {

@@ -3,9 +3,14 @@
 // nothing, and a station that stops answering in the middle of a load.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -238,6 +243,79 @@ TEST(CtlParameterFile, AStationThatStopsAnsweringMidLoadSaysWhichRowsWereWritten
     EXPECT_EQ(rows[2], 30);
     EXPECT_EQ(rows[4], 500);
 }
+
+// What may stand where param save is told to write, that it must not replace.
+struct UnreplaceableCase {
+    std::string name;
+    // Makes the thing at `path`; false when this machine cannot (mknod without the right).
+    std::function<bool(const std::filesystem::path&)> make;
+    std::filesystem::file_type type;
+};
+
+void PrintTo(const UnreplaceableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtlParameterSaveRefusal : public ::testing::TestWithParam<UnreplaceableCase> {};
+
+TEST_P(CtlParameterSaveRefusal, ExitsCannotCreateNamingThePathAndLeavesItAsItWas) {
+    LoggedSim sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir dir;
+    const std::filesystem::path target = dir.path() / "target";
+    if (!GetParam().make(target)) {
+        GTEST_SKIP() << "cannot make it here: " << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+
+    const CommandResult r = RunCtl({"-p", sim.path(), "param", "save", target.string()});
+
+    EXPECT_EQ(r.exitCode, 73) << r.err;
+    EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::symlink_status(target).type(), GetParam().type);
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left.front(), "target") << "nothing beside it";
+    EXPECT_LE(left.size(), 2U);
+    if (std::filesystem::exists(target.string() + "-real")) {
+        std::ifstream real(target.string() + "-real");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(real), {}), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CtlParameterSaveRefusal,
+    ::testing::Values(
+        // The node of /dev/full, made in the test's own directory.
+        UnreplaceableCase{"FullDevice",
+                          [](const std::filesystem::path& p) {
+                              return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+                          },
+                          std::filesystem::file_type::character},
+        UnreplaceableCase{
+            "Fifo", [](const std::filesystem::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+            std::filesystem::file_type::fifo},
+        UnreplaceableCase{
+            "Directory",
+            [](const std::filesystem::path& p) { return std::filesystem::create_directory(p); },
+            std::filesystem::file_type::directory},
+        // A link is not followed: the file it names stays as it is.
+        UnreplaceableCase{"SymbolicLink",
+                          [](const std::filesystem::path& p) {
+                              std::ofstream(p.string() + "-real") << "kept";
+                              std::filesystem::create_symlink(p.filename().string() + "-real", p);
+                              return true;
+                          },
+                          std::filesystem::file_type::symlink}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kt7604::testing

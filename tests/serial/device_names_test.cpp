@@ -60,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"WindowsFirstPort", 1, PortNaming::Windows, {}, "COM1"},
         NameRow{"WindowsPort16", 16, PortNaming::Windows, {}, "COM16"},
         NameRow{"WindowsLastPort", 255, PortNaming::Windows, {}, "COM255"},
-        NameRow{"WindowsIgnoresVariable", 4, PortNaming::Windows, kCom4Usb, "COM4"},
+        NameRow{"WindowsVariableNamesTheDevice", 4, PortNaming::Windows, kCom4Usb, "/dev/ttyUSB0"},
+        NameRow{"WindowsVariableNamesANetworkPort",
+                4,
+                PortNaming::Windows,
+                {{"KT7604_COM4", "rtu+tcp://127.0.0.1:4001"}},
+                "rtu+tcp://127.0.0.1:4001"},
+        NameRow{"WindowsVariableOfAnotherPort", 5, PortNaming::Windows, kCom4Usb, "COM5"},
+        NameRow{"WindowsEmptyVariable", 4, PortNaming::Windows, {{"KT7604_COM4", ""}}, "COM4"},
         NameRow{"WindowsZero", 0, PortNaming::Windows, {}, std::nullopt},
         NameRow{"WindowsAboveLast", 256, PortNaming::Windows, {}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
@@ -77,6 +84,7 @@ struct PortTextRow {
     std::string text;
     std::optional<int> number;          // PortNumberOf
     std::optional<std::string> device;  // DeviceForPortText, with KT7604_COM4 set
+    PortNaming naming = PortNaming::Posix;
 };
 
 void PrintTo(const PortTextRow& row, std::ostream* os) {
@@ -94,22 +102,29 @@ TEST_P(PortTexts, NameANumberedPortOrAPath) {
         return std::nullopt;
     };
     EXPECT_EQ(PortNumberOf(row.text), row.number);
-    EXPECT_EQ(DeviceForPortText(row.text, lookup), row.device);
+    EXPECT_EQ(DeviceForPortText(row.text, lookup, row.naming), row.device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PortTexts,
-    ::testing::Values(PortTextRow{"NumberByItsVariable", "4", 4, "/dev/ttyUSB7"},
-                      PortTextRow{"ComNameByItsVariable", "COM4", 4, "/dev/ttyUSB7"},
-                      PortTextRow{"ComNameInAnyCase", "cOm2", 2, "/dev/ttyS1"},
-                      PortTextRow{"FourDigitsAreANumber", "0255", 255, "/dev/ttyS254"},
-                      PortTextRow{"ZeroNamesNoPort", "0", 0, std::nullopt},
-                      PortTextRow{"Com256NamesNoPort", "COM256", 256, std::nullopt},
-                      PortTextRow{"FiveDigitsAreAPath", "12345", std::nullopt, "12345"},
-                      PortTextRow{"ComAloneIsAPath", "COM", std::nullopt, "COM"},
-                      PortTextRow{"ComWithATailIsAPath", "COM4x", std::nullopt, "COM4x"},
-                      PortTextRow{"SignedIsAPath", "-1", std::nullopt, "-1"},
-                      PortTextRow{"DevicePath", "/dev/pts/3", std::nullopt, "/dev/pts/3"}),
+    ::testing::Values(
+        PortTextRow{"NumberByItsVariable", "4", 4, "/dev/ttyUSB7"},
+        PortTextRow{"ComNameByItsVariable", "COM4", 4, "/dev/ttyUSB7"},
+        PortTextRow{"ComNameInAnyCase", "cOm2", 2, "/dev/ttyS1"},
+        PortTextRow{"FourDigitsAreANumber", "0255", 255, "/dev/ttyS254"},
+        PortTextRow{"ZeroNamesNoPort", "0", 0, std::nullopt},
+        PortTextRow{"Com256NamesNoPort", "COM256", 256, std::nullopt},
+        PortTextRow{"FiveDigitsAreAPath", "12345", std::nullopt, "12345"},
+        PortTextRow{"ComAloneIsAPath", "COM", std::nullopt, "COM"},
+        PortTextRow{"ComWithATailIsAPath", "COM4x", std::nullopt, "COM4x"},
+        PortTextRow{"SignedIsAPath", "-1", std::nullopt, "-1"},
+        PortTextRow{"DevicePath", "/dev/pts/3", std::nullopt, "/dev/pts/3"},
+        PortTextRow{"WindowsDeviceNameByItsVariable", "\\\\.\\COM4", 4, "/dev/ttyUSB7"},
+        PortTextRow{"WindowsDeviceNameOfPort12", "\\\\.\\com12", 12, "COM12", PortNaming::Windows},
+        PortTextRow{"WindowsNumberOfPort3", "3", 3, "COM3", PortNaming::Windows},
+        PortTextRow{"WindowsDeviceNameWithoutComIsAPath", "\\\\.\\4", std::nullopt, "\\\\.\\4"},
+        PortTextRow{"WindowsOtherDeviceIsAPath", "\\\\.\\CNCA0", std::nullopt, "\\\\.\\CNCA0",
+                    PortNaming::Windows}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

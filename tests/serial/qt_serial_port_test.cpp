@@ -1,4 +1,10 @@
+// The same promises, tested for each of the tool's serial ports: built once for QtSerialPort and
+// once, with KT7604_NATIVE_SERIAL_PORT, for NativeSerialPort (the port of the Windows build).
+#ifdef KT7604_NATIVE_SERIAL_PORT
+#include "serial/native_serial_port.h"
+#else
 #include "serial/qt_serial_port.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -30,6 +36,11 @@ using namespace std::string_literals;
 using testing::PtyPair;
 using testing::ScopedEnv;
 using testing::WaitUntil;
+#ifdef KT7604_NATIVE_SERIAL_PORT
+using PortUnderTest = NativeSerialPort;
+#else
+using PortUnderTest = QtSerialPort;
+#endif
 
 // Linux's speed code for a rate given as a number (BOTHER; its header clashes with termios.h).
 constexpr speed_t kSpeedAsNumber = 0010000;
@@ -46,7 +57,7 @@ protected:
 
     PtyPair pty;
     ScopedEnv portVariable{PortDeviceVariable(kPort), pty.DevicePath()};
-    QtSerialPort port;
+    PortUnderTest port;
     int notifications = 0;
 
     void SetUp() override {
@@ -216,11 +227,11 @@ class QtSerialPortOpenFails : public QtSerialPortTest,
 
 TEST_P(QtSerialPortOpenFails, LeavesThePortClosedAndUsableLater) {
     constexpr std::int16_t kOtherPort = 202;
-    std::unique_ptr<QtSerialPort> holder;
+    std::unique_ptr<PortUnderTest> holder;
     std::string device = GetParam().device;
     if (device.empty()) {
         device = pty.DevicePath();
-        holder = std::make_unique<QtSerialPort>();
+        holder = std::make_unique<PortUnderTest>();
         ASSERT_TRUE(holder->SetCommPort(kPort));
         ASSERT_TRUE(holder->SetPortOpen(true));
     }
@@ -503,6 +514,17 @@ protected:
     // Waits, without running the event loop (the handler is on the stack), until the driver
     // of the port's side holds `count` bytes not yet read.
     bool DriverHoldsWithoutTheLoop(int count) {
+#ifdef KT7604_NATIVE_SERIAL_PORT
+        // The port's own reader thread takes the bytes from the driver as they come.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (port.InBufferCount() >= count) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+#else
         const QSerialPort* serial = port.findChild<QSerialPort*>();
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         int queued = 0;
@@ -514,6 +536,7 @@ protected:
             std::this_thread::yield();
         }
         return false;
+#endif
     }
 };
 
@@ -605,6 +628,7 @@ TEST_F(QtSerialPortTest, DeviceLossClosesThePortAndTheLoopStaysIdle) {
     EXPECT_FALSE(port.Output(B("after")));
     EXPECT_TRUE(port.Input().empty());
 
+#ifndef KT7604_NATIVE_SERIAL_PORT
     // A port that keeps polling a dead device is woken on every pass of the loop and burns a
     // core; a closed one has no read notifier left on, and nothing wakes it any more.
     QSerialPort* serial = port.findChild<QSerialPort*>();
@@ -625,9 +649,11 @@ TEST_F(QtSerialPortTest, DeviceLossClosesThePortAndTheLoopStaysIdle) {
     EXPECT_EQ(comms, 0);
     EXPECT_EQ(lost, 1);
     EXPECT_FALSE(port.PortOpen());
+#endif
     // No reopen here: the system hands the freed pseudo-terminal number to the next taker.
 }
 
+#ifndef KT7604_NATIVE_SERIAL_PORT
 // Makes QSerialPort read while nothing is waiting, as happens when the input was discarded
 // between the system's readiness report and the read. errno is what the read leaves behind.
 void ProvokeEmptyRead(QtSerialPort& port, int staleErrno) {
@@ -675,6 +701,7 @@ INSTANTIATE_TEST_SUITE_P(Errno, QtSerialPortEmptyRead, ::testing::Values(EAGAIN,
                                      return std::string("LeftNoErrno");
                              }
                          });
+#endif
 
 }  // namespace
 }  // namespace kt7604

@@ -15,19 +15,26 @@ public:
         if (const char* old = ::getenv(name_.c_str())) {
             previous_ = old;
         }
-        ::setenv(name_.c_str(), value.c_str(), 1);
+        Set(value.c_str());
     }
-    ~ScopedEnv() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
+    ~ScopedEnv() { Set(previous_ ? previous_->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    // nullptr removes the variable.
+    void Set(const char* value) {
+#ifdef _WIN32
+        ::_putenv_s(name_.c_str(), value != nullptr ? value : "");
+#else
+        if (value != nullptr) {
+            ::setenv(name_.c_str(), value, 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+#endif
+    }
+
     std::string name_;
     std::optional<std::string> previous_;
 };

@@ -257,5 +257,34 @@ TEST_F(ReplaceFileTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
     EXPECT_EQ(Names(dir.path() / "small"), std::vector<std::string>{"file"});
 }
 
+TEST_F(ReplaceFileTest, ALinkIsPutInPlaceOfAStaleOneButNeverOverAFile) {
+    ASSERT_EQ(ReplaceWithLink(target, "/dev/pts/1"), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(target), "/dev/pts/1");
+    ASSERT_EQ(ReplaceWithLink(target, "/dev/pts/2"), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(target), "/dev/pts/2");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings"});
+
+    const fs::path file = dir.path() / "file";
+    Put(file, "kept");
+    const std::optional<ReplaceFault> fault = ReplaceWithLink(file, "/dev/pts/3");
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->step, Step::NotAFile);
+    EXPECT_EQ(fault->found, platform::EntryKind::Regular);
+    EXPECT_EQ(Content(file), "kept");
+}
+
+TEST(ReasonOf, SaysWhatStandsInThePlaceOrGivesTheSystemsReason) {
+    const ReplaceFault link{Step::Link, "x", {}, platform::EntryKind::Link};
+    const ReplaceFault fifo{Step::NotAFile, "x", {}, platform::EntryKind::Other};
+    const ReplaceFault directory{Step::NotAFile, "x", {}, platform::EntryKind::Directory};
+    const ReplaceFault full{Step::Write, "x", std::make_error_code(std::errc::no_space_on_device),
+                            platform::EntryKind::Regular};
+    EXPECT_TRUE(ReasonOf(link));
+    EXPECT_NE(ReasonOf(link).message().find("symbolic link"), std::string::npos);
+    EXPECT_NE(ReasonOf(fifo).message().find("not a regular file"), std::string::npos);
+    EXPECT_EQ(ReasonOf(directory), std::errc::is_a_directory);
+    EXPECT_EQ(ReasonOf(full), std::errc::no_space_on_device);
+}
+
 }  // namespace
 }  // namespace kt7604::toolkit
