@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "app/help_text.h"
 #include "app/pictures.h"
@@ -14,6 +16,7 @@
 #include "app/tool.h"
 #include "kt7604_version.h"
 #include "platform/console.h"
+#include "toolkit/whole_number.h"
 
 namespace {
 
@@ -57,16 +60,20 @@ int main(int argc, char* argv[]) {
     };
     const QString queryPicture = value("--picture-query");
     const QString trendPicture = value("--picture-trend");
-    const int trendSeconds =
-        value("--trend-seconds").isEmpty() ? 60 : value("--trend-seconds").toInt();
+    const std::optional<long long> trendRead =
+        value("--trend-seconds").isEmpty()
+            ? 60
+            : kt7604::toolkit::WholeNumberIn(value("--trend-seconds").toStdString(), 1,
+                                             std::numeric_limits<int>::max());
     if ((args.contains(QStringLiteral("--picture-query")) && queryPicture.isEmpty()) ||
         (args.contains(QStringLiteral("--picture-trend")) && trendPicture.isEmpty()) ||
-        trendSeconds < 1) {
+        !trendRead) {
         std::fprintf(stderr,
                      "kt7604: --picture-query and --picture-trend need a file name, "
                      "--trend-seconds a number of seconds\n");
         return 2;
     }
+    const int trendSeconds = static_cast<int>(*trendRead);
 
     kt7604::Tool tool(kt7604::DefaultSettingsFiles());
     if (queryOnce) {

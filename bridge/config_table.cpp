@@ -67,6 +67,17 @@ void TableReader::Bool(std::string_view key, bool& out) {
     }
 }
 
+bool WrittenInDecimal(const toml::node& node) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr) {
+        return false;
+    }
+    constexpr toml::value_flags kOtherBases = toml::value_flags::format_as_binary |
+                                              toml::value_flags::format_as_octal |
+                                              toml::value_flags::format_as_hexadecimal;
+    return (integer->flags() & kOtherBases) == toml::value_flags::none;
+}
+
 std::optional<std::int64_t> TableReader::Integer(std::string_view key, std::int64_t min,
                                                  std::int64_t max, bool required) {
     const toml::node* node = Find(key);
@@ -78,6 +89,10 @@ std::optional<std::int64_t> TableReader::Integer(std::string_view key, std::int6
     }
     if (!node->is_integer()) {
         throw Fault{node->source(), Key(key), "must be a whole number"};
+    }
+    if (!WrittenInDecimal(*node)) {
+        throw Fault{node->source(), Key(key),
+                    "must be a whole number in decimal, not hexadecimal, octal or binary"};
     }
     const std::int64_t v = node->as_integer()->get();
     if (v < min || v > max) {

@@ -41,6 +41,10 @@ bool SiteIdSafe(std::string_view s);
 bool TopicSafe(std::string_view s);
 
 // Reads the keys of one table, each once, and refuses those it was not asked for.
+// Whether a TOML integer was written in decimal: hexadecimal, octal and binary spellings
+// (0x10, 0o10, 0b10), which TOML allows, are refused as every whole number of the tool is.
+bool WrittenInDecimal(const toml::node& node);
+
 class TableReader {
 public:
     TableReader(const toml::table& table, std::string path)

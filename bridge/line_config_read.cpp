@@ -73,7 +73,8 @@ std::string ReadPort(TableReader& r) {
         throw Fault{r.table().source(), r.Key("port"), "missing; it is required here"};
     }
     std::string text;
-    if (port->is_integer() && port->as_integer()->get() >= 1 && port->as_integer()->get() <= 255) {
+    if (port->is_integer() && WrittenInDecimal(*port) && port->as_integer()->get() >= 1 &&
+        port->as_integer()->get() <= 255) {
         text = std::to_string(port->as_integer()->get());
     } else if (port->is_string() && !port->as_string()->get().empty()) {
         text = port->as_string()->get();

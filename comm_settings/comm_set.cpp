@@ -1,21 +1,19 @@
 #include "comm_settings/comm_set.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "toolkit/file_replace.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604 {
 namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 void SkipSpace(std::string_view& text) {
@@ -24,25 +22,22 @@ void SkipSpace(std::string_view& text) {
     }
 }
 
-// Takes an optional '-' and digits off the front of text when they form a 16-bit signed
-// integer that is followed by a blank, a comma or the end; otherwise leaves text alone.
+// Takes a number off the front of text: the run of characters up to a blank, a comma or the
+// end, when it is a 16-bit signed integer by the one whole-number rule; otherwise leaves text
+// alone.
 std::optional<std::int16_t> TakeNumber(std::string_view& text) {
-    std::size_t length = !text.empty() && text.front() == '-' ? 1 : 0;
-    const std::size_t firstDigit = length;
-    while (length < text.size() && IsDigit(text[length])) {
+    std::size_t length = 0;
+    while (length < text.size() && !IsSpace(text[length]) && text[length] != ',') {
         ++length;
     }
-    if (length == firstDigit ||
-        (length < text.size() && !IsSpace(text[length]) && text[length] != ',')) {
-        return std::nullopt;
-    }
-    std::int16_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + length, value);
-    if (error != std::errc{} || end != text.data() + length) {
+    const std::optional<long long> value =
+        toolkit::WholeNumberIn(text.substr(0, length), std::numeric_limits<std::int16_t>::min(),
+                               std::numeric_limits<std::int16_t>::max());
+    if (!value) {
         return std::nullopt;
     }
     text.remove_prefix(length);
-    return value;
+    return static_cast<std::int16_t>(*value);
 }
 
 // Takes the separator between the two numbers: a comma with optional blanks and line breaks

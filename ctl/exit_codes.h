@@ -2,6 +2,7 @@
 // kt7604ctl's exit statuses (sysexits.h values) and the error categories of its JSON error
 // lines. Scripts rely on both: they never change meaning.
 
+#include <string>
 #include <string_view>
 
 #include "transport/line_client.h"
@@ -26,7 +27,7 @@ std::string_view CategoryOf(ExitCode code);
 // The exit status for a failed request.
 ExitCode ExitFor(transport::Outcome outcome);
 
-// The table for --help and the README, one line per status.
-std::string_view ExitCodeTable();
+// The table for --help, one line per status, in the language spoken.
+std::string ExitCodeTable();
 
 }  // namespace kt7604::ctl

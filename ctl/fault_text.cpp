@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ctl/texts.h"
 #include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
 #include "modbus/reply_check.h"
@@ -12,56 +13,61 @@ namespace {
 
 // The system's own words after ours, when it gave any.
 std::string Because(const std::string& message) {
-    return message.empty() ? std::string() : "（" + message + "）";
+    return SystemSaysWords(message, Speaking());
+}
+
+// The reason alone, in the shared words for faults.
+std::string Reason(const LinkFailure& failure, bool network) {
+    return LinkFaultWords(failure, network, Speaking());
 }
 
 }  // namespace
 
 std::string LinkFailureText(const LinkFailure& failure) {
     const std::string& link = failure.link;
-    const std::string head =
-        link.empty() ? std::string("无法打开串口：") : "无法打开串口 " + link + "：";
+    const bool network = network::IsNetworkPortText(link);
+    const auto cannotOpen = [&link](const std::string& why) {
+        return link.empty() ? Say(Text::CannotOpenUnnamedPort, {why})
+                            : Say(Text::CannotOpenPort, {link, why});
+    };
     switch (failure.fault) {
         case LinkFault::None:
             break;
         case LinkFault::Missing:
-            if (network::IsNetworkPortText(link)) {
-                return "无法连接 " + link + "：找不到主机" + Because(failure.message);
+            if (network) {
+                return Say(Text::CannotConnect,
+                           {link, Reason(failure, true), Because(failure.message)});
             }
-            return head + "设备不存在";
+            return cannotOpen(Reason(failure, false));
         case LinkFault::Busy:
-            return head + "串口已被其他程序占用";
         case LinkFault::Permission:
-            return head + LinkFaultWords(failure, false, Language::Chinese);
         case LinkFault::NotSerial:
-            return head + "不是串口设备";
+            return cannotOpen(Reason(failure, false));
         case LinkFault::Unsupported:
-            return "串口 " + link + " 不支持波特率 " + failure.message;
+            return Say(Text::PortRefusesBaud, {link, failure.message});
         case LinkFault::Refused:
-            return "无法连接 " + link + "：连接被拒绝" + Because(failure.message);
         case LinkFault::Unreachable:
-            if (failure.connectWaited.count() > 0) {
-                return "无法连接 " + link + "：无法到达（" +
-                       std::to_string(failure.connectWaited.count()) + " ms 内未能建立连接）";
-            }
-            return "无法连接 " + link + "：无法到达" + Because(failure.message);
+            // An unanswered connect says how long it was waited for instead of the system.
+            return Say(Text::CannotConnect,
+                       {link, Reason(failure, true),
+                        failure.connectWaited.count() > 0 ? "" : Because(failure.message)});
         case LinkFault::Lost:
-            if (network::IsNetworkPortText(link)) {
-                return "与 " + link + " 的连接已断开" + Because(failure.message);
+            if (network) {
+                return Say(Text::ConnectionLost, {link, Because(failure.message)});
             }
-            return "串口 " + link + " 已断开";
+            return Say(Text::PortLost, {link});
         case LinkFault::Other:
-            if (network::IsNetworkPortText(link)) {
-                return "无法连接 " + link + Because(failure.message);
+            if (network) {
+                return Say(Text::CannotConnectBecause, {link, Because(failure.message)});
             }
-            return head + (failure.message.empty() ? std::string("打开失败") : failure.message);
+            return cannotOpen(Reason(failure, false));
     }
     return {};
 }
 
 std::string BadReplyText(const transport::Result& result) {
-    return DescribeFaults(result.check, Language::Chinese) + "（收到" + ReceivedText(result.reply) +
-           "）";
+    return Say(Text::BadReplyReceived,
+               {DescribeFaults(result.check, Speaking()), ReceivedText(result.reply)});
 }
 
 std::string FailureText(const transport::Result& result, const std::string& who,
@@ -70,15 +76,17 @@ std::string FailureText(const transport::Result& result, const std::string& who,
         case transport::Outcome::Reply:
             break;
         case transport::Outcome::Timeout:
-            return who + " 无应答（" + (line.empty() ? std::string() : line + "；") + "共发送 " +
-                   std::to_string(result.attempts) + " 次）";
+            if (line.empty()) {
+                return Say(Text::NoReply, {who, std::to_string(result.attempts)});
+            }
+            return Say(Text::NoReplyOnLine, {who, line, std::to_string(result.attempts)});
         case transport::Outcome::BadReply:
-            return who + " 应答错误：" + BadReplyText(result);
+            return Say(Text::BadReply, {who, BadReplyText(result)});
         case transport::Outcome::Exception: {
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02X", result.exceptionCode);
-            return who + " 异常应答，异常码 " + hex + "：" +
-                   std::string(ExceptionMeaning(result.exceptionCode, Language::Chinese));
+            return Say(Text::ExceptionReply,
+                       {who, hex, ExceptionMeaning(result.exceptionCode, Speaking())});
         }
         case transport::Outcome::PortError:
             return LinkFailureText(result.link);
@@ -86,28 +94,24 @@ std::string FailureText(const transport::Result& result, const std::string& who,
     return {};
 }
 
-}  // namespace kt7604::ctl
-
-namespace kt7604::ctl {
-
 std::string NetworkAddressFaultText(network::AddressFault fault) {
     switch (fault) {
         case network::AddressFault::UnknownScheme:
-            return "应为 tcp://主机:端口（Modbus TCP）或 rtu+tcp://主机:端口（RTU over TCP）";
+            return Say(Text::NetworkUnknownScheme);
         case network::AddressFault::NoHost:
-            return "未给主机";
+            return Say(Text::NetworkNoHost);
         case network::AddressFault::BadHost:
-            return "主机名无效（IPv6 地址须加方括号，如 tcp://[::1]:502）";
+            return Say(Text::NetworkBadHost);
         case network::AddressFault::BadBracket:
-            return "方括号内不是 IPv6 地址";
+            return Say(Text::NetworkBadBracket);
         case network::AddressFault::NoPort:
-            return "未给端口（rtu+tcp:// 须给端口，如 rtu+tcp://10.0.0.7:4001）";
+            return Say(Text::NetworkNoPort);
         case network::AddressFault::BadPort:
-            return "端口应为 1..65535";
+            return Say(Text::NetworkBadPort);
         case network::AddressFault::Trailing:
-            return "端口之后不应再有内容";
+            return Say(Text::NetworkTrailing);
     }
-    return "格式无效";
+    return Say(Text::NetworkMalformed);
 }
 
 }  // namespace kt7604::ctl

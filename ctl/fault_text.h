@@ -1,6 +1,7 @@
 #pragma once
 // kt7604ctl's words for what went wrong on the line, written from the faults the transport
-// hands over as data: one line of Simplified Chinese each, naming the device.
+// hands over as data: one line each, in the language kt7604ctl speaks (ctl/texts.h), naming
+// the device. The examples below are the Chinese.
 
 #include <string>
 
@@ -17,7 +18,7 @@ namespace kt7604::ctl {
 // 的连接已断开", each with the system's words in brackets.
 std::string LinkFailureText(const LinkFailure& failure);
 
-// What is wrong with a network port as written, in Chinese (after "网络端口 X 无效：").
+// What is wrong with a network port as written (after "网络端口 X 无效：").
 std::string NetworkAddressFaultText(network::AddressFault fault);
 
 // A bad reply's faults and what came: "校验码错误；长度 7，应为 15（收到 01 03 …）".

@@ -10,12 +10,15 @@
 
 #include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
+#include "ctl/language_choice.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/parameter_file_io.h"
 #include "ctl/port_choice.h"
 #include "ctl/session.h"
+#include "ctl/texts.h"
 #include "platform/console.h"
+#include "platform/message_locale.h"
 #include "serial/serial_devices.h"
 #include "toolkit/control_events.h"
 #include "toolkit/event_loop.h"
@@ -43,6 +46,8 @@ bool AsksForJson(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     kt7604::platform::UseUtf8StandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // One language for the whole run, chosen before anything is said.
+    ctl::SpeakIn(ctl::ChooseLanguage(args, platform::MessageLocaleName()));
     const ctl::ParseOutcome parsed = ctl::ParseCommandLine(args);
     if (!parsed.options) {
         std::cout << parsed.out << std::flush;
@@ -111,7 +116,8 @@ int main(int argc, char** argv) {
             // A missing device is most often the wrong name for the right adapter: say which
             // devices there are, and how a port number maps.
             if (outcome.fault == LinkFault::Missing) {
-                message += "；" + ctl::MissingPortHint(port, SerialDevicesPresent());
+                message += ctl::Say(ctl::Text::HintSeparator) +
+                           ctl::MissingPortHint(port, SerialDevicesPresent());
             }
             output.Error(ctl::kExitPort, message);
             loop.Quit(ctl::kExitPort);

@@ -9,51 +9,45 @@
 #include <variant>
 
 #include "commands/parameter_commands.h"
+#include "ctl/language_choice.h"
 #include "ctl/parameter_refusal.h"
+#include "ctl/texts.h"
 #include "kt7604_version.h"
-#include "sensor/number_input.h"
 #include "sensor/registers.h"
 #include "serial/line_settings.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::ctl {
 
 namespace {
 
+// The greatest a baud rate is read up to before it is held to the standard rates.
+constexpr long long kMostBaud = 4'000'000;
+
 std::string HelpFooter() {
-    std::ostringstream f;
-    f << "\n--port 可以是串口号（4 或 COM4，与主程序相同：环境变量 KT7604_COM<N> 指定的设备，"
-         "否则 /dev/ttyS<N-1>）或设备路径（/dev/ttyUSB0、/dev/pts/3）。未给 --port 或 --baud 时，"
-         "按主程序的方式读取程序旁的 comm.set。\n"
-      << "超时默认 " << kDefaultTimeout.count()
-      << " ms：9600 波特时最长的一次交换（8 字节请求、53 字节应答）在线路上约 64 ms，USB "
-         "转换器每个方向最多延迟 16 ms，再留给传感器足够的应答时间；线路不通时也不会久等。"
-         "超时从请求发完算起，到应答的第一个字节。scan 默认用自己的 "
-      << kScanTimeout.count()
-      << " ms 且不重试（给了 --timeout / --retries 时用给定值）。\n"
-         "网络端口（tcp://主机:端口、rtu+tcp://主机:端口）的连接默认最多等 "
-      << kDefaultConnectTimeout.count()
-      << " ms（--connect-timeout 可改）：主机关机或不可达时，到时以退出状态 74 结束。\n"
-         "所有数字均按十进制读取（010 即 10），不接受 0x 等前缀；除第 0 行参数外不接受小数。\n"
-         "每个应答都经过校验（校验码、站号、功能码、字节数、长度）；错误的应答绝不作为读数输出。\n"
-         "读数输出到标准输出（每行立即刷新），其他信息输出到标准错误；json 格式下错误也是一行 "
-         "JSON：{\"error\":{\"category\":…,\"message\":…}}。\n\n"
-      << ExitCodeTable();
-    return f.str();
+    return Say(Text::HelpFooter,
+               {std::to_string(kDefaultTimeout.count()), std::to_string(kScanTimeout.count()),
+                std::to_string(kDefaultConnectTimeout.count()), ExitCodeTable()});
 }
 
-// CLI11's own texts in Chinese, so that --help speaks one language.
-void ChineseLabels(CLI::App& app) {
+// CLI11's own texts in the language of the help, so that it speaks one language.
+void Labels(CLI::App& app) {
     auto formatter = std::make_shared<CLI::Formatter>();
-    formatter->label("Usage", "用法");
-    formatter->label("OPTIONS", "选项");
-    formatter->label("SUBCOMMAND", "命令");
-    formatter->label("SUBCOMMANDS", "命令");
-    formatter->label("Positionals", "参数");
-    formatter->label("REQUIRED", "必需");
-    formatter->label("TEXT", "文本");
-    formatter->label("INT", "整数");
-    formatter->label("Excludes", "不可与之同用");
-    formatter->label("Needs", "需要");
+    const std::pair<const char*, Text> labels[] = {
+        {"Usage", Text::LabelUsage},
+        {"OPTIONS", Text::LabelOptions},
+        {"SUBCOMMAND", Text::LabelSubcommand},
+        {"SUBCOMMANDS", Text::LabelSubcommands},
+        {"Positionals", Text::LabelPositionals},
+        {"REQUIRED", Text::LabelRequired},
+        {"TEXT", Text::LabelText},
+        {"INT", Text::LabelInt},
+        {"Excludes", Text::LabelExcludes},
+        {"Needs", Text::LabelNeeds},
+    };
+    for (const auto& [key, text] : labels) {
+        formatter->label(key, Say(text));
+    }
     formatter->column_width(34);
     app.formatter(formatter);
 }
@@ -84,40 +78,41 @@ std::string UsageMessage(const CLI::ParseError& e) {
     const std::string named = NamedIn(detail);
     if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && !named.empty() &&
         detail.size() > named.size() + 2) {
-        return named + "：" + detail.substr(named.size() + 2) + "；用 --help 查看用法";
+        return Say(Text::NamedIs, {named, detail.substr(named.size() + 2)}) + Say(Text::SeeHelp);
     }
     std::string what;
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        what = "多余的参数";
+        what = Say(Text::ExtraArguments);
     } else if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-        what = "缺少必需的命令或参数";
+        what = Say(Text::MissingArgument);
     } else if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr) {
-        what = "参数值无法识别";
+        what = Say(Text::UnreadableValue);
     } else if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) {
-        what = "参数值不在允许范围内";
+        what = Say(Text::ValueOutOfRange);
     } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-        what = "参数个数不对";
+        what = Say(Text::ArgumentCount);
     } else if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
-        what = "参数不能同时使用";
+        what = Say(Text::Excluded);
     } else {
-        what = "命令行有误";
+        what = Say(Text::CommandLineWrong);
     }
-    return what + (named.empty() ? "" : "：" + named) + "；用 --help 查看用法";
+    return (named.empty() ? what : Say(Text::NamedIs, {what, named})) + Say(Text::SeeHelp);
 }
 
 // Why `text` is not a decimal whole number in [lo, hi] for `what` (empty when it is one).
 std::string WholeRefusal(const std::string& text, long long lo, long long hi,
                          const std::string& what) {
-    const std::string range = what + "应为 " + std::to_string(lo) + ".." + std::to_string(hi);
-    const std::optional<long long> v = ParseDecimalInteger(text);
-    if (!v) {
-        return "“" + text + "”不是十进制整数，" + range +
-               "（如 010 即 10，不接受 0x 等前缀和小数）";
+    const toolkit::WholeNumber read = toolkit::ReadWholeNumber(text, lo, hi);
+    const auto* refused = std::get_if<toolkit::NumberRefusal>(&read);
+    if (refused == nullptr) {
+        return {};
     }
-    if (*v < lo || *v > hi) {
-        return range + "，“" + text + "”不在其中";
+    const std::string range = Say(
+        Text::RangeIs, {what, std::to_string(refused->least), std::to_string(refused->greatest)});
+    if (refused->fault == toolkit::NumberRefusal::Fault::OutOfRange) {
+        return Say(Text::NotInRange, {range, text});
     }
-    return {};
+    return Say(Text::NotDecimal, {text, range});
 }
 
 template <class T>
@@ -130,23 +125,29 @@ void Assign(std::optional<T>& target, long long v) {
 }
 
 // An option or positional argument that takes a whole number in [lo, hi], read by the
-// decimal rule: CLI11 alone would read "010" as octal 8 and "0x10" as 16.
+// decimal rule: CLI11 alone would read "010" as octal 8 and "0x10" as 16. `what` names the
+// value in a refusal.
 template <class T>
 CLI::Option* AddWhole(CLI::App* app, const std::string& name, T& target, long long lo, long long hi,
-                      const std::string& what, const std::string& description) {
+                      Text what, const std::string& description) {
     CLI::Option* option = app->add_option_function<std::string>(
-        name, [&target](const std::string& text) { Assign(target, *ParseDecimalInteger(text)); },
+        name,
+        [&target, lo, hi](const std::string& text) {
+            Assign(target, *toolkit::WholeNumberIn(text, lo, hi));
+        },
         description);
     option->check(CLI::Validator(
-        [lo, hi, what](std::string& text) { return WholeRefusal(text, lo, hi, what); }, "", ""));
+        [lo, hi, what](std::string& text) { return WholeRefusal(text, lo, hi, Say(what)); }, "",
+        ""));
     return option;
 }
 
-// The words of a set, as a message lists them: "text、csv 或 json".
+// The words of a set, as a message lists them: "text、csv 或 json", "text, csv or json".
 std::string Listed(const std::vector<std::string>& words) {
     std::string listed;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        listed += (i == 0 ? "" : i + 1 == words.size() ? " 或 " : "、") + words[i];
+        listed +=
+            (i == 0 ? "" : Say(i + 1 == words.size() ? Text::ListOr : Text::ListComma)) + words[i];
     }
     return listed;
 }
@@ -181,9 +182,10 @@ std::string UnknownCommand(const std::string& word, const std::vector<std::strin
             nearest = c;
         }
     }
-    std::string text = "未知命令“" + word + "”";
-    text += nearest.empty() ? "；可用的命令：" + Listed(commands) : "，最接近的是 " + nearest;
-    return text + "；用 --help 查看用法";
+    std::string text = Say(Text::UnknownCommand, {word});
+    text += nearest.empty() ? Say(Text::CommandsAre, {Listed(commands)})
+                            : Say(Text::NearestIs, {nearest});
+    return text + Say(Text::SeeHelp);
 }
 
 // The command words of the command line, skipping the options and the values they take.
@@ -206,7 +208,8 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
                                                          "--count",
                                                          "--first",
                                                          "--last",
-                                                         "--connect-timeout"};
+                                                         "--connect-timeout",
+                                                         "--lang"};
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -264,11 +267,11 @@ struct CommandSet {
 
 // The main program's texts, help and version.
 void Describe(CLI::App& app) {
-    ChineseLabels(app);
-    app.option_defaults()->group("选项");
-    app.set_help_flag("-h,--help", "显示帮助并退出");
+    Labels(app);
+    app.option_defaults()->group(Say(Text::GroupOptions));
+    app.set_help_flag("-h,--help", Say(Text::HelpFlag));
     app.set_version_flag("--version", std::string("kt7604ctl ") + std::string(kVersion),
-                         "显示版本并退出");
+                         Say(Text::VersionFlag));
     app.footer(HelpFooter());
     app.require_subcommand(1, 1);
     app.fallthrough();
@@ -276,36 +279,36 @@ void Describe(CLI::App& app) {
 
 // The line every command talks over: port, baud rate, station, timeouts and retries.
 void AddLineOptions(CLI::App& app, Options& o) {
-    app.add_option("-p,--port", o.port, "串口：串口号、COMn 或设备路径")->type_name("P");
+    app.add_option("-p,--port", o.port, Say(Text::PortOption))->type_name("P");
     std::vector<std::string> bauds;
     for (const int rate : kStandardBaudRates) {
         bauds.push_back(std::to_string(rate));
     }
     app.add_option_function<std::string>(
-           "-b,--baud", [&o](const std::string& text) { o.baud = *ParseDecimalInteger(text); },
-           "波特率（默认取自 comm.set，否则 9600）")
+           "-b,--baud",
+           [&o](const std::string& text) { o.baud = *toolkit::WholeNumberIn(text, 0, kMostBaud); },
+           Say(Text::BaudOption))
         ->type_name("B")
         ->check(CLI::Validator(
             [bauds](std::string& text) -> std::string {
-                const std::optional<long long> v = ParseDecimalInteger(text);
+                const std::optional<long long> v = toolkit::WholeNumberIn(text, 0, kMostBaud);
                 if (v && std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
                     return {};
                 }
-                return "波特率应为 " + Listed(bauds) + " 之一，“" + text + "”不在其中";
+                return Say(Text::BaudOneOf, {Listed(bauds), text});
             },
             "", ""));
-    AddWhole(&app, "-a,--station", o.station, sensor::kMinStation, sensor::kMaxStation, "站号",
-             "站号 1..247（默认 1）")
+    AddWhole(&app, "-a,--station", o.station, sensor::kMinStation, sensor::kMaxStation,
+             Text::WhatStation, Say(Text::StationOption))
         ->type_name("N");
-    AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, "应答超时",
-             "应答超时，毫秒（默认 " + std::to_string(kDefaultTimeout.count()) + "）")
+    AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, Text::WhatTimeout,
+             Say(Text::TimeoutOption, {std::to_string(kDefaultTimeout.count())}))
         ->type_name("MS");
-    AddWhole(&app, "-r,--retries", o.retries, 0, 100, "重发次数",
-             "超时或应答错误后重发的次数（默认 " + std::to_string(kDefaultRetries) + "）")
+    AddWhole(&app, "-r,--retries", o.retries, 0, 100, Text::WhatRetries,
+             Say(Text::RetriesOption, {std::to_string(kDefaultRetries)}))
         ->type_name("N");
-    AddWhole(
-        &app, "--connect-timeout", o.connectTimeoutMs, 10, 600000, "连接超时",
-        "网络端口的连接超时，毫秒（默认 " + std::to_string(kDefaultConnectTimeout.count()) + "）")
+    AddWhole(&app, "--connect-timeout", o.connectTimeoutMs, 10, 600000, Text::WhatConnectTimeout,
+             Say(Text::ConnectTimeoutOption, {std::to_string(kDefaultConnectTimeout.count())}))
         ->type_name("MS");
 }
 
@@ -325,94 +328,104 @@ void AddFormatOption(CLI::App& app, Options& o) {
                    }
                }
            },
-           "输出格式：text、csv 或 json（每行一个对象）")
+           Say(Text::FormatOption))
         ->type_name("text|csv|json")
         ->check(CLI::Validator(
             [formatNames](std::string& text) -> std::string {
                 if (std::find(formatNames.begin(), formatNames.end(), text) != formatNames.end()) {
                     return {};
                 }
-                return "输出格式应为 " + Listed(formatNames) + "，“" + text + "”不在其中";
+                return Say(Text::FormatOneOf, {Listed(formatNames), text});
             },
             "", ""));
 }
 
 constexpr long long kMostCount = 1000000000000LL;
 
+// --lang: the language was taken from the command line before it was parsed (everything the
+// parse says is in it); here it is checked and shown in the help.
+void AddLanguageOption(CLI::App& app) {
+    app.add_option_function<std::string>(
+           "--lang", [](const std::string&) {}, Say(Text::LanguageOption))
+        ->type_name("zh|en")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (LanguageNamed(text)) {
+                    return {};
+                }
+                return Say(Text::LanguageOneOf, {Listed({"zh", "en"}), text});
+            },
+            "", ""));
+}
+
 // read, poll and monitor: measurements asked for or pushed.
 void AddMeasurementCommands(CLI::App& app, Options& o, CommandSet& tree) {
-    tree.Leaf(app.add_subcommand("read", "查询一次测量值（五个量）"), Command::Read);
-    auto* poll = tree.Leaf(app.add_subcommand("poll", "按固定周期循环查询，Ctrl+C 结束并输出统计"),
-                           Command::Poll);
-    AddWhole(poll, "-i,--interval", o.intervalMs, 0, 86400000, "周期",
-             "周期，毫秒（默认 1000；0 为连续查询）")
+    tree.Leaf(app.add_subcommand("read", Say(Text::ReadCommand)), Command::Read);
+    auto* poll = tree.Leaf(app.add_subcommand("poll", Say(Text::PollCommand)), Command::Poll);
+    AddWhole(poll, "-i,--interval", o.intervalMs, 0, 86400000, Text::WhatInterval,
+             Say(Text::IntervalOption))
         ->type_name("MS");
-    AddWhole(poll, "-n,--count", o.count, 1, kMostCount, "查询次数",
-             "查询次数后结束（默认一直查询）")
+    AddWhole(poll, "-n,--count", o.count, 1, kMostCount, Text::WhatPolls,
+             Say(Text::PollCountOption))
         ->type_name("N");
     auto* monitor =
-        tree.Leaf(app.add_subcommand("monitor", "解码传感器主动上传的数据帧"), Command::Monitor);
-    AddWhole(monitor, "-n,--count", o.count, 1, kMostCount, "帧数",
-             "收到多少帧后结束（默认一直监听）")
+        tree.Leaf(app.add_subcommand("monitor", Say(Text::MonitorCommand)), Command::Monitor);
+    AddWhole(monitor, "-n,--count", o.count, 1, kMostCount, Text::WhatFrames,
+             Say(Text::MonitorCountOption))
         ->type_name("N");
 }
 
 // param get, set, save and load.
 void AddParameterCommands(CLI::App& app, Options& o, CommandSet& tree) {
     const long long lastRow = sensor::kParameterRows - 1;
-    auto* param =
-        tree.Group(app.add_subcommand("param", "读写参数行 0..7，保存到文件或从文件写入"));
+    auto* param = tree.Group(app.add_subcommand("param", Say(Text::ParamCommand)));
     param->require_subcommand(1, 1);
-    auto* get = tree.Leaf(param->add_subcommand("get", "读一行参数；不给 ROW 时读全部八行"),
-                          Command::ParamGet);
-    AddWhole(get, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7");
+    auto* get =
+        tree.Leaf(param->add_subcommand("get", Say(Text::ParamGetCommand)), Command::ParamGet);
+    AddWhole(get, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument));
     auto* set =
-        tree.Leaf(param->add_subcommand("set", "写一行参数，然后读回核对"), Command::ParamSet);
-    AddWhole(set, "ROW", o.row, 0, lastRow, "参数行", "参数行 0..7")->required();
-    set->add_option("VALUE", o.value, "写入值（第 0 行为缩放系数，如 1.2345）")->required();
+        tree.Leaf(param->add_subcommand("set", Say(Text::ParamSetCommand)), Command::ParamSet);
+    AddWhole(set, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument))->required();
+    set->add_option("VALUE", o.value, Say(Text::ValueArgument))->required();
 
-    auto* save = tree.Leaf(param->add_subcommand("save", "读全部八行参数，存入 JSON 文件"),
-                           Command::ParamSave);
-    save->add_option("FILE", o.file, "参数文件")->required();
-    auto* load = tree.Leaf(
-        param->add_subcommand("load", "把参数文件中的各行按行号顺序写入 --station，逐行读回核对"),
-        Command::ParamLoad);
-    load->add_option("FILE", o.file, "参数文件（param save 所写）")->required();
-    load->add_flag("--dry-run", o.dryRun, "只读出并显示将改变的行，不写入");
+    auto* save =
+        tree.Leaf(param->add_subcommand("save", Say(Text::ParamSaveCommand)), Command::ParamSave);
+    save->add_option("FILE", o.file, Say(Text::FileArgument))->required();
+    auto* load =
+        tree.Leaf(param->add_subcommand("load", Say(Text::ParamLoadCommand)), Command::ParamLoad);
+    load->add_option("FILE", o.file, Say(Text::LoadFileArgument))->required();
+    load->add_flag("--dry-run", o.dryRun, Say(Text::DryRunFlag));
 }
 
 // address get and set.
 void AddAddressCommands(CLI::App& app, Options& o, CommandSet& tree) {
-    auto* address = tree.Group(app.add_subcommand("address", "读取或修改设备地址"));
+    auto* address = tree.Group(app.add_subcommand("address", Say(Text::AddressCommand)));
     address->require_subcommand(1, 1);
-    tree.Leaf(address->add_subcommand("get", "读取地址（设备要求线路上只接一个传感器）"),
-              Command::AddressGet);
-    auto* set =
-        tree.Leaf(address->add_subcommand("set", "先确认新地址无人应答，再修改地址并在新地址确认"),
-                  Command::AddressSet);
-    AddWhole(set, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation, "新地址",
-             "新地址 1..247")
+    tree.Leaf(address->add_subcommand("get", Say(Text::AddressGetCommand)), Command::AddressGet);
+    auto* set = tree.Leaf(address->add_subcommand("set", Say(Text::AddressSetCommand)),
+                          Command::AddressSet);
+    AddWhole(set, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation,
+             Text::WhatNewAddress, Say(Text::NewArgument))
         ->required();
-    set->add_flag("--force", o.force, "不检查新地址是否已有站点应答");
+    set->add_flag("--force", o.force, Say(Text::ForceFlag));
 }
 
 void AddScanCommand(CLI::App& app, Options& o, CommandSet& tree) {
-    auto* scan = tree.Leaf(app.add_subcommand("scan", "查找哪些站号应答测量查询（默认 1..247）"),
-                           Command::Scan);
-    AddWhole(scan, "--first", o.first, sensor::kMinStation, sensor::kMaxStation, "起始站号",
-             "起始站号（默认 1）")
+    auto* scan = tree.Leaf(app.add_subcommand("scan", Say(Text::ScanCommand)), Command::Scan);
+    AddWhole(scan, "--first", o.first, sensor::kMinStation, sensor::kMaxStation, Text::WhatFirst,
+             Say(Text::FirstOption))
         ->type_name("A");
-    AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, "结束站号",
-             "结束站号（默认 247）")
+    AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, Text::WhatLast,
+             Say(Text::LastOption))
         ->type_name("B");
 }
 
 // Every command and its help option under the help's Chinese section names.
 void GroupInHelp(const CommandSet& tree) {
     for (CLI::App* sub : tree.all) {
-        sub->group("命令");
+        sub->group(Say(Text::GroupCommands));
         if (CLI::Option* help = sub->get_help_ptr()) {
-            help->group("选项");
+            help->group(Say(Text::GroupOptions));
         }
     }
 }
@@ -449,13 +462,13 @@ std::optional<ParseOutcome> Parse(CLI::App& app, const std::vector<std::string>&
 // parameter value against its row); the refusal, or empty. Fills o.registerValue.
 std::string CrossCheck(Options& o) {
     if (o.command == Command::Scan && o.first > o.last) {
-        return "起始站号 " + std::to_string(o.first) + " 大于结束站号 " + std::to_string(o.last) +
-               "；用 --help 查看用法";
+        return Say(Text::FirstAfterLast, {std::to_string(o.first), std::to_string(o.last)}) +
+               Say(Text::SeeHelp);
     }
     if (o.command == Command::ParamSet) {
         const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
         if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
-            return RefusalText(*refusal, *o.row) + "，未发送任何请求";
+            return RefusalText(*refusal, *o.row) + Say(Text::NothingSent);
         }
         o.registerValue = std::get<std::uint16_t>(prepared);
     }
@@ -466,10 +479,11 @@ std::string CrossCheck(Options& o) {
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     Options o;
-    CLI::App app("kt7604ctl：在终端和脚本中使用 KT7604 环境传感器（Modbus RTU）", "kt7604ctl");
+    CLI::App app(Say(Text::AppDescription), "kt7604ctl");
     Describe(app);
     AddLineOptions(app, o);
     AddFormatOption(app, o);
+    AddLanguageOption(app);
     CommandSet tree;
     AddMeasurementCommands(app, o, tree);
     AddParameterCommands(app, o, tree);

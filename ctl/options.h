@@ -69,7 +69,7 @@ struct ParseOutcome {
     std::optional<Options> options;  // set when the command should run
     int exitCode = kExitOk;          // otherwise: 0 after --help or --version, else usage
     std::string out;                 // what goes to stdout (help, version)
-    std::string error;               // the usage error, in Chinese
+    std::string error;               // the usage error, in the language spoken
 };
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args);

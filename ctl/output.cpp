@@ -1,10 +1,12 @@
 #include "ctl/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "ctl/text_columns.h"
+#include "ctl/texts.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
 
@@ -14,11 +16,13 @@ namespace {
 
 constexpr int kTimeWidth = 29;  // 2026-12-31T09:15:02.123+00:00
 constexpr int kStationWidth = 4;
+constexpr int kRowWidth = 2;
 constexpr int kCaptionWidth = 18;
 constexpr std::string_view kGap = "  ";
 
 std::string ColumnTitle(const sensor::Quantity& q) {
-    return std::string(q.caption) + "(" + std::string(q.unit) + ")";
+    return std::string(Speaking() == Language::Chinese ? q.caption : q.captionEn) + "(" +
+           std::string(q.unit) + ")";
 }
 
 std::string Millis(std::chrono::nanoseconds d) {
@@ -35,17 +39,45 @@ nlohmann::ordered_json ParameterJson(int row, std::uint16_t value) {
     return value;
 }
 
-// "第 0、2、3 行".
+// "第 0、2、3 行", "rows 0, 2, 3".
 std::string RowList(const std::vector<int>& rows) {
-    std::string text = "第 ";
+    std::string numbers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        text += (i == 0 ? "" : "、") + std::to_string(rows[i]);
+        numbers += (i == 0 ? "" : Say(Text::ListComma)) + std::to_string(rows[i]);
     }
-    return text + " 行";
+    return Say(rows.size() == 1 ? Text::RowList : Text::RowsList, {numbers});
 }
 
 std::string RowCaption(int row) {
-    return std::string(sensor::kParameterRowInfo[static_cast<std::size_t>(row)].caption);
+    const sensor::ParameterRow& info = sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
+    return std::string(Speaking() == Language::Chinese ? info.caption : info.captionEn);
+}
+
+// A column as wide as its header needs, at least `width`.
+int ColumnWidth(Text header, int width) {
+    return std::max(width, DisplayWidth(Say(header)));
+}
+
+// The name column: as wide as the longest row name in the language spoken, at least 18.
+int CaptionWidth() {
+    int width = kCaptionWidth;
+    for (int row = 0; row < sensor::kParameterRows; ++row) {
+        width = std::max(width, DisplayWidth(RowCaption(row)));
+    }
+    return width;
+}
+
+// The header of a table of parameter rows: row, name, and `last`.
+std::string RowHeader(const std::string& last) {
+    return PadRight(Say(Text::HeaderRow), ColumnWidth(Text::HeaderRow, kRowWidth)) +
+           std::string(kGap) + PadRight(Say(Text::HeaderName), CaptionWidth()) + std::string(kGap) +
+           last;
+}
+
+// The row number and name of a parameter row, as RowHeader lays them out.
+std::string RowStart(int row) {
+    return PadLeft(std::to_string(row), ColumnWidth(Text::HeaderRow, kRowWidth)) +
+           std::string(kGap) + PadRight(RowCaption(row), CaptionWidth()) + std::string(kGap);
 }
 
 }  // namespace
@@ -74,9 +106,11 @@ void Output::Reading(const sensor::Reading& r) {
         return;
     }
     std::string header =
-        PadRight("时间", kTimeWidth) + std::string(kGap) + PadLeft("站号", kStationWidth);
-    std::string row = PadRight(sensor::FormatTime(r.time), kTimeWidth) + std::string(kGap) +
-                      PadLeft(std::to_string(r.station), kStationWidth);
+        PadRight(Say(Text::HeaderTime), kTimeWidth) + std::string(kGap) +
+        PadLeft(Say(Text::HeaderStation), ColumnWidth(Text::HeaderStation, kStationWidth));
+    std::string row =
+        PadRight(sensor::FormatTime(r.time), kTimeWidth) + std::string(kGap) +
+        PadLeft(std::to_string(r.station), ColumnWidth(Text::HeaderStation, kStationWidth));
     for (int k = 0; k < sensor::kMeasurementCount; ++k) {
         const std::string title = ColumnTitle(sensor::kQuantities[static_cast<std::size_t>(k)]);
         const auto& v = r.measurement.values[static_cast<std::size_t>(k)];
@@ -100,12 +134,8 @@ void Output::Parameter(int row, std::uint16_t value) {
         Line(out_, std::to_string(row) + "," + sensor::FormatParameter(row, value));
         return;
     }
-    HeaderOnce(
-        "行" + std::string(kGap) + PadRight("名称", kCaptionWidth) + std::string(kGap) + "值", "");
-    Line(out_, PadLeft(std::to_string(row), 2) + std::string(kGap) +
-                   PadRight(sensor::kParameterRowInfo[static_cast<std::size_t>(row)].caption,
-                            kCaptionWidth) +
-                   std::string(kGap) + sensor::FormatParameter(row, value));
+    HeaderOnce(RowHeader(Say(Text::HeaderValue)), "");
+    Line(out_, RowStart(row) + sensor::FormatParameter(row, value));
 }
 
 void Output::Change(int row, std::uint16_t before, std::uint16_t after) {
@@ -124,12 +154,8 @@ void Output::Change(int row, std::uint16_t before, std::uint16_t after) {
         Line(out_, std::to_string(row) + "," + was + "," + now);
         return;
     }
-    HeaderOnce("行" + std::string(kGap) + PadRight("名称", kCaptionWidth) + std::string(kGap) +
-                   "原值 → 新值",
-               "");
-    Line(out_, PadLeft(std::to_string(row), 2) + std::string(kGap) +
-                   PadRight(RowCaption(row), kCaptionWidth) + std::string(kGap) + was + " → " +
-                   now);
+    HeaderOnce(RowHeader(Say(Text::HeaderChange)), "");
+    Line(out_, RowStart(row) + was + " → " + now);
 }
 
 void Output::LoadSummary(const LoadProgress& p, bool dryRun) {
@@ -148,22 +174,22 @@ void Output::LoadSummary(const LoadProgress& p, bool dryRun) {
     }
     const auto part = [this](const std::vector<int>& rows, const std::string& what) {
         if (!rows.empty()) {
-            Line(err_, what + "：" + RowList(rows));
+            Line(err_, Say(Text::SummaryPart, {what, RowList(rows)}));
         }
     };
     if (dryRun) {
-        part(p.notWritten, "将改变（--dry-run：未发送写入请求）");
-        part(p.unchanged, "已是文件中的值");
+        part(p.notWritten, Say(Text::WouldChange));
+        part(p.unchanged, Say(Text::AlreadyHeld));
         if (p.notWritten.empty()) {
-            Line(err_, "各行已是文件中的值，无需写入");
+            Line(err_, Say(Text::NothingToWrite));
         }
         return;
     }
-    part(p.written, "已写入并读回核对");
-    part(p.unchanged, "已是文件中的值，未写入");
-    part(p.mismatched, "读回值与写入值不符");
-    part(p.unconfirmed, "未得到确认（写入可能已生效，请用 param get 查看）");
-    part(p.notWritten, "未写入");
+    part(p.written, Say(Text::WrittenAndVerified));
+    part(p.unchanged, Say(Text::HeldNotWritten));
+    part(p.mismatched, Say(Text::ReadBackOther));
+    part(p.unconfirmed, Say(Text::Unconfirmed));
+    part(p.notWritten, Say(Text::NotWritten));
 }
 
 void Output::Station(int station) {
@@ -178,7 +204,7 @@ void Output::Station(int station) {
         Line(out_, std::to_string(station));
         return;
     }
-    Line(out_, "站号 " + std::to_string(station));
+    Line(out_, Say(Text::StationLine, {std::to_string(station)}));
 }
 
 void Output::Error(ExitCode code, std::string_view message,
@@ -195,7 +221,7 @@ void Output::Error(ExitCode code, std::string_view message,
         Line(err_, j.dump());
         return;
     }
-    Line(err_, "kt7604ctl：" + std::string(message));
+    Line(err_, Say(Text::Said, {message}));
 }
 
 void Output::Note(std::string_view message) {
@@ -205,7 +231,7 @@ void Output::Note(std::string_view message) {
         Line(err_, j.dump());
         return;
     }
-    Line(err_, "kt7604ctl：" + std::string(message));
+    Line(err_, Say(Text::Said, {message}));
 }
 
 void Output::PollSummary(const commands::PollStatistics& s) {
@@ -234,16 +260,15 @@ void Output::PollSummary(const commands::PollStatistics& s) {
         Line(err_, j.dump());
         return;
     }
-    Line(err_, "--- 统计 ---");
-    Line(err_, "已发送 " + std::to_string(s.sent()) + "，应答 " + std::to_string(s.answered()) +
-                   "，超时 " + std::to_string(s.timeouts()) + "，应答错误 " +
-                   std::to_string(s.badReplies()) + "，异常应答 " + std::to_string(s.exceptions()) +
-                   "，串口错误 " + std::to_string(s.portErrors()) + "，迟到周期 " +
-                   std::to_string(s.late()));
+    Line(err_, Say(Text::StatisticsHead));
+    Line(err_,
+         Say(Text::PollStatistics,
+             {std::to_string(s.sent()), std::to_string(s.answered()), std::to_string(s.timeouts()),
+              std::to_string(s.badReplies()), std::to_string(s.exceptions()),
+              std::to_string(s.portErrors()), std::to_string(s.late())}));
     if (trips) {
-        Line(err_, "往返时间 最小/中位/p99/最大 = " + Millis(trips->min) + "/" +
-                       Millis(trips->median) + "/" + Millis(trips->p99) + "/" + Millis(trips->max) +
-                       " ms");
+        Line(err_, Say(Text::RoundTrips, {Millis(trips->min), Millis(trips->median),
+                                          Millis(trips->p99), Millis(trips->max)}));
     }
 }
 
@@ -258,10 +283,10 @@ void Output::MonitorSummary(const commands::FrameFinder& f) {
         Line(err_, j.dump());
         return;
     }
-    Line(err_, "--- 统计 ---");
-    Line(err_, "数据帧 " + std::to_string(f.frames()) + "，跳过字节 " +
-                   std::to_string(f.skippedBytes()) + "，损坏帧 " +
-                   std::to_string(f.corruptFrames()));
+    Line(err_, Say(Text::StatisticsHead));
+    Line(err_,
+         Say(Text::MonitorStatistics, {std::to_string(f.frames()), std::to_string(f.skippedBytes()),
+                                       std::to_string(f.corruptFrames())}));
 }
 
 }  // namespace kt7604::ctl

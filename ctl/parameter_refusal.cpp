@@ -2,16 +2,19 @@
 
 #include <cstdio>
 
+#include "ctl/texts.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
 
 namespace {
 
-// "第 4 行（CO2误差校正）", the row as the window names it.
+// "第 4 行（CO2误差校正）", "row 4 (CO2 correction)": the row as the window names it, or its
+// English name.
 std::string RowName(int row) {
     const sensor::ParameterRow& info = sensor::kParameterRowInfo[static_cast<std::size_t>(row)];
-    return "第 " + std::to_string(row) + " 行（" + std::string(info.caption) + "）";
+    return Say(Text::RowNamed, {std::to_string(row),
+                                Speaking() == Language::Chinese ? info.caption : info.captionEn});
 }
 
 std::string RangeOf(int row) {
@@ -26,19 +29,19 @@ std::string RangeOf(int row) {
 std::string RefusalText(commands::Refusal refusal, int row) {
     switch (refusal) {
         case commands::Refusal::NoSuchRow:
-            return "参数行应为 0..7";
+            return Say(Text::RowOutOfRange);
         case commands::Refusal::NotANumber:
-            return "写入值不是数字";
+            return Say(Text::ValueNotANumber);
         case commands::Refusal::OutOfRange:
-            return RowName(row) + "的值应在 " + RangeOf(row) + " 之内";
+            return Say(Text::ValueOutside, {RowName(row), RangeOf(row)});
         case commands::Refusal::NotWhole:
-            return RowName(row) + "的值应为 " + RangeOf(row) + " 之间的整数，不能带小数";
+            return Say(Text::ValueNotWhole, {RowName(row), RangeOf(row)});
         case commands::Refusal::TooFine:
-            return RowName(row) + "最多四位小数，不会四舍五入";
+            return Say(Text::ValueTooFine, {RowName(row)});
         case commands::Refusal::CannotTravel:
-            return "写入值无法换算为寄存器值（0..65535）";
+            return Say(Text::ValueCannotTravel);
     }
-    return "写入值有误";
+    return Say(Text::ValueWrong);
 }
 
 }  // namespace kt7604::ctl

@@ -1,6 +1,6 @@
 #include "ctl/port_choice.h"
-
 #include "ctl/fault_text.h"
+#include "ctl/texts.h"
 #include "network/network_port.h"
 
 #include <algorithm>
@@ -28,28 +28,25 @@ std::string HomeShortened(const std::filesystem::path& path, const EnvironmentLo
 
 std::string DescribeLine(const PortChoice& choice) {
     if (network::IsNetworkPortText(choice.device)) {
-        return choice.device + "，来自 " + choice.origin;  // the device server sets the rate
+        return Say(Text::LineOnNetwork,
+                   {choice.device, choice.origin});  // the device server sets the rate
     }
-    return choice.device + "，" + std::to_string(choice.baud) + " 波特，来自 " + choice.origin;
+    return Say(Text::LineOnSerial, {choice.device, std::to_string(choice.baud), choice.origin});
 }
 
 std::string MissingPortHint(const PortChoice& choice, const std::vector<std::string>& present) {
     std::string hint;
     if (choice.portNumber) {
         const std::string variable = PortDeviceVariable(*choice.portNumber);
-        hint = "COM" + std::to_string(*choice.portNumber) + " 对应 " + choice.device +
-               (choice.namedByVariable ? "（由环境变量 " + variable + " 指定）"
-                                       : "；可用环境变量 " + variable + " 指定其他设备（如 " +
-                                             variable + "=/dev/ttyUSB0）") +
-               "，或用 --port 直接给出设备路径";
+        hint = Say(choice.namedByVariable ? Text::PortNamedByVariable : Text::PortByDefault,
+                   {std::to_string(*choice.portNumber), choice.device, variable});
     }
     std::string listed;
     for (const std::string& device : present) {
-        listed += (listed.empty() ? "" : "、") + device;
+        listed += (listed.empty() ? "" : Say(Text::ListComma)) + device;
     }
-    hint += (hint.empty() ? "" : "；") +
-            (listed.empty() ? std::string("本机没有找到串口设备（USB 转换器是否已插好？）")
-                            : "本机现有的串口设备：" + listed);
+    hint += (hint.empty() ? "" : Say(Text::HintSeparator)) +
+            (listed.empty() ? Say(Text::NoSerialDevices) : Say(Text::SerialDevicesAre, {listed}));
     return hint;
 }
 
@@ -67,8 +64,7 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
         }
     }
     if (!port && !saved) {
-        return PortChoiceError{kExitConfig, "未给 --port，且无法读取 " + commSet.string() +
-                                                "（应为一行“串口号,波特率”，如 4,9600）"};
+        return PortChoiceError{kExitConfig, Say(Text::NoPortNoCommSet, {commSet.string()})};
     }
     PortChoice choice;
     const std::string portText = port ? *port : std::to_string(saved->CommNum);
@@ -76,7 +72,7 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
     if (!device) {
         return PortChoiceError{
             port ? kExitUsage : kExitConfig,
-            "串口号 " + portText + " 无效（应为 1.." + std::to_string(kLastPortNumber) + "）"};
+            Say(Text::BadPortNumber, {portText, std::to_string(kLastPortNumber)})};
     }
     choice.device = *device;
     if (network::IsNetworkPortText(choice.device)) {
@@ -84,7 +80,7 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
         if (const auto* fault = std::get_if<network::AddressFault>(&parsed)) {
             return PortChoiceError{
                 port ? kExitUsage : kExitConfig,
-                "网络端口 " + choice.device + " 无效：" + NetworkAddressFaultText(*fault)};
+                Say(Text::BadNetworkPort, {choice.device, NetworkAddressFaultText(*fault)})};
         }
     }
     choice.portNumber = PortNumberOf(portText);
@@ -98,41 +94,43 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
     if (port) {
         portOrigin = "--port";
         if (choice.portNumber) {
-            portOrigin +=
-                " " + *port + "（COM" + std::to_string(*choice.portNumber) +
-                (choice.namedByVariable ? " 由 " + PortDeviceVariable(*choice.portNumber) + " 指定"
-                                        : " 即 " + choice.device) +
-                "）";
+            portOrigin = Say(
+                choice.namedByVariable ? Text::OriginNumberNamed : Text::OriginNumberIs,
+                {*port, std::to_string(*choice.portNumber),
+                 choice.namedByVariable ? PortDeviceVariable(*choice.portNumber) : choice.device});
         }
     } else if (choice.namedByVariable) {
-        portOrigin += "（COM" + std::to_string(*choice.portNumber) + " 由 " +
-                      PortDeviceVariable(*choice.portNumber) + " 指定）";
+        portOrigin = Say(Text::OriginFileNamed, {file, std::to_string(*choice.portNumber),
+                                                 PortDeviceVariable(*choice.portNumber)});
     }
     std::string baudOrigin;
     if (baud) {
         choice.baud = *baud;
-        baudOrigin = "来自 --baud";
+        baudOrigin = Say(Text::BaudFromOption);
     } else if (saved) {
         choice.baud = saved->CommRate != 0 ? saved->CommRate : kFallbackBaud;
-        baudOrigin = "来自 " + file;
+        baudOrigin = Say(Text::BaudFromFile, {file});
     } else {
         choice.baud = kFallbackBaud;
-        baudOrigin = "为默认值";
+        baudOrigin = Say(Text::BaudByDefault);
     }
     if (port && baud) {
-        choice.origin = portOrigin + (portOrigin.ends_with("）") ? "和 --baud" : " 和 --baud");
+        // Chinese puts no blank after a closing bracket of its own.
+        choice.origin =
+            Say(portOrigin.ends_with("）") ? Text::OriginBracketAndBaud : Text::OriginAndBaud,
+                {portOrigin});
     } else if (!port && !baud) {
         choice.origin = portOrigin;
     } else {
-        choice.origin = portOrigin + "，波特率" + baudOrigin;
+        choice.origin = Say(Text::OriginWithBaud, {portOrigin, baudOrigin});
     }
     if (network::IsNetworkPortText(choice.device)) {
         choice.origin = portOrigin;  // the device server or gateway sets the line's rate
     }
     if (std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), choice.baud) ==
         kStandardBaudRates.end()) {
-        return PortChoiceError{
-            kExitConfig, commSet.string() + " 中的波特率 " + std::to_string(choice.baud) + " 无效"};
+        return PortChoiceError{kExitConfig, Say(Text::BadCommSetBaud,
+                                                {commSet.string(), std::to_string(choice.baud)})};
     }
     return choice;
 }

@@ -36,7 +36,7 @@ std::string MissingPortHint(const PortChoice& choice, const std::vector<std::str
 
 struct PortChoiceError {
     ExitCode code;        // usage (a --port that names no port) or config (comm.set)
-    std::string message;  // in Chinese
+    std::string message;  // in the language spoken
 };
 
 // What --port and --baud give, completed from the comm.set file `commSet` when either is

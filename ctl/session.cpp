@@ -7,6 +7,7 @@
 #include "commands/parameter_commands.h"
 #include "commands/read_measurement.h"
 #include "ctl/fault_text.h"
+#include "ctl/texts.h"
 #include "sensor/parameters.h"
 
 namespace kt7604::ctl {
@@ -30,7 +31,7 @@ void Session::Finish(int code) {
 }
 
 std::string Session::StationName() const {
-    return "站号 " + std::to_string(options_.station);
+    return Say(Text::Station, {std::to_string(options_.station)});
 }
 
 void Session::ReportFailure(const transport::Result& r, const std::string& who) {
@@ -120,7 +121,8 @@ void Session::StartParamGet(int row, bool all) {
                 return;
             }
             if (!p.value) {
-                ReportFailure(p.result, StationName() + " 参数行 " + std::to_string(p.row));
+                ReportFailure(p.result,
+                              Say(Text::StationRow, {StationName(), std::to_string(p.row)}));
                 Finish(ExitFor(p.result.outcome));
                 return;
             }
@@ -142,27 +144,29 @@ void Session::StartParamSet() {
             if (alive.expired()) {
                 return;
             }
-            const std::string who = StationName() + " 参数行 " + std::to_string(row);
+            const std::string who = Say(Text::StationRow, {StationName(), std::to_string(row)});
             if (w.echoDiffers) {
-                output_.Error(kExitBadReply, who + " 写入 应答错误：回显与请求不符");
+                output_.Error(kExitBadReply, Say(Text::EchoDiffers, {who}));
                 Finish(kExitBadReply);
                 return;
             }
             if (!w.result.ok()) {
-                ReportFailure(w.result,
-                              who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
+                ReportFailure(
+                    w.result,
+                    Say(w.step == commands::WriteStep::Write ? Text::StepWrite : Text::StepReadBack,
+                        {who}));
                 Finish(ExitFor(w.result.outcome));
                 return;
             }
             if (!w.readBack) {
-                ReportFailure(w.result, who + " 读回");
+                ReportFailure(w.result, Say(Text::StepReadBack, {who}));
                 Finish(kExitBadReply);
                 return;
             }
             if (!w.Verified()) {
-                output_.Error(kExitVerify,
-                              who + " 读回值 " + sensor::FormatParameter(row, *w.readBack) +
-                                  " 与写入值 " + sensor::FormatParameter(row, w.sent) + " 不符");
+                output_.Error(kExitVerify, Say(Text::ReadBackDiffers,
+                                               {who, sensor::FormatParameter(row, *w.readBack),
+                                                sensor::FormatParameter(row, w.sent)}));
                 Finish(kExitVerify);
                 return;
             }
@@ -178,7 +182,7 @@ void Session::StartAddressGet() {
                 return;
             }
             if (!a.station) {
-                ReportFailure(a.result, "地址读取");
+                ReportFailure(a.result, Say(Text::AddressRead));
                 Finish(ExitFor(a.result.outcome));
                 return;
             }
@@ -202,50 +206,47 @@ void Session::StartAddressSet() {
                 return;
             }
             if (c.pushedOnly) {
-                output_.Error(kExitVerify,
-                              "新地址 " + std::to_string(target) +
-                                  " 是否空闲无法确认：每次查询都只收到站号 " +
-                                  std::to_string(c.result.reply.empty() ? 0 : c.result.reply[0]) +
-                                  " 主动上传的帧；未发送改址请求。先用 param set 1 1 改回查询方式，"
-                                  "或确认无误后加 --force");
+                output_.Error(
+                    kExitVerify,
+                    Say(Text::NewAddressUnsure,
+                        {std::to_string(target),
+                         std::to_string(c.result.reply.empty() ? 0 : c.result.reply[0])}));
                 Finish(kExitVerify);
                 return;
             }
             if (c.Occupied()) {
-                output_.Error(kExitVerify, "站号 " + std::to_string(target) +
-                                               " 已有站点应答，未发送改址请求，线路上没有任何改动；"
-                                               "先把那个站点改到别的地址，或确认无误后加 --force");
+                output_.Error(kExitVerify, Say(Text::AddressTaken, {std::to_string(target)}));
                 Finish(kExitVerify);
                 return;
             }
             if (c.step == commands::ChangeStep::Change &&
                 c.result.outcome == transport::Outcome::BadReply && c.reported &&
                 *c.reported != target) {
-                output_.Error(kExitBadReply, StationName() + " 改址 应答错误：应答中的新地址为 " +
-                                                 std::to_string(*c.reported) + "，应为 " +
-                                                 std::to_string(target));
+                output_.Error(kExitBadReply, Say(Text::AddressReplyWrong,
+                                                 {StationName(), std::to_string(*c.reported),
+                                                  std::to_string(target)}));
                 Finish(kExitBadReply);
                 return;
             }
             if (c.step != commands::ChangeStep::Confirm) {
-                ReportFailure(c.result, StationName() + " 改址");
+                ReportFailure(c.result, Say(Text::StepAddressChange, {StationName()}));
                 Finish(ExitFor(c.result.outcome));
                 return;
             }
             // The change was acknowledged, but the station is not found at its new address.
             transport::Result r = c.result;
-            const std::string who = "地址已改为 " + std::to_string(target) + "，但新地址";
             if (r.outcome == transport::Outcome::Timeout) {
-                output_.Error(kExitVerify, who + "无应答");
+                output_.Error(kExitVerify, Say(Text::NewAddressSilent, {std::to_string(target)}));
             } else if (r.outcome == transport::Outcome::PortError) {
                 output_.Error(kExitPort, LinkFailureText(r.link));
                 Finish(kExitPort);
                 return;
             } else {
-                output_.Error(kExitVerify, who + "应答有误：" +
-                                               (r.outcome == transport::Outcome::BadReply
-                                                    ? BadReplyText(r)
-                                                    : std::string("异常应答")));
+                output_.Error(kExitVerify,
+                              Say(Text::NewAddressWrong,
+                                  {std::to_string(target), r.outcome == transport::Outcome::BadReply
+                                                               ? BadReplyText(r)
+                                                               : Say(Text::AnException)}));
             }
             Finish(kExitVerify);
         });

@@ -7,6 +7,7 @@
 #include "commands/parameter_commands.h"
 #include "ctl/parameter_file_io.h"
 #include "ctl/session.h"
+#include "ctl/texts.h"
 #include "sensor/parameters.h"
 #include "sensor/reading.h"
 
@@ -24,8 +25,9 @@ void Session::StartParamSave(int row) {
                 return;
             }
             if (!p.value) {
-                ReportFailure(p.result, StationName() + " 参数行 " + std::to_string(p.row));
-                output_.Note("参数文件 " + options_.file + " 未写入");
+                ReportFailure(p.result,
+                              Say(Text::StationRow, {StationName(), std::to_string(p.row)}));
+                output_.Note(Say(Text::FileNotWritten, {options_.file}));
                 Finish(ExitFor(p.result.outcome));
                 return;
             }
@@ -42,8 +44,8 @@ void Session::StartParamSave(int row) {
                 Finish(kExitFile);
                 return;
             }
-            output_.Note("已把" + StationName() + " 的 " + std::to_string(saved_.size()) +
-                         " 行参数保存到 " + options_.file);
+            output_.Note(Say(Text::RowsSaved,
+                             {StationName(), std::to_string(saved_.size()), options_.file}));
             Finish(kExitOk);
         });
 }
@@ -67,7 +69,8 @@ void Session::ReadBeforeLoad(std::size_t index) {
             }
             if (!p.value) {
                 ReportFailure(p.result,
-                              StationName() + " 参数行 " + std::to_string(p.row) + " 读取");
+                              Say(Text::StepRead,
+                                  {Say(Text::StationRow, {StationName(), std::to_string(p.row)})}));
                 loadProgress_.notWritten.clear();
                 for (const commands::SavedRow& r : load_.rows) {
                     loadProgress_.notWritten.push_back(r.row);
@@ -118,10 +121,13 @@ void Session::WriteLoaded(std::size_t index) {
             if (alive.expired()) {
                 return;
             }
-            const std::string who = StationName() + " 参数行 " + std::to_string(target.row);
+            const std::string who =
+                Say(Text::StationRow, {StationName(), std::to_string(target.row)});
             if (!w.result.ok() || !w.readBack) {
-                ReportFailure(w.result,
-                              who + (w.step == commands::WriteStep::Write ? " 写入" : " 读回"));
+                ReportFailure(
+                    w.result,
+                    Say(w.step == commands::WriteStep::Write ? Text::StepWrite : Text::StepReadBack,
+                        {who}));
                 // A write never sent, or refused with an exception, changed nothing; one whose
                 // echo or read-back went missing or came garbled may have taken effect.
                 const bool unchanged =
@@ -138,9 +144,9 @@ void Session::WriteLoaded(std::size_t index) {
             }
             if (!w.Verified()) {
                 output_.Error(kExitVerify,
-                              who + " 读回值 " + sensor::FormatParameter(target.row, *w.readBack) +
-                                  " 与写入值 " + sensor::FormatParameter(target.row, w.sent) +
-                                  " 不符");
+                              Say(Text::ReadBackDiffers,
+                                  {who, sensor::FormatParameter(target.row, *w.readBack),
+                                   sensor::FormatParameter(target.row, w.sent)}));
                 loadProgress_.mismatched.push_back(target.row);
             } else {
                 output_.Change(target.row, before_[index], *w.readBack);

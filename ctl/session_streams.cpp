@@ -9,6 +9,7 @@
 #include "commands/scan.h"
 #include "ctl/fault_text.h"
 #include "ctl/session.h"
+#include "ctl/texts.h"
 
 namespace kt7604::ctl {
 
@@ -60,7 +61,7 @@ void Session::EndPoll(int code) {
 }
 
 void Session::StartMonitor() {
-    output_.Note("正在监听传感器主动上传的数据帧，Ctrl+C 结束");
+    output_.Note(Say(Text::Listening));
     line_.SetUnsolicited(
         [this](std::span<const std::uint8_t> bytes, transport::WallClock::time_point arrived) {
             if (finished_) {
@@ -92,8 +93,10 @@ void Session::StartScan() {
     commands::ScanHandlers handlers;
     handlers.each = [this, total](int station, const transport::Result& r) {
         if (progress_) {
-            std::fprintf(stderr, "\r扫描 %d/%d（站号 %d）", station - options_.first + 1, total,
-                         station);
+            const std::string progress =
+                Say(Text::ScanProgress, {std::to_string(station - options_.first + 1),
+                                         std::to_string(total), std::to_string(station)});
+            std::fprintf(stderr, "\r%s", progress.c_str());
             std::fflush(stderr);
         }
         if (commands::Answered(r)) {
@@ -106,7 +109,7 @@ void Session::StartScan() {
             if (progress_) {
                 std::fputs("\r\033[K", stderr);
             }
-            output_.Note(FailureText(r, "站号 " + std::to_string(station)));
+            output_.Note(FailureText(r, Say(Text::Station, {std::to_string(station)})));
         } else if (r.outcome == transport::Outcome::PortError) {
             if (progress_) {
                 std::fputs("\n", stderr);
@@ -128,9 +131,9 @@ void Session::StartScan() {
             return;
         }
         if (answeredStations_ == 0) {
-            output_.Error(kExitTimeout, "站号 " + std::to_string(options_.first) + ".." +
-                                            std::to_string(options_.last) + " 均无应答（" +
-                                            lineText_ + "）");
+            output_.Error(kExitTimeout,
+                          Say(Text::NoneAnswered, {std::to_string(options_.first),
+                                                   std::to_string(options_.last), lineText_}));
             Finish(kExitTimeout);
             return;
         }

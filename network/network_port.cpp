@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
+
+#include "toolkit/whole_number.h"
 
 namespace kt7604::network {
 namespace {
@@ -45,14 +46,17 @@ bool IsIpv6Literal(const std::string& text) {
 }
 
 std::optional<std::uint16_t> ParsePortNumber(std::string_view text, AddressUse use) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !std::isdigit(static_cast<unsigned char>(text.front())) || value > 65535 ||
-        (value == 0 && use == AddressUse::Connect)) {
+    // Digits alone in an address: no sign and no blanks, though the rule would take them.
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) ||
+        !std::isdigit(static_cast<unsigned char>(text.back()))) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(value);
+    const std::optional<long long> value =
+        toolkit::WholeNumberIn(text, use == AddressUse::Connect ? 1 : 0, 65535);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(*value);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Quantity {
     std::string_view label;        // the window's name label, blanks included: "光 照 度"
     std::string_view labelUnit;    // the window's unit label beside the value box: "LX"
     std::string_view caption;      // kt7604ctl's column: "光照度"
+    std::string_view captionEn;    // the same in English: "illuminance"
     std::string_view unit;         // kt7604ctl's column unit: "lux", "℃"
     std::string_view key;          // CSV column and JSON key: "illuminance_lx"
     std::string_view deviceClass;  // Home Assistant device_class
@@ -40,14 +41,16 @@ struct Quantity {
 // is signed.
 inline constexpr int kTemperature = 2;
 inline constexpr std::array<Quantity, kMeasurementCount> kQuantities = {{
-    {"光 照 度", "LX", "光照度", "lux", "illuminance_lx", "illuminance", "lx",
+    {"光 照 度", "LX", "光照度", "illuminance", "lux", "illuminance_lx", "illuminance", "lx",
      RegisterForm::Unsigned},
-    {"二氧化碳", "ppm", "CO2", "ppm", "co2_ppm", "carbon_dioxide", "ppm", RegisterForm::Unsigned},
-    {"温     度", "℃", "温度", "℃", "temperature_c", "temperature", "°C",
+    {"二氧化碳", "ppm", "CO2", "CO2", "ppm", "co2_ppm", "carbon_dioxide", "ppm",
+     RegisterForm::Unsigned},
+    {"温     度", "℃", "温度", "temperature", "℃", "temperature_c", "temperature", "°C",
      RegisterForm::TwosComplement},
-    {"湿     度", "%RH", "湿度", "%RH", "humidity_rh", "humidity", "%", RegisterForm::Unsigned},
-    {" 大气气压", "hPa", "大气气压", "hPa", "pressure_hpa", "atmospheric_pressure", "hPa",
+    {"湿     度", "%RH", "湿度", "humidity", "%RH", "humidity_rh", "humidity", "%",
      RegisterForm::Unsigned},
+    {" 大气气压", "hPa", "大气气压", "air pressure", "hPa", "pressure_hpa", "atmospheric_pressure",
+     "hPa", RegisterForm::Unsigned},
 }};
 
 // The number register `reg` of quantity k holds, read in the quantity's form (65531 is -5 for

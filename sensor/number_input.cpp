@@ -111,23 +111,6 @@ std::optional<double> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<long long> ParseDecimalInteger(std::string_view text) {
-    const bool negative = StripBlanksAndSign(text);
-    if (text.empty() || Digits(text) != text.size()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char c : text) {
-        const int digit = c - '0';
-        // Checked before the step, which would overflow long long past kMaxDecimalInteger.
-        if (value > (kMaxDecimalInteger - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
 double IntegerPart(double v) {
     return std::floor(v);
 }

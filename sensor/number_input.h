@@ -1,6 +1,7 @@
 #pragma once
-// How the tool reads a number that the operator typed, and the two ways it makes a whole
-// number of it. Every operation and the port set-up use these and nothing else.
+// How the tool reads a number that the operator typed into the window, and the two ways it
+// makes a whole number of it. Every operation and the port set-up use these and nothing else;
+// whole numbers on command lines and in files are read by toolkit/whole_number.h.
 
 #include <optional>
 #include <string_view>
@@ -17,13 +18,6 @@ namespace kt7604 {
 // non-ASCII digits, and any text whose value is too large for a double ("1e999"). A value
 // too small for one ("1e-400", or "0." and 400 zeros and "1") reads as 0.
 std::optional<double> ParseNumber(std::string_view text);
-
-// A whole number in decimal, as kt7604ctl takes its stations, rows, counts and times: an
-// optional sign and ASCII digits, surrounded by any blanks, read in base ten whatever the
-// leading zeros ("010" is 10). Everything else is nullopt: a fraction or an exponent, a base
-// prefix ("0x10", "0o10", "0b1"), an empty text, and a magnitude above kMaxDecimalInteger.
-inline constexpr long long kMaxDecimalInteger = 999'999'999'999'999'999;
-std::optional<long long> ParseDecimalInteger(std::string_view text);
 
 // The integer part: the largest whole number not above v (2.9 -> 2, -0.5 -> -1).
 double IntegerPart(double v);

@@ -23,9 +23,11 @@ inline constexpr int kModeRow = 1;            // 1 query, 2 active upload and qu
 inline constexpr int kUploadIntervalRow = 2;  // active-upload interval
 
 // One parameter row as the window shows it and as kt7604ctl names it: the caption of its name
-// label, the red hint under it, and the range that hint names, in typed units.
+// label (and its English name, for kt7604ctl in English), the red hint under it, and the range
+// that hint names, in typed units.
 struct ParameterRow {
     std::string_view caption;
+    std::string_view captionEn;
     double min;
     double max;
     std::string_view hint;
@@ -34,14 +36,15 @@ struct ParameterRow {
 inline constexpr std::string_view kCorrectionHint = "值范围为：1-1000,默认500";
 
 inline constexpr std::array<ParameterRow, kParameterRows> kParameterRowInfo = {{
-    {"量程缩放系数", 0.2, 5.0, "值范围为：0.2000-5.0000"},
-    {"通讯方式", 1, 2, "值范围为：1-查询方式  2-主动上传及查询兼容模式"},
-    {"主动上传定时间隔", 1, 50000, "值范围为：1-50000"},
-    {"光照度误差校正", 1, 1000, kCorrectionHint},
-    {"CO2误差校正", 1, 1000, kCorrectionHint},
-    {"温度误差校正", 1, 1000, kCorrectionHint},
-    {"湿度误差校正", 1, 1000, kCorrectionHint},
-    {"气压误差校正", 1, 1000, kCorrectionHint},  // the fifth correction: air pressure
+    {"量程缩放系数", "range scale factor", 0.2, 5.0, "值范围为：0.2000-5.0000"},
+    {"通讯方式", "communication mode", 1, 2, "值范围为：1-查询方式  2-主动上传及查询兼容模式"},
+    {"主动上传定时间隔", "active upload interval", 1, 50000, "值范围为：1-50000"},
+    {"光照度误差校正", "illuminance correction", 1, 1000, kCorrectionHint},
+    {"CO2误差校正", "CO2 correction", 1, 1000, kCorrectionHint},
+    {"温度误差校正", "temperature correction", 1, 1000, kCorrectionHint},
+    {"湿度误差校正", "humidity correction", 1, 1000, kCorrectionHint},
+    {"气压误差校正", "air pressure correction", 1, 1000,
+     kCorrectionHint},  // the fifth correction: air pressure
 }};
 
 constexpr bool IsParameterRow(int row) {

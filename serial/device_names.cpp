@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "toolkit/whole_number.h"
+
 namespace kt7604 {
 
 std::optional<std::string> ProcessEnvironment(const std::string& name) {
@@ -61,7 +63,7 @@ std::optional<int> PortNumberOf(const std::string& text) {
     if (!AllDigits(s)) {
         return std::nullopt;
     }
-    return std::stoi(std::string(s));
+    return static_cast<int>(*toolkit::WholeNumberIn(s, 0, 9999));
 }
 
 std::optional<std::string> DeviceForPortText(const std::string& text,

@@ -1,7 +1,8 @@
 #include "serial/line_settings.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "toolkit/whole_number.h"
 
 namespace kt7604 {
 namespace {
@@ -16,18 +17,18 @@ std::string_view NextField(std::string_view& rest, bool& more) {
 }
 
 std::optional<int> ParseBaud(std::string_view field) {
+    // The component's settings text has digits alone in the field: no sign, no blanks.
     if (field.empty() ||
         !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    int baud = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), baud);
-    if (error != std::errc{} || end != field.data() + field.size() ||
-        std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), baud) ==
-            kStandardBaudRates.end()) {
+    const std::optional<long long> baud =
+        toolkit::WholeNumberIn(field, 0, kStandardBaudRates.back());
+    if (!baud || std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), *baud) ==
+                     kStandardBaudRates.end()) {
         return std::nullopt;
     }
-    return baud;
+    return static_cast<int>(*baud);
 }
 
 std::optional<Parity> ParseParity(std::string_view field) {

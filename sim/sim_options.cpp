@@ -1,12 +1,13 @@
 #include "sim/sim_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "sim/line_speed.h"
 #include "sim/station_settings.h"
+#include "toolkit/whole_number.h"
 
 namespace kt7604::sim {
 namespace {
@@ -15,13 +16,14 @@ namespace {
 constexpr long kLeastTemperature = -60;
 constexpr long kGreatestTemperature = 100;
 
+// A whole number by the one rule of every program; the callers hold it to their ranges.
 std::optional<long> ParseLong(std::string_view text) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    const std::optional<long long> value = toolkit::WholeNumberIn(
+        text, std::numeric_limits<long>::min(), std::numeric_limits<long>::max());
+    if (!value) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<long>(*value);
 }
 
 // Five whole numbers 0..65535 separated by commas; the temperature may also be -32768..-1,

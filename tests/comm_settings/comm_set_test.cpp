@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"SecondLine", "7,9600\r\nx", 7, none},
         ParseRow{"FractionalRate", "7,9600.5", 7, none},
         ParseRow{"FractionalPort", "7.0,9600", none, none},
-        ParseRow{"PlusSign", "+7,9600", none, none}, ParseRow{"LoneMinus", "-,9600", none, none},
+        ParseRow{"PlusSign", "+7,+9600", 7, 9600}, ParseRow{"LoneMinus", "-,9600", none, none},
         ParseRow{"Semicolon", "7;9600", none, none},
         ParseRow{"ByteOrderMark",
                  "\xEF\xBB\xBF"

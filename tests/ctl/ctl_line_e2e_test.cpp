@@ -179,7 +179,7 @@ TEST(CtlPort, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     ASSERT_EQ(::chmod(pty.DevicePath().c_str(), 0660), 0);
     const CommandResult r =
         RunCommand({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                    KT7604CTL_PATH, "-p", pty.DevicePath(), "read"},
+                    KT7604CTL_PATH, "--lang", "zh", "-p", pty.DevicePath(), "read"},
                    kCtlEnds);
     EXPECT_EQ(r.exitCode, 74);
     EXPECT_NE(r.err.find("没有读写权限"), std::string::npos) << r.err;
@@ -199,8 +199,9 @@ protected:
     void WriteCommSet(const std::string& text) {
         std::ofstream(dir_.path() / "comm.set", std::ios::binary) << text;
     }
+    // In Chinese, which the tests read.
     CommandResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), program_.string());
+        args.insert(args.begin(), {program_.string(), "--lang", "zh"});
         return RunCommand(args, kCtlEnds);
     }
 

@@ -4,14 +4,19 @@
 
 namespace kt7604::testing {
 
-std::vector<std::string> CtlArgv(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KT7604CTL_PATH};
+std::vector<std::string> CtlArgv(const std::vector<std::string>& args, const std::string& lang) {
+    std::vector<std::string> argv{"/usr/bin/env", "-u",           "LC_ALL",      "-u",
+                                  "LC_MESSAGES",  "LANG=" + lang, KT7604CTL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
 
 CommandResult RunCtl(const std::vector<std::string>& args) {
     return RunCommand(CtlArgv(args), kCtlEnds);
+}
+
+CommandResult RunCtlUnder(const std::string& lang, const std::vector<std::string>& args) {
+    return RunCommand(CtlArgv(args, lang), kCtlEnds);
 }
 
 nlohmann::json StatisticsOf(const std::string& err) {

@@ -16,8 +16,12 @@ namespace kt7604::testing {
 // program works.
 inline constexpr std::chrono::milliseconds kCtlEnds{30000};
 
-// Runs kt7604ctl with these arguments to its end.
+// Runs kt7604ctl with these arguments to its end, under LANG=zh_CN.UTF-8 (LC_ALL and
+// LC_MESSAGES unset): the tests read its Chinese messages.
 CommandResult RunCtl(const std::vector<std::string>& args);
+
+// The same under LANG=`lang` (LC_ALL and LC_MESSAGES unset).
+CommandResult RunCtlUnder(const std::string& lang, const std::vector<std::string>& args);
 
 // The statistics object of the last {"statistics": ...} line that kt7604ctl wrote to its
 // standard error in json mode; throws when there is none, which fails the test.
@@ -27,8 +31,10 @@ nlohmann::json StatisticsOf(const std::string& err);
 // mode; throws when there is none, which fails the test.
 nlohmann::json LoadSummaryOf(const std::string& err);
 
-// kt7604ctl's argv for a ChildProcess.
-std::vector<std::string> CtlArgv(const std::vector<std::string>& args);
+// kt7604ctl's argv for a ChildProcess, run under LANG=`lang` by env(1), which becomes the
+// program in the same process.
+std::vector<std::string> CtlArgv(const std::vector<std::string>& args,
+                                 const std::string& lang = "zh_CN.UTF-8");
 
 // pymodbus's serial server (tests/ctl/pymodbus_station.py) with these options.
 class PymodbusStation {

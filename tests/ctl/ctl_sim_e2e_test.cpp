@@ -539,8 +539,9 @@ TEST(CtlSim, ScanShowsProgressOnlyWhenStderrIsATerminal) {
     }
     LoggedSim sim({"--address", "3"});
     ASSERT_TRUE(sim.ok());
-    const std::string scan =
-        std::string(KT7604CTL_PATH) + " -p " + sim.path() + " scan --first 1 --last 4";
+    const std::string scan = "env -u LC_ALL -u LC_MESSAGES LANG=zh_CN.UTF-8 " +
+                             std::string(KT7604CTL_PATH) + " -p " + sim.path() +
+                             " scan --first 1 --last 4";
     // script(1) gives the program a terminal for its output and its errors.
     const CommandResult onTerminal =
         RunCommand({"/usr/bin/script", "-qec", scan, "/dev/null"}, kCtlEnds);

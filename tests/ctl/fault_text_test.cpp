@@ -14,6 +14,7 @@
 #include "modbus/reply_check.h"
 #include "sensor/registers.h"
 #include "serial/open_failure.h"
+#include "tests/ctl/speaking.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/temp_dir.h"
@@ -23,10 +24,9 @@ namespace {
 
 struct TextRow {
     const char* name;
-    LinkFault fault;
-    const char* device;  // empty: none
-    const char* message;
-    const char* expected;
+    LinkFailure failure;
+    const char* zh;
+    const char* en;
 };
 
 void PrintTo(const TextRow& row, std::ostream* os) {
@@ -35,29 +35,76 @@ void PrintTo(const TextRow& row, std::ostream* os) {
 
 class LinkFailureTextTest : public ::testing::TestWithParam<TextRow> {};
 
-TEST_P(LinkFailureTextTest, OneLineNamingTheDevice) {
+TEST_P(LinkFailureTextTest, OneLineNamingTheDeviceInEitherLanguage) {
     const TextRow& row = GetParam();
-    EXPECT_EQ(ctl::LinkFailureText({row.fault, row.device, row.message}), row.expected);
+    EXPECT_EQ(ctl::LinkFailureText(row.failure), row.zh);
+    const SpeakingIn english(Language::English);
+    EXPECT_EQ(ctl::LinkFailureText(row.failure), row.en);
+}
+
+LinkFailure Waited(const char* link, int ms) {
+    return {LinkFault::Unreachable, link, {}, std::chrono::milliseconds(ms)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LinkFailureTextTest,
-    ::testing::Values(TextRow{"Missing", LinkFault::Missing, "/dev/ttyUSB7",
-                              "No such file or directory", "无法打开串口 /dev/ttyUSB7：设备不存在"},
-                      TextRow{"Busy", LinkFault::Busy, "/dev/null", "Permission denied",
-                              "无法打开串口 /dev/null：串口已被其他程序占用"},
-                      TextRow{"OtherWithTheSystemsWords", LinkFault::Other, "/dev/null",
-                              "Unsupported operation",
-                              "无法打开串口 /dev/null：Unsupported operation"},
-                      TextRow{"OtherWithoutWords", LinkFault::Other, "/dev/null", "",
-                              "无法打开串口 /dev/null：打开失败"},
-                      TextRow{"NotSerial", LinkFault::NotSerial, "/tmp/ttyUSB0",
-                              "Unsupported operation", "无法打开串口 /tmp/ttyUSB0：不是串口设备"},
-                      TextRow{"NoDeviceForThePortNumber", LinkFault::Missing, "",
-                              "no device for port COM0", "无法打开串口：设备不存在"},
-                      TextRow{"RateRefused", LinkFault::Unsupported, "/dev/ttyS0", "7",
-                              "串口 /dev/ttyS0 不支持波特率 7"},
-                      TextRow{"Lost", LinkFault::Lost, "/dev/pts/4", "", "串口 /dev/pts/4 已断开"}),
+    ::testing::Values(
+        TextRow{"Missing",
+                {LinkFault::Missing, "/dev/ttyUSB7", "No such file or directory"},
+                "无法打开串口 /dev/ttyUSB7：设备不存在",
+                "cannot open serial port /dev/ttyUSB7: no such device"},
+        TextRow{"Busy",
+                {LinkFault::Busy, "/dev/null", "Permission denied"},
+                "无法打开串口 /dev/null：串口已被其他程序占用",
+                "cannot open serial port /dev/null: held by another program"},
+        TextRow{"OtherWithTheSystemsWords",
+                {LinkFault::Other, "/dev/null", "Unsupported operation"},
+                "无法打开串口 /dev/null：Unsupported operation",
+                "cannot open serial port /dev/null: Unsupported operation"},
+        TextRow{"OtherWithoutWords",
+                {LinkFault::Other, "/dev/null", ""},
+                "无法打开串口 /dev/null：打开失败",
+                "cannot open serial port /dev/null: failed to open"},
+        TextRow{"NotSerial",
+                {LinkFault::NotSerial, "/tmp/ttyUSB0", "Unsupported operation"},
+                "无法打开串口 /tmp/ttyUSB0：不是串口设备",
+                "cannot open serial port /tmp/ttyUSB0: not a serial device"},
+        TextRow{"NoDeviceForThePortNumber",
+                {LinkFault::Missing, "", "no device for port COM0"},
+                "无法打开串口：设备不存在",
+                "cannot open the serial port: no such device"},
+        TextRow{"RateRefused",
+                {LinkFault::Unsupported, "/dev/ttyS0", "7"},
+                "串口 /dev/ttyS0 不支持波特率 7",
+                "serial port /dev/ttyS0 does not support 7 baud"},
+        TextRow{"Lost",
+                {LinkFault::Lost, "/dev/pts/4", ""},
+                "串口 /dev/pts/4 已断开",
+                "serial port /dev/pts/4 went away"},
+        TextRow{"HostMissing",
+                {LinkFault::Missing, "tcp://gw.invalid:502", "Host not found"},
+                "无法连接 tcp://gw.invalid:502：找不到主机（Host not found）",
+                "cannot connect to tcp://gw.invalid:502: host not found (Host not found)"},
+        TextRow{"Refused",
+                {LinkFault::Refused, "tcp://127.0.0.1:1", "Connection refused"},
+                "无法连接 tcp://127.0.0.1:1：连接被拒绝（Connection refused）",
+                "cannot connect to tcp://127.0.0.1:1: connection refused (Connection refused)"},
+        TextRow{"UnreachableWithTheSystemsReason",
+                {LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route to host"},
+                "无法连接 tcp://10.0.0.7:502：无法到达（No route to host）",
+                "cannot connect to tcp://10.0.0.7:502: unreachable (No route to host)"},
+        TextRow{"Unanswered", Waited("tcp://127.0.0.1:502", 3000),
+                "无法连接 tcp://127.0.0.1:502：无法到达（3000 ms 内未能建立连接）",
+                "cannot connect to tcp://127.0.0.1:502: unreachable (no connection within 3000 "
+                "ms)"},
+        TextRow{"ConnectionLost",
+                {LinkFault::Lost, "rtu+tcp://127.0.0.1:4001", "closed"},
+                "与 rtu+tcp://127.0.0.1:4001 的连接已断开（closed）",
+                "the connection to rtu+tcp://127.0.0.1:4001 was lost (closed)"},
+        TextRow{"NetworkOther",
+                {LinkFault::Other, "tcp://127.0.0.1:502", "socket error"},
+                "无法连接 tcp://127.0.0.1:502（socket error）",
+                "cannot connect to tcp://127.0.0.1:502 (socket error)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
@@ -66,24 +113,18 @@ TEST(LinkFailureTextTest, PermissionCarriesTheHint) {
     EXPECT_EQ(ctl::LinkFailureText(refused),
               "无法打开串口 /dev/ttyUSB0：没有读写权限；用 `sudo usermod -aG uucp $USER` "
               "把自己加入组 uucp，然后重新登录");
-}
-
-// A connect that went unanswered is told by how long it was waited for; an unreachable host
-// the system gave a reason for, by that reason.
-TEST(LinkFailureTextTest, AnUnansweredConnectSaysHowLongItWaited) {
-    EXPECT_EQ(
-        ctl::LinkFailureText(
-            {LinkFault::Unreachable, "tcp://127.0.0.1:502", {}, std::chrono::milliseconds(3000)}),
-        "无法连接 tcp://127.0.0.1:502：无法到达（3000 ms 内未能建立连接）");
-    EXPECT_EQ(ctl::LinkFailureText({LinkFault::Unreachable, "tcp://127.0.0.1:502", "No route"}),
-              "无法连接 tcp://127.0.0.1:502：无法到达（No route）");
+    const SpeakingIn english(Language::English);
+    EXPECT_EQ(ctl::LinkFailureText(refused),
+              "cannot open serial port /dev/ttyUSB0: no permission to read and write it; add "
+              "yourself to the group uucp with `sudo usermod -aG uucp $USER`, then log in again");
 }
 
 // A failed request, from its data alone.
 struct FailureRow {
     const char* name;
     transport::Result result;
-    const char* expected;
+    const char* zh;  // after "站号 1"
+    const char* en;  // after "station 1"
 };
 
 void PrintTo(const FailureRow& row, std::ostream* os) {
@@ -106,7 +147,7 @@ const std::vector<FailureRow> kFailures = {
          r.attempts = 2;
          return r;
      }(),
-     "站号 1 无应答（共发送 2 次）"},
+     "站号 1 无应答（共发送 2 次）", "station 1: no reply (sent 2 time(s))"},
     {"CutReply",
      [] {
          transport::Result r = Ended(transport::Outcome::BadReply);
@@ -114,7 +155,8 @@ const std::vector<FailureRow> kFailures = {
          r.check = CheckReply(kRead, r.reply, 15, sensor::kFrames);
          return r;
      }(),
-     "站号 1 应答错误：校验码错误；长度 7，应为 15（收到 01 03 0A 01 F4 02 58）"},
+     "站号 1 应答错误：校验码错误；长度 7，应为 15（收到 01 03 0A 01 F4 02 58）",
+     "station 1: bad reply: check code wrong, length 7 of 15 (received 01 03 0A 01 F4 02 58)"},
     {"Exception",
      [] {
          transport::Result r = Ended(transport::Outcome::Exception);
@@ -122,21 +164,24 @@ const std::vector<FailureRow> kFailures = {
          r.exceptionCode = 0x02;
          return r;
      }(),
-     "站号 1 异常应答，异常码 02：非法数据地址"},
+     "站号 1 异常应答，异常码 02：非法数据地址",
+     "station 1: exception reply, code 02: illegal data address"},
     {"LinkLost",
      [] {
          transport::Result r = Ended(transport::Outcome::PortError);
          r.link = {LinkFault::Lost, "/dev/ttyUSB0", {}};
          return r;
      }(),
-     "串口 /dev/ttyUSB0 已断开"},
-    {"Reply", Ended(transport::Outcome::Reply), ""},
+     "串口 /dev/ttyUSB0 已断开", "serial port /dev/ttyUSB0 went away"},
+    {"Reply", Ended(transport::Outcome::Reply), "", ""},
 };
 
 class FailureTextTest : public ::testing::TestWithParam<FailureRow> {};
 
-TEST_P(FailureTextTest, OneLineAfterWhoAsked) {
-    EXPECT_EQ(ctl::FailureText(GetParam().result, "站号 1"), GetParam().expected);
+TEST_P(FailureTextTest, OneLineAfterWhoAskedInEitherLanguage) {
+    EXPECT_EQ(ctl::FailureText(GetParam().result, "站号 1"), GetParam().zh);
+    const SpeakingIn english(Language::English);
+    EXPECT_EQ(ctl::FailureText(GetParam().result, "station 1"), GetParam().en);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, FailureTextTest, ::testing::ValuesIn(kFailures),

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/ctl/speaking.h"
+#include "tests/support/language_purity.h"
+
 namespace kt7604::ctl {
 namespace {
 
@@ -169,6 +172,15 @@ const std::vector<Accepted> kAccepted = {
     {"AddressSetChecksByDefault",
      {"address", "set", "12"},
      [](const Options& o) { EXPECT_FALSE(o.force); }},
+    {"LanguageOption",
+     {"--lang", "en", "param", "get", "3"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamGet);
+         EXPECT_EQ(o.row, 3);
+     }},
+    {"LanguageOptionJoinedAfterTheCommand",
+     {"scan", "--lang=zh"},
+     [](const Options& o) { EXPECT_EQ(o.command, Command::Scan); }},
 };
 
 class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
@@ -248,6 +260,8 @@ const std::vector<Refused> kRefused = {
     {"FarFromEveryCommandListsThem",
      {"frobnicate"},
      {"未知命令“frobnicate”", "read、poll、monitor、param、address 或 scan"}},
+    {"LanguageUnknown", {"--lang", "fr", "read"}, {"--lang", "zh 或 en", "“fr”"}},
+    {"LanguageWithoutValue", {"read", "--lang"}, {"--lang"}},
 };
 
 void ExpectSays(const std::string& message, const std::vector<std::string>& words) {
@@ -264,6 +278,16 @@ TEST_P(RefusedCommandLine, IsAUsageErrorInChinese) {
     EXPECT_EQ(p.exitCode, kExitUsage);
     EXPECT_NE(p.error.find("用 --help 查看用法"), std::string::npos) << p.error;
     ExpectSays(p.error, GetParam().says);
+}
+
+// The same refusal in English: the same status, and not a character of Chinese in it.
+TEST_P(RefusedCommandLine, IsAUsageErrorInEnglishAlike) {
+    const testing::SpeakingIn english(Language::English);
+    const ParseOutcome p = ParseCommandLine(GetParam().args);
+    EXPECT_FALSE(p.options);
+    EXPECT_EQ(p.exitCode, kExitUsage);
+    EXPECT_NE(p.error.find("; see --help for usage"), std::string::npos) << p.error;
+    EXPECT_FALSE(testing::language_purity::HoldsChinese(p.error)) << p.error;
 }
 
 struct RefusedValue {
@@ -304,6 +328,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineHelp, InEnglishHoldsNoChineseAndTheSameFacts) {
+    const testing::SpeakingIn english(Language::English);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"poll", "--help"},
+                                               {"param", "--help"},
+                                               {"param", "load", "--help"},
+                                               {"address", "set", "--help"},
+                                               {"scan", "--help"}}) {
+        const ParseOutcome p = ParseCommandLine(args);
+        EXPECT_EQ(p.exitCode, 0);
+        EXPECT_FALSE(testing::language_purity::HoldsChinese(p.out)) << p.out;
+        EXPECT_NE(p.out.find("Usage"), std::string::npos) << p.out;
+    }
+    const ParseOutcome p = ParseCommandLine({"--help"});
+    for (const char* word : {"read",
+                             "poll",
+                             "monitor",
+                             "param",
+                             "address",
+                             "scan",
+                             "Exit status",
+                             " 64 ",
+                             " 65 ",
+                             " 69 ",
+                             " 74 ",
+                             " 75 ",
+                             " 76 ",
+                             " 78 ",
+                             "timeout is 500 ms",
+                             "dialout",
+                             "--connect-timeout",
+                             "at most 3000 ms",
+                             "--lang",
+                             "LC_MESSAGES"}) {
+        EXPECT_NE(p.out.find(word), std::string::npos) << word;
+    }
+}
 
 TEST(CommandLineHelp, NamesEveryCommandAndExitStatusAndTheTimeout) {
     const ParseOutcome p = ParseCommandLine({"--help"});

@@ -189,17 +189,23 @@ if [[ $(id -u) -eq 0 ]] && getent group dialout >/dev/null; then
   else
     fail "no dialout hint for a device of dialout: $(cat "$work/hint.err")"
   fi
-  # kt7604ctl: the port status and the same hint in its message.
-  status=0
-  "${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" \
-    --port "$work/ttyUSB0" read >/dev/null 2>"$work/ctl-hint.err" || status=$?
-  if [[ $status -eq 74 ]] &&
-      grep -q "没有读写权限；no permission to open $work/ttyUSB0: .*sudo usermod -aG dialout" \
-        "$work/ctl-hint.err"; then
-    pass "kt7604ctl: exit 74 with the dialout hint"
-  else
-    fail "kt7604ctl on a device of dialout: exit $status, $(cat "$work/ctl-hint.err")"
-  fi
+  # kt7604ctl: the port status and the same hint in its message, wholly in each language.
+  for lang in zh en; do
+    if [[ $lang == zh ]]; then
+      expected="没有读写权限；用 \`sudo usermod -aG dialout \$USER\` 把自己加入组 dialout"
+    else
+      expected="no permission to read and write it; add yourself to the group dialout"
+    fi
+    status=0
+    "${as_user[@]}" "${user_env[@]}" timeout 30 "$root/usr/bin/kt7604ctl" --lang "$lang" \
+      --port "$work/ttyUSB0" read >/dev/null 2>"$work/ctl-hint.err" || status=$?
+    if [[ $status -eq 74 ]] && grep -qF -- "$work/ttyUSB0" "$work/ctl-hint.err" &&
+        grep -qF -- "$expected" "$work/ctl-hint.err"; then
+      pass "kt7604ctl --lang $lang: exit 74 with the dialout hint"
+    else
+      fail "kt7604ctl --lang $lang on a device of dialout: exit $status, $(cat "$work/ctl-hint.err")"
+    fi
+  done
 else
   echo "skipped: the dialout hint needs root to act as another user"
 fi

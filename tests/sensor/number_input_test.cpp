@@ -92,53 +92,6 @@ TEST(ParseNumber, UnderflowReadsAsZeroAndOverflowIsNotANumber) {
     EXPECT_TRUE(std::signbit(*ParseNumber("-1e-400")));
 }
 
-struct DecimalCase {
-    std::string text;
-    std::optional<long long> value;
-};
-
-TEST(ParseDecimalInteger, ReadsBaseTenWhateverTheLeadingZerosAndRefusesOtherSpellings) {
-    const std::vector<DecimalCase> cases = {
-        {"0", 0},
-        {"7", 7},
-        {"010", 10},
-        {"0010", 10},
-        {"000", 0},
-        {"247", 247},
-        {"+12", 12},
-        {"-5", -5},
-        {"-0", 0},
-        {" 35\t", 35},
-        {"999999999999999999", 999'999'999'999'999'999},
-        {"-999999999999999999", -999'999'999'999'999'999},
-        {"1000000000000000000", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
-        {"9999999999999999999", std::nullopt},
-        {"-9223372036854775808", std::nullopt},
-        {"0000000000000000000000000000000000000000007", 7},
-        {"0x10", std::nullopt},
-        {"0X10", std::nullopt},
-        {"0o10", std::nullopt},
-        {"0b11", std::nullopt},
-        {"&H10", std::nullopt},
-        {"1.5", std::nullopt},
-        {"10.", std::nullopt},
-        {"1e2", std::nullopt},
-        {"", std::nullopt},
-        {" ", std::nullopt},
-        {"+", std::nullopt},
-        {"--1", std::nullopt},
-        {"1 0", std::nullopt},
-        {"12abc", std::nullopt},
-        {"１２", std::nullopt},
-        {std::string("1\0", 2), std::nullopt},
-        {"\n1", std::nullopt},
-    };
-    for (const DecimalCase& c : cases) {
-        EXPECT_EQ(ParseDecimalInteger(c.text), c.value) << "'" << c.text << "'";
-    }
-}
-
 TEST(Rounding, IntegerPartIsTheFloorAndRoundingGoesHalfToEven) {
     const std::vector<std::tuple<double, double, double>> cases = {
         // value, integer part, rounded

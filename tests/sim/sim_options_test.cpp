@@ -100,6 +100,20 @@ TEST(SimOptions, TemperaturesBelowZeroAreTakenAndSentInTwosComplement) {
     EXPECT_EQ(Parse({"--temperature", "100"}).options->temperatureCentre, 100);
 }
 
+TEST(SimOptions, NumbersAreReadByTheOneWholeNumberRule) {
+    const OptionsParse p =
+        Parse({"--drop-every", "+3", "--delay-ms", "010", "--temperature", " -5"});
+    ASSERT_TRUE(p.options.has_value()) << p.error;
+    EXPECT_EQ(p.options->faults.dropEvery, 3U);
+    EXPECT_EQ(p.options->faults.delay, milliseconds(10));
+    EXPECT_EQ(p.options->temperatureCentre, -5);
+    const OptionsParse hex = Parse({"--delay-ms", "0x10"});
+    EXPECT_FALSE(hex.options.has_value());
+    EXPECT_NE(hex.error.find("--delay-ms takes a whole number from 0 to 60000, not '0x10'"),
+              std::string::npos)
+        << hex.error;
+}
+
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
     struct Case {
         std::vector<std::string_view> args;

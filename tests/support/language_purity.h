@@ -16,51 +16,23 @@ namespace kt7604::testing {
 // The Latin words a Chinese message may hold: units, the names of buses, formats, programs
 // and their commands, and the system's names for users and groups. Anything set in backticks
 // (a command to type), an option (-x, --name), a path or address (with '/' or ':'), a file
-// name (with '.'), an environment variable (upper case with '_' or '$') and a number are
-// tokens as well; everything else is a word of English.
+// name (with '.'), a placeholder (<N>), an environment variable (upper case with '_' or '$'),
+// a port name (COM4, COMn) and a number are tokens as well; everything else is a word of
+// English.
+// clang-format off
 inline const std::set<std::string, std::less<>> kLatinInChinese = {
     // units
-    "ms",
-    "lux",
-    "ppm",
-    "hPa",
-    "RH",
-    "LX",
+    "ms", "lux", "ppm", "hPa", "RH", "LX",
     // buses, devices and formats
-    "Modbus",
-    "RTU",
-    "TCP",
-    "IPv6",
-    "COM",
-    "USB",
-    "JSON",
-    "CSV",
-    "CO2",
-    "udev",
-    "dialout",
-    // programs, keys and command words
-    "kt7604ctl",
-    "KT7604",
-    "Ctrl",
-    "C",
-    "p99",
-    "text",
-    "csv",
-    "json",
-    "format",
-    "read",
-    "poll",
-    "monitor",
-    "param",
-    "get",
-    "set",
-    "save",
-    "load",
-    "address",
-    "scan",
+    "Modbus", "RTU", "TCP", "IPv6", "COM", "USB", "JSON", "CSV", "CO2", "FIFO", "udev", "dialout",
+    // programs, keys, the languages and locales named, and command words
+    "kt7604ctl", "KT7604", "Ctrl", "C", "p99", "zh", "en", "LANG", "POSIX", "ROW",
+    "text", "csv", "json", "format", "read", "poll", "monitor", "param", "get", "set", "save",
+    "load", "address", "scan",
     // the hex prefix a number may not carry
     "0x",
 };
+// clang-format on
 
 namespace language_purity {
 
@@ -104,20 +76,21 @@ inline std::vector<std::string> EnglishWordsIn(std::string_view text) {
             i += 3;
             continue;
         }
-        if (static_cast<unsigned char>(c) >= 0x80 || c == ' ') {
+        const auto blank = [](char b) { return b == ' ' || b == '\n' || b == '\t'; };
+        if (static_cast<unsigned char>(c) >= 0x80 || blank(c)) {
             ++i;
             continue;
         }
         // One token: the run up to the next blank or non-ASCII character.
         std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' &&
+        while (end < text.size() && !blank(text[end]) &&
                static_cast<unsigned char>(text[end]) < 0x80) {
             ++end;
         }
         const std::string_view token = text.substr(i, end - i);
         i = end;
         const bool marked = token.starts_with('-') || token.starts_with('$') ||
-                            token.find_first_of("/:.") != std::string_view::npos;
+                            token.find_first_of("/:.<") != std::string_view::npos;
         if (marked) {
             continue;
         }
@@ -141,7 +114,10 @@ inline std::vector<std::string> EnglishWordsIn(std::string_view text) {
                 lower = lower || (w >= 'a' && w <= 'z');
             }
             const bool variable = !lower && word.find('_') != std::string::npos;
-            if (latin && !variable && !kLatinInChinese.contains(word)) {
+            const bool port =
+                word.starts_with("COM") &&
+                (word == "COMn" || word.find_first_not_of("0123456789", 3) == std::string::npos);
+            if (latin && !variable && !port && !kLatinInChinese.contains(word)) {
                 found.push_back(word);
             }
         }
