@@ -9,6 +9,7 @@
 #include "ctl/texts.h"
 #include "sensor/measurement.h"
 #include "sensor/parameters.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::ctl {
 
@@ -109,7 +110,7 @@ void Output::Reading(const sensor::Reading& r) {
         PadRight(Say(Text::HeaderTime), kTimeWidth) + std::string(kGap) +
         PadLeft(Say(Text::HeaderStation), ColumnWidth(Text::HeaderStation, kStationWidth));
     std::string row =
-        PadRight(sensor::FormatTime(r.time), kTimeWidth) + std::string(kGap) +
+        PadRight(toolkit::FormatTimeStamp(r.time), kTimeWidth) + std::string(kGap) +
         PadLeft(std::to_string(r.station), ColumnWidth(Text::HeaderStation, kStationWidth));
     for (int k = 0; k < sensor::kMeasurementCount; ++k) {
         const std::string title = ColumnTitle(sensor::kQuantities[static_cast<std::size_t>(k)]);

@@ -10,6 +10,7 @@
 #include "ctl/texts.h"
 #include "sensor/parameters.h"
 #include "sensor/reading.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::ctl {
 
@@ -38,7 +39,7 @@ void Session::StartParamSave(int row) {
                 return;
             }
             const std::string text = commands::FormatParameterFile(
-                options_.station, sensor::FormatTime(sensor::Clock::now()), saved_);
+                options_.station, toolkit::FormatTimeStamp(sensor::Clock::now()), saved_);
             if (const std::string failed = SaveTextFile(options_.file, text); !failed.empty()) {
                 output_.Error(kExitFile, failed);
                 Finish(kExitFile);

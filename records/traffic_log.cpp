@@ -4,6 +4,7 @@
 
 #include "fault_texts/fault_words.h"
 #include "modbus/hex_text.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::records {
 
@@ -28,7 +29,7 @@ std::string Verdict(const LogEntry& e) {
 }
 
 std::string FormatLogLine(const LogEntry& e) {
-    std::string line = sensor::FormatTime(e.time);
+    std::string line = toolkit::FormatTimeStamp(e.time);
     line += e.direction == LogEntry::Direction::Sent ? "  发送  " : "  接收  ";
     // A notification may come without a byte (the port had none waiting by then).
     line += e.bytes.empty() ? std::string("（无数据）") : ReceivedText(e.bytes).substr(1);

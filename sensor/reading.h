@@ -2,7 +2,7 @@
 // A reading: one measurement of one station at the moment its reply was complete, and the
 // forms it leaves the tool in. kt7604ctl's csv and json output, the window's recording and the
 // bridge's state messages all write readings through these, so their columns, keys and time
-// format agree.
+// format (toolkit/time_stamp.h) agree.
 
 #include <chrono>
 #include <string>
@@ -20,9 +20,6 @@ struct Reading {
     int station = 0;
     Measurement measurement;
 };
-
-// ISO 8601 local time with milliseconds and the local offset: 2026-12-31T09:15:02.123+01:00.
-std::string FormatTime(Clock::time_point t);
 
 // The CSV header, without a line end:
 // time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,pressure_hpa

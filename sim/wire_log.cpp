@@ -1,22 +1,14 @@
 #include "sim/wire_log.h"
 
 #include <chrono>
-#include <ctime>
-#include <iomanip>
 
 #include "modbus/hex_text.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::sim {
 
 void WireLog::Stamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    out_ << std::put_time(&local, "%H:%M:%S") << '.' << std::setfill('0') << std::setw(3)
-         << ms.count() << std::setfill(' ');
+    out_ << toolkit::FormatClockTime(std::chrono::system_clock::now());
 }
 
 void WireLog::Bytes(std::string_view tag, std::span<const std::uint8_t> bytes) {

@@ -19,6 +19,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unanswered_listener.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::testing {
 namespace {
@@ -396,7 +397,7 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     // Its first attempt failed (until then it is offline only as not yet heard).
     const std::optional<std::size_t> offline = WaitLogLine(sub, "station hall/2 (2): offline");
     ASSERT_TRUE(offline) << BridgeLog();
-    const std::string windowStart = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string windowStart = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     ASSERT_TRUE(WaitLast(sub, "kt7604/hall/2/availability", "offline")) << BridgeLog();
 
     // Watched over four more attempts at the dead station, each its timeout twice (60 ms,
@@ -406,7 +407,7 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
     ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
         return LogLines(log, from, deadAttempt) >= 4;
     })) << BridgeLog();
-    const std::string windowEnd = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string windowEnd = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     const long long window = MillisBetween(windowStart, windowEnd);
     ASSERT_GE(window, 3000) << "the pauses did not grow";
 
@@ -535,7 +536,7 @@ TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBo
         pause = std::min(pause * 2, 300LL);
     }
     // Until readings taken well after the reconnection arrive: the queue is through by then.
-    const std::string reconnected = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string reconnected = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     ASSERT_TRUE(sub.WaitFor(
         [&](const std::vector<Received>& all) {
             const std::vector<std::string> t = Times(all, topic);
@@ -631,14 +632,14 @@ TEST_P(BridgeRestart, EveryReadingOfTheOutageArrivesOnceInOrderAfterTheBridgeIsS
     ASSERT_TRUE(WaitCount(sub, topic, 3)) << BridgeLog();
 
     ASSERT_TRUE(broker.Stop());
-    const std::string outageStart = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string outageStart = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     const std::optional<std::size_t> lost = WaitLogLine(sub, BrokerEvent("lost ("));
     ASSERT_TRUE(lost) << BridgeLog();
     // Long enough for saves to have happened and for a last second not yet saved.
     ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
         return LogLines(log, *lost, kAnswered) >= 25;
     })) << BridgeLog();
-    const std::string stopped = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string stopped = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     ASSERT_TRUE(first->Signal(c.signal));
     const std::optional<int> status = first->Wait(kArrives);
     ASSERT_TRUE(status) << "it did not end";
@@ -657,7 +658,7 @@ TEST_P(BridgeRestart, EveryReadingOfTheOutageArrivesOnceInOrderAfterTheBridgeIsS
         return LogLines(log, *restored, kAnswered) >= 5;
     })) << BridgeLog();
     ASSERT_TRUE(broker.Start());
-    const std::string back = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string back = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
     ASSERT_TRUE(sub.WaitFor(
         [&](const std::vector<Received>& all) {
             const std::vector<std::string> t = Times(all, topic);
@@ -894,7 +895,7 @@ TEST_F(BridgeEndToEnd, AHostThatNeverAnswersTakesItsLineOfflineWhileTheOtherLine
     for (const std::string s : {"kt7604/attic/4", "kt7604/attic/5"}) {
         ASSERT_TRUE(WaitLast(sub, s + "/availability", "offline")) << s << "\n" << BridgeLog();
     }
-    const std::string windowStart = sensor::FormatTime(std::chrono::system_clock::now());
+    const std::string windowStart = toolkit::FormatTimeStamp(std::chrono::system_clock::now());
 
     // Over the next seconds the dead line tries again and again (each try 400 ms, pauses up
     // to 200 ms); the live one's readings taken meanwhile come at its 200 ms.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kt7604_version.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -45,7 +46,7 @@ TEST(Topics, StatePayloadHasTheReadingKeysAndNullForNoValue) {
     const nlohmann::json j = nlohmann::json::parse(StatePayload(r));
     EXPECT_EQ(j.size(), 6U);
     EXPECT_FALSE(j.contains("station")) << "the topic names the station";
-    EXPECT_EQ(j["time"], sensor::FormatTime(r.time));
+    EXPECT_EQ(j["time"], toolkit::FormatTimeStamp(r.time));
     EXPECT_EQ(j["illuminance_lx"], 512);
     EXPECT_EQ(j["co2_ppm"], 645);
     EXPECT_EQ(j["temperature_c"], 22);

@@ -377,6 +377,10 @@ TEST(CommandLineHelp, NamesEveryCommandAndExitStatusAndTheTimeout) {
                              "超时默认 500 ms", "dialout", "--connect-timeout", "最多等 3000 ms"}) {
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
     }
+    // CLI11's own labels are in Chinese too.
+    for (const char* english : {"Usage", "OPTIONS", "SUBCOMMAND", "REQUIRED", "TEXT", "INT"}) {
+        EXPECT_EQ(p.out.find(english), std::string::npos) << english;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace kt7604 {
@@ -10,6 +11,7 @@ namespace {
 struct LocaleRow {
     const char* locale;
     Language expected;
+    friend void PrintTo(const LocaleRow& r, std::ostream* os) { *os << '"' << r.locale << '"'; }
 };
 
 class LanguageOfLocaleTest : public ::testing::TestWithParam<LocaleRow> {};

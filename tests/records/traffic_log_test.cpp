@@ -11,6 +11,7 @@
 #include "records/records_feed.h"
 #include "sensor/registers.h"
 #include "tests/support/scripted_port.h"
+#include "toolkit/time_stamp.h"
 
 namespace kt7604::records {
 namespace {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrafficLogTest, ALineHoldsTimeDirectionBytesAndVerdict) {
     LogEntry sent{sensor::Clock::time_point{}, LogEntry::Direction::Sent, Bytes(kRead5), {}, false};
-    const std::string time = sensor::FormatTime(sent.time);
+    const std::string time = toolkit::FormatTimeStamp(sent.time);
     EXPECT_EQ(FormatLogLine(sent), time + "  发送  01 03 00 00 00 05 85 C9");
     LogEntry empty{sensor::Clock::time_point{},
                    LogEntry::Direction::Received,

@@ -42,33 +42,6 @@ private:
     bool had_ = false;
 };
 
-struct TimeCase {
-    const char* name;
-    const char* tz;  // POSIX form: the sign is reversed, "X-5:30" is UTC+05:30
-    const char* text;
-};
-
-class FormatTimeTest : public ::testing::TestWithParam<TimeCase> {};
-
-TEST_P(FormatTimeTest, LocalTimeWithMillisecondsAndOffset) {
-    TimeZone zone(GetParam().tz);
-    EXPECT_EQ(FormatTime(kNoonish), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Zones, FormatTimeTest,
-    ::testing::Values(TimeCase{"Utc", "UTC0", "2026-12-31T09:15:02.123+00:00"},
-                      TimeCase{"HalfHourEast", "IST-5:30", "2026-12-31T14:45:02.123+05:30"},
-                      TimeCase{"West", "BRT3", "2026-12-31T06:15:02.123-03:00"},
-                      TimeCase{"EastIntoNextYear", "XYZ-15", "2027-01-01T00:15:02.123+15:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FormatTimeTest, MillisecondsAreTruncatedAndPadded) {
-    TimeZone zone("UTC0");
-    EXPECT_EQ(FormatTime(kNoonish - milliseconds{120} + microseconds{999}),
-              "2026-12-31T09:15:02.003+00:00");
-}
-
 Reading SampleReading() {
     Reading r;
     r.time = kNoonish;

@@ -32,6 +32,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/tmpfs_mount.h"
+#include "toolkit/time_stamp.h"
 #include "ui/records/recording_window.h"
 #include "ui/records/records_texts.h"
 #include "ui/records/traffic_log_model.h"
@@ -279,7 +280,8 @@ TEST_F(RecordsTest, AMinuteOfPollingLandsInTheChartAndTheFileInOrder) {
     EXPECT_EQ(line, "time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,pressure_hpa");
     for (std::size_t i = 0; i < replies.size(); ++i) {
         ASSERT_TRUE(std::getline(rows, line)) << "row " << i;
-        std::string expected = sensor::FormatTime(start + 50ms * static_cast<int>(i + 1)) + ",1";
+        std::string expected =
+            toolkit::FormatTimeStamp(start + 50ms * static_cast<int>(i + 1)) + ",1";
         for (int v : ValuesOf(replies[i])) {
             expected += "," + std::to_string(v);
         }
@@ -330,7 +332,7 @@ TEST_P(RecordsTemperatureTest,
     EXPECT_EQ(ReadText(csv),
               "time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,"
               "pressure_hpa\n" +
-                  sensor::FormatTime(start) + ",1," + c.csvValues + "\n");
+                  toolkit::FormatTimeStamp(start) + ",1," + c.csvValues + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -535,7 +537,7 @@ TEST_F(RecordsTest, AFullDiskStopsTheRecordingWithAMessageAndPollingGoesOn) {
     std::string expected =
         "time,station,illuminance_lx,co2_ppm,temperature_c,humidity_rh,pressure_hpa\n";
     for (int i = 0; i + 1 < ticks; ++i) {
-        expected += sensor::FormatTime(start + 50ms * (i + 1)) + ",1";
+        expected += toolkit::FormatTimeStamp(start + 50ms * (i + 1)) + ",1";
         for (int v : ValuesOf(replies[static_cast<std::size_t>(i)])) {
             expected += "," + std::to_string(v);
         }
