@@ -16,9 +16,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: libmodbus_peer rtu DEVICE BAUD COUNT | tcp HOST PORT COUNT\n");
         return 100;
     }
-    modbus_t* ctx = strcmp(argv[1], "rtu") == 0
-                        ? modbus_new_rtu(argv[2], atoi(argv[3]), 'N', 8, 1)
-                        : modbus_new_tcp(argv[2], atoi(argv[3]));
+    modbus_t* ctx = strcmp(argv[1], "rtu") == 0 ? modbus_new_rtu(argv[2], atoi(argv[3]), 'N', 8, 1)
+                                                : modbus_new_tcp(argv[2], atoi(argv[3]));
     if (ctx == NULL || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "libmodbus_peer: cannot connect: %s\n", modbus_strerror(errno));
         return 100;
