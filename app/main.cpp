@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, &app, [&tool, file] {
             const bool saved = tool.window().SaveScreenshot(file);
             if (!saved) {
-                std::fprintf(stderr, "kt7604: cannot write %s\n", qPrintable(file));
+                std::fprintf(stderr, "kt7604: cannot write %s\n", qUtf8Printable(file));
             }
             QApplication::exit(saved ? 0 : 1);
         });
@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
         const auto written = [](const QString& file) {
             return [file](bool ok) {
                 if (!ok) {
-                    std::fprintf(stderr, "kt7604: cannot write %s\n", qPrintable(file));
+                    std::fprintf(stderr, "kt7604: cannot write %s\n", qUtf8Printable(file));
                     QApplication::exit(1);
                 }
             };

@@ -31,7 +31,7 @@ void Finish(int status) {
 void QueryOnce(Tool& tool) {
     tool.window().SetMessagePresenter(
         [](QWidget*, const QString& text, QMessageBox::Icon, const QString& title) {
-            std::fprintf(stderr, "kt7604: %s: %s\n", qPrintable(title), qPrintable(text));
+            std::fprintf(stderr, "kt7604: %s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
             if (!finished) {
                 Finish(1);
             }

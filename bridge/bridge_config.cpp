@@ -19,14 +19,6 @@ namespace {
 
 using config::Fault;
 
-std::string HostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
-        return "localhost";
-    }
-    return name;
-}
-
 Place PlaceOf(const toml::node& node) {
     return Place{static_cast<int>(node.source().begin.line),
                  static_cast<int>(node.source().begin.column)};
@@ -78,7 +70,7 @@ BridgeConfig ReadDocument(const toml::table& root) {
         NoteBrokerFilePlaces(*broker->as_table(), c);
     }
     if (c.broker.clientId.empty()) {
-        c.broker.clientId = DefaultClientId(HostName(), c.broker.siteId);
+        c.broker.clientId = DefaultClientId(ThisHost(), c.broker.siteId);
     }
     if (c.broker.queueLimit == 0) {
         c.broker.queueLimit = DefaultQueueLimit(c.lines);
@@ -135,6 +127,14 @@ std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& 
         }
     }
     return parsed;
+}
+
+std::string ThisHost() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return "localhost";
+    }
+    return name;
 }
 
 std::string DefaultClientId(const std::string& host, const std::string& siteId) {

@@ -44,6 +44,7 @@ struct BrokerConfig {
     int keepaliveS = 30;
     std::chrono::milliseconds reconnectMin{500};
     std::chrono::milliseconds reconnectMax{30'000};
+    std::chrono::milliseconds connectTimeout{10'000};  // for the broker's answer to CONNECT
 };
 
 struct StationConfig {
@@ -111,6 +112,9 @@ inline constexpr std::size_t kMaxQueueLimit = 10'000'000;
 // The client id of a bridge whose file names none: one per host and site, so that two bridges
 // never take each other's session on the broker.
 std::string DefaultClientId(const std::string& host, const std::string& siteId);
+
+// This machine's name, as the default client id and a claim on the broker name it.
+std::string ThisHost();
 
 // Readings queued while the broker is away by default: ten minutes of the configured load.
 std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);

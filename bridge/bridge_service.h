@@ -2,6 +2,7 @@
 // The whole bridge in one object: the publisher towards the broker and one poller per line,
 // all on the thread that runs Qt's event loop.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ public:
     // Offline published and the queue delivered while the broker takes it, at most `flush`.
     // Returns the readings this run lost (see Publisher::Stop).
     std::uint64_t Stop(std::chrono::milliseconds flush);
+
+    // Called when a live bridge holds this one's topic prefix (Publisher::OnRefused).
+    void OnRefused(std::function<void(const std::string& why)> refused) {
+        publisher_->OnRefused(std::move(refused));
+    }
 
     const Publisher& publisher() const { return *publisher_; }
 

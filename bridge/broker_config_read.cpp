@@ -84,6 +84,10 @@ void ReadPrefixAndSite(TableReader& r, BrokerConfig& b) {
         throw Fault{At(table, "topic_prefix"), "broker.topic_prefix",
                     "must be a topic without '/' at either end"};
     }
+    if (b.topicPrefix.front() == '$') {
+        throw Fault{At(table, "topic_prefix"), "broker.topic_prefix",
+                    "must not begin with '$': topics that do are the broker's own ($SYS)"};
+    }
     r.String("site_id", b.siteId);
     if (table.contains("site_id")) {
         if (!SiteIdSafe(b.siteId)) {
@@ -134,6 +138,7 @@ void ReadSessionTiming(TableReader& r, BrokerConfig& b) {
     }
     r.Millis("reconnect_min_ms", b.reconnectMin, 10, 3'600'000);
     r.Millis("reconnect_max_ms", b.reconnectMax, 10, 3'600'000);
+    r.Millis("connect_timeout_ms", b.connectTimeout, 100, 600'000);
     if (b.reconnectMax < b.reconnectMin) {
         throw Fault{r.table().source(), "broker.reconnect_max_ms",
                     "must not be below reconnect_min_ms"};

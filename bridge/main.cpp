@@ -80,8 +80,9 @@ SIGTERM, SIGINT or SIGHUP: stations and bridge published offline, the queue flus
 second and the rest kept in the spool, then exit 0 (75 when readings were lost in the run).
 
 Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad configuration
-or password source; 69 the MQTT client cannot be set up; 71 a system call failed; 75 stopped,
-but readings were dropped (queue bound, refused by the broker) or could not be kept.)";
+or password source, or a live bridge holds this topic prefix or one that overlaps it; 69 the
+MQTT client cannot be set up; 71 a system call failed; 75 stopped, but readings were dropped
+(queue bound, refused by the broker) or could not be kept.)";
 
 int CheckReport(const BridgeConfig& config, const std::vector<ConfigError>& warnings) {
     for (const ConfigError& w : warnings) {
@@ -173,6 +174,12 @@ int main(int argc, char** argv) {
         stopNotifier.setEnabled(false);
         app.quit();
     });
+    int refusal = 0;
+    service.OnRefused([&](const std::string&) {
+        refusal = kExitConfig;
+        stopNotifier.setEnabled(false);
+        app.quit();
+    });
     std::string error;
     if (!service.Start(error)) {
         log.Event("cannot start: " + error);
@@ -180,5 +187,8 @@ int main(int argc, char** argv) {
     }
     app.exec();
     const std::uint64_t lost = service.Stop(kStopFlush);
+    if (refusal != 0) {
+        return refusal;
+    }
     return lost > 0 ? kExitLost : 0;
 }

@@ -56,6 +56,14 @@ MqttClient::MqttClient(MqttSettings settings, MqttEvents events, QObject* parent
     connect(&misc_, &QTimer::timeout, this, &MqttClient::Misc);
     reconnect_.setSingleShot(true);
     connect(&reconnect_, &QTimer::timeout, this, &MqttClient::Connect);
+    connectLimit_.setSingleShot(true);
+    connectLimit_.setTimerType(Qt::PreciseTimer);
+    connect(&connectLimit_, &QTimer::timeout, this, [this] {
+        if (connecting_) {
+            Lost("no answer to the MQTT CONNECT within " +
+                 std::to_string(settings_.connectTimeout.count()) + " ms");
+        }
+    });
 }
 
 MqttClient::~MqttClient() {
@@ -79,6 +87,7 @@ bool MqttClient::Configure(std::string& error) {
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
     mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
+    mosquitto_subscribe_callback_set(mosq_, &MqttClient::OnSubscribe);
     // Always: its error lines hold OpenSSL's reasons, which a failure is explained by.
     mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
     mosquitto_max_inflight_messages_set(mosq_, static_cast<unsigned>(settings_.maxInflight));
@@ -136,6 +145,7 @@ void MqttClient::Connect() {
         return;
     }
     connecting_ = true;
+    connectLimit_.start(static_cast<int>(settings_.connectTimeout.count()));
     // Each connection starts from a fresh client: libmosquitto would otherwise send what it
     // had in flight again after whatever is published first on the new connection, out of
     // order. The owner hands unacknowledged messages again itself, oldest first.
@@ -266,6 +276,7 @@ void MqttClient::Lost(const std::string& why) {
     const bool wasConnected = connected_;
     connected_ = false;
     connecting_ = false;
+    connectLimit_.stop();
     inFlight_ = 0;
     // No DISCONNECT here: the broker is to treat this as the unannounced loss it is. The next
     // attempt renews the client, which closes the old socket.
@@ -317,17 +328,26 @@ MqttClient::Handover MqttClient::Publish(const std::string& topic, const std::st
     return {mid, {}};
 }
 
-bool MqttClient::Subscribe(const std::string& pattern, int qos) {
+std::optional<int> MqttClient::Subscribe(const std::string& pattern, int qos) {
     if (!connected_) {
-        return false;
+        return std::nullopt;
     }
-    const int rc = mosquitto_subscribe(mosq_, nullptr, pattern.c_str(), qos);
+    int mid = 0;
+    const int rc = mosquitto_subscribe(mosq_, &mid, pattern.c_str(), qos);
     Follow(rc);
-    return rc == MOSQ_ERR_SUCCESS;
+    return rc == MOSQ_ERR_SUCCESS ? std::optional<int>(mid) : std::nullopt;
+}
+
+void MqttClient::OnSubscribe(mosquitto*, void* self, int mid, int, const int*) {
+    auto* c = static_cast<MqttClient*>(self);
+    if (c->events_.subscribed) {
+        c->events_.subscribed(mid);
+    }
 }
 
 void MqttClient::Stop() {
     reconnect_.stop();
+    connectLimit_.stop();
     stopping_ = true;
     misc_.stop();
     if (mosquitto_socket(mosq_) >= 0) {
@@ -343,6 +363,7 @@ void MqttClient::Stop() {
 void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
     auto* c = static_cast<MqttClient*>(self);
     c->connecting_ = false;
+    c->connectLimit_.stop();
     if (rc != 0) {
         // Refused by the broker (bad credentials, for one): the socket closes after this.
         c->connected_ = false;
@@ -378,7 +399,8 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
     if (c->events_.message) {
         c->events_.message(message->topic,
                            std::string(static_cast<const char*>(message->payload),
-                                       static_cast<std::size_t>(message->payloadlen)));
+                                       static_cast<std::size_t>(message->payloadlen)),
+                           message->retain);
     }
 }
 

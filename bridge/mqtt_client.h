@@ -38,6 +38,9 @@ struct MqttSettings {
     std::chrono::milliseconds reconnectMax{30'000};
     // The largest share of a reconnection's pause taken off at random.
     double reconnectJitter = 0.25;
+    // How long the broker may take to answer CONNECT once the attempt began; then the
+    // attempt is given up and tried again after the pause.
+    std::chrono::milliseconds connectTimeout{10'000};
     // The last will: the broker publishes it (retained) when the connection dies unannounced.
     std::string willTopic;
     std::string willPayload;
@@ -49,8 +52,13 @@ struct MqttEvents {
     // The connection went, or could not be made; once per outage, not per attempt.
     std::function<void(const std::string& why)> disconnected;
     std::function<void(int mid)> acknowledged;  // QoS 1: the broker has it
-    std::function<void(const std::string& topic, const std::string& payload)> message;
+    // `retained`: the broker kept it and handed it over on subscribing, not sent just now.
+    std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+        message;
     std::function<void(const std::string& line)> trace;  // libmosquitto's own log, for --verbose
+    // The broker took the subscription `mid`: the retained messages of the subscriptions
+    // made before it have all come.
+    std::function<void(int mid)> subscribed;
 };
 
 class MqttClient : public QObject {
@@ -65,6 +73,7 @@ public:
     void Start();
 
     bool Connected() const { return connected_; }
+    const MqttSettings& settings() const { return settings_; }
 
     // A message towards the broker while connected: its message id; or, when it could not be
     // handed over, whether for want of a connection or because libmosquitto refused this
@@ -74,7 +83,8 @@ public:
         std::string refused;  // why, when the message itself was refused
     };
     Handover Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
-    bool Subscribe(const std::string& pattern, int qos);
+    // The subscription's message id, nothing while not connected or when refused.
+    std::optional<int> Subscribe(const std::string& pattern, int qos);
 
     // Ends the session cleanly: an announced disconnect, so the last will is not sent.
     void Stop();
@@ -87,6 +97,7 @@ private:
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
     static void OnLog(mosquitto*, void* self, int level, const char* text);
 
     bool Configure(std::string& error);
@@ -112,7 +123,8 @@ private:
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     QTimer misc_;
     QTimer reconnect_;
-    bool used_ = false;  // connect was called on mosq_ before
+    QTimer connectLimit_;  // the broker's time to answer CONNECT
+    bool used_ = false;    // connect was called on mosq_ before
     bool downReported_ = false;
     bool connecting_ = false;
     bool connected_ = false;

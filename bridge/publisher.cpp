@@ -1,6 +1,7 @@
 #include "bridge/publisher.h"
 
 #include "bridge/run_until.h"
+#include "platform/process_alive.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -15,6 +16,8 @@ constexpr std::chrono::milliseconds kSaveEvery{1000};
 // latest this long after the first, so that a flood of them costs one round of discovery.
 constexpr std::chrono::milliseconds kHaQuiet{1000};
 constexpr std::chrono::milliseconds kHaLatest{5000};
+// How long a bridge that may hold an overlapping prefix has to answer the look's question.
+constexpr std::chrono::milliseconds kClaimAnswerWait{2000};
 
 MqttSettings SettingsFor(const BridgeConfig& config, std::string password) {
     MqttSettings s;
@@ -30,6 +33,7 @@ MqttSettings SettingsFor(const BridgeConfig& config, std::string password) {
     s.keepaliveS = config.broker.keepaliveS;
     s.reconnectMin = config.broker.reconnectMin;
     s.reconnectMax = config.broker.reconnectMax;
+    s.connectTimeout = config.broker.connectTimeout;
     s.willTopic = Topics(config.broker).BridgeAvailability();
     s.willPayload = kOffline;
     s.maxInflight = static_cast<int>(kWindow) + 32;
@@ -47,10 +51,17 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
               MqttEvents{[this] { OnConnected(); },
                          [this](const std::string& why) { OnDisconnected(why); },
                          [this](int mid) { OnAcknowledged(mid); },
-                         [this](const std::string& t, const std::string& p) { OnMessage(t, p); },
+                         [this](const std::string& t, const std::string& p, bool retained) {
+                             OnMessage(t, p, retained);
+                         },
                          log.verbose() ? std::function<void(const std::string&)>(
                                              [this](const std::string& l) { log_.Traffic(l); })
-                                       : nullptr}) {
+                                       : nullptr,
+                         nullptr}),
+      claim_{config.broker.clientId, ThisHost(), platform::ThisProcess()},
+      lookPause_({config.broker.reconnectMin, config.broker.reconnectMax, 0.25}) {
+    lookRetry_.setSingleShot(true);
+    QObject::connect(&lookRetry_, &QTimer::timeout, [this] { Look(); });
     for (const LineConfig& line : config.lines) {
         online_.emplace_back(line.stations.size(), false);
         for (const StationConfig& station : line.stations) {
@@ -95,7 +106,51 @@ void Publisher::Start() {
     if (spool_) {
         saveTimer_.start();
     }
-    client_.Start();
+    Look();
+}
+
+void Publisher::Look() {
+    look_ = std::make_unique<ClaimLook>(client_.settings(), config_.broker.topicPrefix, claim_,
+                                        kClaimAnswerWait, &ProcessRunsHere,
+                                        [this](const LookOutcome& o) { OnLooked(o); });
+    std::string error;
+    if (!look_->Start(error)) {
+        OnLooked({LookOutcome::Kind::Failed, error, {}});
+    }
+}
+
+void Publisher::OnLooked(const LookOutcome& outcome) {
+    // The look's session is over: it goes once this call returns to the loop.
+    look_.release()->deleteLater();
+    const std::string broker =
+        "broker " + config_.broker.host + ":" + std::to_string(config_.broker.port);
+    switch (outcome.kind) {
+        case LookOutcome::Kind::Free:
+            for (const std::string& note : outcome.notes) {
+                log_.Event(note);
+            }
+            client_.Start();
+            return;
+        case LookOutcome::Kind::Refused:
+            log_.Event(broker + ": " + outcome.text + "; this bridge does not start");
+            if (refused_) {
+                refused_(outcome.text);
+            }
+            return;
+        case LookOutcome::Kind::Failed: {
+            const auto pause = lookPause_.Next();
+            if (!lookFailSaid_) {
+                log_.Event(broker + ": cannot connect (" + outcome.text +
+                           "); trying again with pauses up to " +
+                           std::to_string(config_.broker.reconnectMax.count()) +
+                           " ms; readings are kept meanwhile, up to " +
+                           std::to_string(queue_.limit()));
+                lookFailSaid_ = true;
+            }
+            lookRetry_.start(static_cast<int>(pause.count()));
+            return;
+        }
+    }
 }
 
 void Publisher::SaveSpool(bool last) {
@@ -151,6 +206,8 @@ void Publisher::OnConnected() {
     everConnected_ = true;
     queue_.Connected();
     retainedInFlight_.clear();
+    SendRetained(ClaimTopic(config_.broker.topicPrefix), ClaimPayload(claim_));
+    client_.Subscribe(WhoTopic(config_.broker.topicPrefix), 1);
     SendRetained(topics_.BridgeAvailability(), kOnline);
     if (config_.broker.discovery) {
         client_.Subscribe(topics_.HaStatus(), 1);
@@ -191,14 +248,32 @@ void Publisher::OnAcknowledged(int mid) {
     }
 }
 
-void Publisher::OnMessage(const std::string& topic, const std::string& payload) {
+void Publisher::OnMessage(const std::string& topic, const std::string& payload, bool retained) {
+    if (topic == WhoTopic(config_.broker.topicPrefix)) {
+        // Another bridge about to start on an overlapping prefix asks whether this one lives.
+        const std::optional<Claim> asker = ParseClaim(payload);
+        log_.Event("a bridge" +
+                   (asker ? " (" + asker->clientId + " on " + asker->host + ")" : std::string()) +
+                   " asks who holds topic prefix '" + config_.broker.topicPrefix +
+                   "': this one answers");
+        const MqttClient::Handover h =
+            client_.Publish(HereTopic(config_.broker.topicPrefix), ClaimPayload(claim_), 1, false);
+        if (h.mid) {
+            retainedInFlight_.insert(*h.mid);
+        }
+        return;
+    }
     if (topic == topics_.HaStatus()) {
         if (payload == kOnline && config_.broker.discovery) {
             OnHaOnline();
         }
         return;
     }
-    RemoveIfStale(topic, payload);
+    // Only what the broker keeps is a configuration: a look-alike sent in passing removes
+    // nothing.
+    if (retained) {
+        RemoveIfStale(topic, payload);
+    }
 }
 
 void Publisher::OnHaOnline() {
@@ -275,6 +350,7 @@ std::uint64_t Publisher::Stop(std::chrono::milliseconds flush) {
             }
         }
         SendRetained(topics_.BridgeAvailability(), kOffline);
+        SendRetained(ClaimTopic(config_.broker.topicPrefix), "");
         RunUntil(
             [this] {
                 return !client_.Connected() || (queue_.size() == 0 && client_.InFlight() == 0);

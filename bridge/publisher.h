@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/bridge_config.h"
+#include "bridge/claim_look.h"
 #include "bridge/event_log.h"
 #include "bridge/line_schedule.h"
 #include "bridge/mqtt_client.h"
@@ -22,6 +23,7 @@
 #include "bridge/spool.h"
 #include "bridge/topics.h"
 #include "sensor/reading.h"
+#include "toolkit/growing_pause.h"
 
 namespace kt7604::bridge {
 
@@ -31,7 +33,14 @@ public:
 
     // Sets up the MQTT client and opens the spool, whose readings then wait first in the queue.
     bool Setup(std::string& error);
+    // Looks at the claims on the broker first (claim_look.h); connects once the prefix is
+    // found free, and tries the look again after a growing pause while the broker is away.
     void Start();
+    // Called once when a live bridge holds this bridge's prefix or one that overlaps it: the
+    // bridge must not run. Nothing was published, removed or taken over.
+    void OnRefused(std::function<void(const std::string& why)> refused) {
+        refused_ = std::move(refused);
+    }
 
     void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) override;
     void Availability(std::size_t line, std::size_t station, bool online) override;
@@ -50,7 +59,9 @@ private:
     void OnConnected();
     void OnDisconnected(const std::string& why);
     void OnAcknowledged(int mid);
-    void OnMessage(const std::string& topic, const std::string& payload);
+    void OnMessage(const std::string& topic, const std::string& payload, bool retained);
+    void Look();
+    void OnLooked(const LookOutcome& outcome);
     void SendRetained(const std::string& topic, const std::string& payload);
     void SendDiscovery();
     // Home Assistant said it is online: discovery goes again once the announcements stop.
@@ -69,6 +80,12 @@ private:
     std::unique_ptr<Spool> spool_;
     QTimer saveTimer_;
     MqttClient client_;
+    Claim claim_;  // this bridge's, as its claim message names it
+    std::unique_ptr<ClaimLook> look_;
+    toolkit::GrowingPause lookPause_;
+    QTimer lookRetry_;
+    bool lookFailSaid_ = false;
+    std::function<void(const std::string&)> refused_;
     std::set<int> retainedInFlight_;
     std::vector<std::vector<bool>> online_;
     std::set<std::string> discoveryTopics_;     // what the configuration publishes now

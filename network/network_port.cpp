@@ -1,12 +1,12 @@
 #include "network/network_port.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 
 #include "toolkit/whole_number.h"
+
+#include "platform/ip_text.h"
 
 namespace kt7604::network {
 namespace {
@@ -41,8 +41,7 @@ bool HostNameCharacter(char c) {
 }
 
 bool IsIpv6Literal(const std::string& text) {
-    in6_addr address{};
-    return ::inet_pton(AF_INET6, text.c_str(), &address) == 1;
+    return platform::IsIpv6Text(text);
 }
 
 std::optional<std::uint16_t> ParsePortNumber(std::string_view text, AddressUse use) {

@@ -1,9 +1,5 @@
 #include "records/csv_recorder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -12,19 +8,25 @@ namespace kt7604::records {
 
 namespace {
 
-// Offset just past the last line end in the first `size` bytes of the file, or 0.
-off_t AfterLastLineEnd(int fd, off_t size) {
+// Offset just past the last line end in the first `size` bytes of the file, or 0; nullopt
+// when reading failed (`error` says why).
+std::optional<std::uint64_t> AfterLastLineEnd(const platform::AppendFile& file, std::uint64_t size,
+                                              std::error_code& error) {
     std::vector<char> chunk(4096);
-    off_t end = size;
+    std::uint64_t end = size;
     while (end > 0) {
-        const off_t start =
-            end > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : 0;
-        const ssize_t n = ::pread(fd, chunk.data(), static_cast<std::size_t>(end - start), start);
-        if (n <= 0) {
-            return -1;
+        const std::uint64_t start = end > chunk.size() ? end - chunk.size() : 0;
+        std::size_t n = 0;
+        error =
+            file.ReadAt(start, std::span(chunk.data(), static_cast<std::size_t>(end - start)), n);
+        if (error || n == 0) {
+            if (!error) {
+                error = std::make_error_code(std::errc::io_error);
+            }
+            return std::nullopt;
         }
-        for (ssize_t i = n; i > 0; --i) {
-            if (chunk[static_cast<std::size_t>(i - 1)] == '\n') {
+        for (std::size_t i = n; i > 0; --i) {
+            if (chunk[i - 1] == '\n') {
                 return start + i;
             }
         }
@@ -37,8 +39,7 @@ off_t AfterLastLineEnd(int fd, off_t size) {
 
 std::string SystemReason(int error) {
     switch (error) {
-        case ENOSPC:
-        case EDQUOT:
+        case ENOSPC:  // a user's quota as well (platform/append_file.h)
             return "磁盘已满";
         case EACCES:
         case EPERM:
@@ -62,44 +63,42 @@ CsvRecorder::~CsvRecorder() {
 
 std::optional<std::string> CsvRecorder::Open(const std::filesystem::path& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return SystemReason(errno);
+    if (const std::error_code error = file_.Open(path)) {
+        return error.value() == ENODEV ? "不是普通文件" : SystemReason(error.value());
     }
-    fd_ = fd;
     path_ = path;
     rows_ = 0;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        return Fail(SystemReason(errno));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Fail("不是普通文件");
+    std::uint64_t size = 0;
+    if (const std::error_code error = file_.Size(size)) {
+        return Fail(SystemReason(error.value()));
     }
     const std::string header = sensor::CsvHeader() + "\n";
-    if (st.st_size == 0) {
+    if (size == 0) {
         return WriteWhole(header);
     }
     std::string first(header.size(), '\0');
-    const ssize_t n = ::pread(fd_, first.data(), first.size(), 0);
-    if (n < 0) {
-        return Fail(SystemReason(errno));
+    std::size_t n = 0;
+    if (const std::error_code error = file_.ReadAt(0, first, n)) {
+        return Fail(SystemReason(error.value()));
     }
-    if (static_cast<std::size_t>(n) != first.size() || first != header) {
+    if (n != first.size() || first != header) {
         return Fail("文件中已有其他内容（表头不同）");
     }
-    const off_t keep = AfterLastLineEnd(fd_, st.st_size);
-    if (keep < 0) {
-        return Fail(SystemReason(errno));
+    std::error_code error;
+    const std::optional<std::uint64_t> keep = AfterLastLineEnd(file_, size, error);
+    if (!keep) {
+        return Fail(SystemReason(error.value()));
     }
-    if (keep != st.st_size && ::ftruncate(fd_, keep) != 0) {
-        return Fail(SystemReason(errno));
+    if (*keep != size) {
+        if (const std::error_code cut = file_.Truncate(*keep)) {
+            return Fail(SystemReason(cut.value()));
+        }
     }
     return std::nullopt;
 }
 
 std::optional<std::string> CsvRecorder::Append(const sensor::Reading& reading) {
-    if (fd_ < 0) {
+    if (!file_.IsOpen()) {
         return "记录未开始";
     }
     if (const std::optional<std::string> failed = WriteWhole(sensor::CsvRow(reading) + "\n")) {
@@ -107,51 +106,40 @@ std::optional<std::string> CsvRecorder::Append(const sensor::Reading& reading) {
     }
     ++rows_;
     // Rows written to a file that was deleted would be lost without a word.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        return Fail(SystemReason(errno));
+    bool named = true;
+    if (const std::error_code error = file_.StillNamed(named)) {
+        return Fail(SystemReason(error.value()));
     }
-    if (st.st_nlink == 0) {
+    if (!named) {
         return Fail("文件已被删除");
     }
     return std::nullopt;
 }
 
 std::optional<std::string> CsvRecorder::WriteWhole(const std::string& line) {
-    ssize_t n = 0;
-    do {
-        n = ::write(fd_, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(line.size())) {
+    std::size_t written = 0;
+    const std::error_code error = file_.Append(line, written);
+    if (!error && written == line.size()) {
         return std::nullopt;
     }
     // A short write means the disk took only part of the line: the rest would fail the same.
-    const int error = n < 0 ? errno : ENOSPC;
-    if (n > 0) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0) {
+    if (written > 0) {
+        std::uint64_t size = 0;
+        if (!file_.Size(size)) {
             // Freeing space never needs space, so this succeeds on a full disk too.
-            (void)!::ftruncate(fd_, st.st_size - n);
+            (void)file_.Truncate(size - written);
         }
     }
-    return Fail(SystemReason(error));
+    return Fail(SystemReason(error ? error.value() : ENOSPC));
 }
 
 std::optional<std::string> CsvRecorder::Fail(const std::string& reason) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_.Close();
     return reason;
 }
 
 void CsvRecorder::Close() {
-    if (fd_ < 0) {
-        return;
-    }
-    ::fdatasync(fd_);
-    ::close(fd_);
-    fd_ = -1;
+    file_.Close();
 }
 
 }  // namespace kt7604::records

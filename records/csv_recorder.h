@@ -1,7 +1,7 @@
 #pragma once
 // Measurement recording: readings appended to a CSV file as kt7604ctl writes them (the same
 // header, columns and time format). Every row is whole or absent in the file: each goes out
-// in one write(2) of the whole line, so a killed tool leaves no part of a row behind, and a
+// in one write of the whole line, so a killed tool leaves no part of a row behind, and a
 // row that the disk takes only in part is cut off again before the recording stops.
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/append_file.h"
 #include "sensor/reading.h"
 
 namespace kt7604::records {
@@ -34,16 +35,16 @@ public:
     // Closes the file, after asking the system to put it on the disk.
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     const std::filesystem::path& path() const { return path_; }
     std::size_t rows() const { return rows_; }  // rows appended since Open
 
 private:
-    // Writes `line` with one write(2); a part that went out is cut off again.
+    // Writes `line` with one write; a part that went out is cut off again.
     std::optional<std::string> WriteWhole(const std::string& line);
     std::optional<std::string> Fail(const std::string& reason);
 
-    int fd_ = -1;
+    platform::AppendFile file_;
     std::filesystem::path path_;
     std::size_t rows_ = 0;
 };

@@ -189,9 +189,7 @@ std::vector<std::uint8_t> NativeSerialPort::Input() {
         const std::vector<std::uint8_t> arrived = tcp_.TakeAll();
         received_.insert(received_.end(), arrived.begin(), arrived.end());
     } else {
-        const std::lock_guard lock(lock_);
-        received_.insert(received_.end(), arrived_.begin(), arrived_.end());
-        arrived_.clear();
+        MoveArrived();
     }
     std::vector<std::uint8_t> taken;
     if (inputLen_ == 0 || received_.size() <= static_cast<std::size_t>(inputLen_)) {
@@ -205,14 +203,23 @@ std::vector<std::uint8_t> NativeSerialPort::Input() {
 }
 
 int NativeSerialPort::InBufferCount() const {
-    std::size_t waiting = received_.size();
     if (tcp_.Connected()) {
-        waiting += static_cast<std::size_t>(tcp_.Waiting());
-    } else {
-        const std::lock_guard lock(const_cast<std::mutex&>(lock_));
-        waiting += arrived_.size();
+        return static_cast<int>(received_.size() + static_cast<std::size_t>(tcp_.Waiting()));
     }
-    return static_cast<int>(waiting);
+    return static_cast<int>(received_.size());
+}
+
+int NativeSerialPort::HeldByTheReader() const {
+    const std::lock_guard lock(lock_);
+    return static_cast<int>(arrived_.size());
+}
+
+std::size_t NativeSerialPort::MoveArrived() {
+    const std::lock_guard lock(lock_);
+    const std::size_t moved = arrived_.size();
+    received_.insert(received_.end(), arrived_.begin(), arrived_.end());
+    arrived_.clear();
+    return moved;
 }
 
 bool NativeSerialPort::Open() {
@@ -340,11 +347,10 @@ void NativeSerialPort::TakeArrived() {
     {
         const std::lock_guard lock(lock_);
         takePosted_ = false;
-        if (!device_.IsOpen()) {
-            return;
-        }
-        received_.insert(received_.end(), arrived_.begin(), arrived_.end());
-        arrived_.clear();
+    }
+    // Bytes that a call on the port took meanwhile were no arrival for this report.
+    if (!device_.IsOpen() || MoveArrived() == 0) {
+        return;
     }
     if (ReceiveDue()) {
         Notify();

@@ -57,8 +57,12 @@ public:
     std::int16_t CommEvent() const override { return commEvent_; }
     void SetOnComm(std::function<void()> handler) override { onComm_ = std::move(handler); }
 
-    // Received bytes that Input would return now (with InputLen 0).
+    // Received bytes that Input would return now (with InputLen 0): those the event loop has
+    // taken in. Bytes the reader holds until the loop takes them count once they are taken,
+    // with their receive notification.
     int InBufferCount() const;
+    // Bytes the reader took from the device that the event loop has not taken in yet.
+    int HeldByTheReader() const;
     const LineSettings& Settings() const { return settings_; }
     // Why the last SetPortOpen(true) failed; fault None once an open succeeded.
     const LinkFailure& LastOpenError() const { return openError_; }
@@ -76,8 +80,11 @@ private:
     void WriteUntilClosed();
     // From either thread: the device failed; the event loop's thread closes the port.
     void PostLost();
-    // On the event loop's thread: what the reader handed over, then the notification.
+    // On the event loop's thread: what the reader handed over, then the notification when
+    // something new came.
     void TakeArrived();
+    // Moves what the reader holds into received_; the number of bytes moved.
+    std::size_t MoveArrived();
     void OnTcpArrived();
     bool ReceiveDue() const;
     void Notify();
@@ -87,7 +94,7 @@ private:
     std::thread reader_;
     std::thread writer_;
     // Shared with the two threads.
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable outgoingQueued_;
     std::vector<std::uint8_t> arrived_;
     std::vector<std::uint8_t> outgoing_;

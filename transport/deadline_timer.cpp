@@ -3,6 +3,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -10,17 +12,19 @@ namespace kt7604::transport {
 
 DeadlineTimer::DeadlineTimer(std::function<void()> fired) : fired_(std::move(fired)) {
     // steady_clock is CLOCK_MONOTONIC on Linux, so its time points arm the timer directly.
-    fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd_ < 0) {
+    const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) {
         throw std::runtime_error("timerfd_create failed");
     }
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+    handle_ = fd;
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+    notifier_ = std::move(notifier);
 }
 
 DeadlineTimer::~DeadlineTimer() {
     notifier_.reset();
-    ::close(fd_);
+    ::close(static_cast<int>(handle_));
 }
 
 void DeadlineTimer::ArmAt(SteadyClock::time_point when) {
@@ -30,22 +34,24 @@ void DeadlineTimer::ArmAt(SteadyClock::time_point when) {
     const long long count = ns.count() > 0 ? ns.count() : 1;
     spec.it_value.tv_sec = static_cast<time_t>(count / 1'000'000'000);
     spec.it_value.tv_nsec = static_cast<long>(count % 1'000'000'000);
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(static_cast<int>(handle_), TFD_TIMER_ABSTIME, &spec, nullptr);
     armed_ = true;
 }
 
 void DeadlineTimer::Cancel() {
     itimerspec spec{};
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    ::timerfd_settime(static_cast<int>(handle_), 0, &spec, nullptr);
     std::uint64_t expirations = 0;
     // Drops an expiry that happened before the cancel and was not read yet.
-    [[maybe_unused]] const ssize_t n = ::read(fd_, &expirations, sizeof expirations);
+    [[maybe_unused]] const ssize_t n =
+        ::read(static_cast<int>(handle_), &expirations, sizeof expirations);
     armed_ = false;
 }
 
 void DeadlineTimer::OnReadable() {
     std::uint64_t expirations = 0;
-    if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations || !armed_) {
+    if (::read(static_cast<int>(handle_), &expirations, sizeof expirations) != sizeof expirations ||
+        !armed_) {
         return;
     }
     armed_ = false;

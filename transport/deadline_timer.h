@@ -1,9 +1,11 @@
 #pragma once
 // A one-shot timer on Qt's event loop that fires at a point of the steady clock, to the
-// microsecond: a Linux timerfd watched by a QSocketNotifier. QTimer counts whole
-// milliseconds, too coarse for the 4 ms silence between frames at 9600 baud.
+// microsecond: a Linux timerfd watched by a QSocketNotifier, on Windows a high-resolution
+// waitable timer watched by a QWinEventNotifier. QTimer counts whole milliseconds, too coarse
+// for the 4 ms silence between frames at 9600 baud.
 
-#include <QSocketNotifier>
+#include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,9 +29,9 @@ public:
 private:
     void OnReadable();
 
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the timerfd, or the waitable timer's HANDLE
     bool armed_ = false;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QObject> notifier_;
     std::function<void()> fired_;
 };
 

@@ -3,7 +3,8 @@
 ; listing what it holds, so that the uninstaller removes exactly what was installed. The
 ; user's own settings (%APPDATA%\kt7604) are never touched. /S installs and uninstalls
 ; without a question.
-Unicode true
+; A 64-bit installer, as the programs are.
+Target amd64-unicode
 !include "x64.nsh"
 !include "${STAGE}/../files.nsh"
 

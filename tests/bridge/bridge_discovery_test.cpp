@@ -215,5 +215,45 @@ TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
     EXPECT_EQ(configs(sub.Messages()), before + 20) << "two rounds of ten";
 }
 
+// A configuration carrying this bridge's mark (its origin and its availability topic) for a
+// station it does not have.
+std::string LookAlike(const std::string& uniqueId) {
+    return "{\"unique_id\":\"" + uniqueId +
+           "\",\"availability\":[{\"topic\":\"kt7604/hall/9/availability\"},"
+           "{\"topic\":\"kt7604/bridge/availability\"}],\"device\":{\"identifiers\":[\"" +
+           uniqueId + "\"]},\"origin\":{\"name\":\"kt7604-bridge\"}}";
+}
+
+TEST_F(BridgeDiscovery, OnlyARetainedConfigurationWithItsMarkIsRemovedNeverALookAlikeInPassing) {
+    Bus("hall", "1");
+    Subscriber sub(broker.port(), "watch-lookalike");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    const std::string kept = "homeassistant/sensor/kt7604_hall_9_co2_ppm/config";
+    const std::string passing = "homeassistant/sensor/kt7604_hall_8_co2_ppm/config";
+    ASSERT_TRUE(sub.Publish(kept, LookAlike("kt7604_hall_9_co2_ppm"), true));
+
+    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1})});
+    const auto pump = [&] { bridge.CollectAvailable(); };
+    ASSERT_TRUE(WaitAll(sub, {kept}, kEmptied, pump)) << bridge.err();
+    ASSERT_TRUE(WaitAll(sub, ConfigTopics("kt7604", "hall", 1), kFilled, pump)) << bridge.err();
+
+    // Sent while the bridge listens, not kept by the broker: the bridge takes it in passing.
+    // The announcement after it is answered only once the bridge has read everything before.
+    ASSERT_TRUE(sub.Publish(passing, LookAlike("kt7604_hall_8_co2_ppm")));
+    ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto&) {
+            bridge.CollectAvailable();
+            return bridge.err().find("discovery sent again") != std::string::npos;
+        },
+        kArrives, pump));
+    for (const Received& r : sub.Messages()) {
+        if (r.topic == passing) {
+            EXPECT_FALSE(r.payload.empty()) << "the look-alike in passing removed an entity";
+        }
+    }
+    EXPECT_EQ(bridge.err().find("kt7604_hall_8"), std::string::npos) << bridge.err();
+}
+
 }  // namespace
 }  // namespace kt7604::testing

@@ -294,7 +294,7 @@ TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnd
     for (const Received& r : sub.Messages()) {
         if (r.topic.rfind("kt7604/", 0) == 0) {
             const bool known =
-                r.topic == "kt7604/bridge/availability" ||
+                r.topic == "kt7604/bridge/availability" || r.topic == "kt7604/bridge/claim" ||
                 std::any_of(stations.begin(), stations.end(), [&](const std::string& s) {
                     return r.topic == s + "/state" || r.topic == s + "/availability";
                 });

@@ -518,7 +518,7 @@ protected:
         // The port's own reader thread takes the bytes from the driver as they come.
         const auto until = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < until) {
-            if (port.InBufferCount() >= count) {
+            if (port.HeldByTheReader() >= count) {
                 return true;
             }
             std::this_thread::yield();

@@ -230,9 +230,9 @@ std::string Subscriber::Last(const std::string& topic) const {
     return on.empty() ? std::string() : on.back().payload;
 }
 
-bool Subscriber::Publish(const std::string& topic, const std::string& payload) {
+bool Subscriber::Publish(const std::string& topic, const std::string& payload, bool retain) {
     return mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
 }
 
 std::vector<std::string> Payloads(const std::vector<Received>& messages, const std::string& topic) {

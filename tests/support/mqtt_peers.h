@@ -77,7 +77,7 @@ public:
     // The latest payload on `topic`, empty when none came.
     std::string Last(const std::string& topic) const;
 
-    bool Publish(const std::string& topic, const std::string& payload);
+    bool Publish(const std::string& topic, const std::string& payload, bool retain = false);
 
 private:
     static void OnConnect(mosquitto*, void* self, int rc);

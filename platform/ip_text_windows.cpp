@@ -1,0 +1,13 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/ip_text.h"
+
+namespace kt7604::platform {
+
+bool IsIpv6Text(const std::string& text) {
+    IN6_ADDR address{};
+    return ::inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
+}  // namespace kt7604::platform
