@@ -1,5 +1,6 @@
 #include "commands/json_duplicate_key.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
@@ -58,8 +59,12 @@ std::optional<DuplicateKey> FirstDuplicateKey(std::string_view json) {
                 if (!open.empty() && open.back().object && open.back().keyNext) {
                     open.back().keyNext = false;
                     // The reader's own decoding, so that escapes compare as the keys they spell.
-                    const std::string key =
-                        nlohmann::json::parse(json.substr(i, end - i)).get<std::string>();
+                    const auto decoded = nlohmann::json::parse(
+                        json.substr(i, std::min(end, json.size()) - i), nullptr, false);
+                    if (!decoded.is_string()) {
+                        return std::nullopt;  // not a string token: the reader refuses the text
+                    }
+                    const std::string key = decoded.get<std::string>();
                     if (!open.back().keys.insert(key).second) {
                         return DuplicateKey{key, line};
                     }

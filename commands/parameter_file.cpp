@@ -180,6 +180,12 @@ std::string FormatParameterFile(int station, std::string_view time,
 }
 
 std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text) {
+    // The JSON reader takes a NUL for the end of its input; what follows would go unread.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        FileRefusal r = Fault(FileFault::NotJson);
+        r.byte = nul + 1;
+        return r;
+    }
     Json j;
     try {
         j = Json::parse(text);

@@ -1,9 +1,11 @@
 #include "sim/sim_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <map>
+#include <string>
+#include <vector>
 
 #include "sim/line_speed.h"
 #include "sim/station_settings.h"
@@ -77,106 +79,123 @@ std::optional<std::vector<int>> ParseAddressList(std::string_view text) {
 
 OptionsParse ParseOptions(std::span<const std::string_view> args) {
     SimOptions o;
-    // Options that take a whole number, with the least and greatest value allowed.
-    struct NumberOption {
-        long min;
-        long max;
-        std::function<void(long)> set;
+    // The first refusal of the command line, in its order: each option's callback runs as the
+    // option is met.
+    std::string error;
+    const auto refuse = [&error](std::string why) {
+        if (error.empty()) {
+            error = std::move(why);
+        }
     };
-    const std::map<std::string_view, NumberOption> numbers = {
-        {"--baud", {1, 4'000'000, [&](long v) { o.baud = static_cast<int>(v); }}},
-        {"--drop-every", {1, 1'000'000, [&](long v) { o.faults.dropEvery = v; }}},
-        {"--bad-crc-every", {1, 1'000'000, [&](long v) { o.faults.badCrcEvery = v; }}},
-        {"--short-every", {1, 1'000'000, [&](long v) { o.faults.shortEvery = v; }}},
-        {"--split-every", {1, 1'000'000, [&](long v) { o.faults.splitEvery = v; }}},
-        {"--stray-every", {1, 1'000'000, [&](long v) { o.faults.strayEvery = v; }}},
-        {"--wrong-station-every", {1, 1'000'000, [&](long v) { o.faults.wrongStationEvery = v; }}},
-        {"--split-gap-ms",
-         {0, 60'000, [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); }}},
-        {"--delay-ms", {0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); }}},
-        {"--temperature",
-         {kLeastTemperature, kGreatestTemperature,
-          [&](long v) { o.temperatureCentre = static_cast<int>(v); }}},
-    };
-    const std::map<std::string_view, std::vector<int>*> lists = {{"--address", &o.addresses},
-                                                                 {"--silent", &o.silent}};
-    std::string listen;
-    const std::map<std::string_view, std::string*> texts = {
-        {"--link", &o.link}, {"--device", &o.device}, {"--state", &o.state}, {"--listen", &listen}};
+    CLI::App app("kt7604-sim");
+    // --help and --version are flags like the others; the caller prints the texts.
+    app.set_help_flag();
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("-h,--help", o.help);
+    app.add_flag("--version", o.version);
+    app.add_flag("--log", o.log);
+    app.add_flag("--paced", o.paced);
+    app.add_flag("--absent-unit-exception", o.absentUnitException);
+    app.add_flag("--fault-pushes", o.faults.pushes);
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (arg == "--log") {
-            o.log = true;
-            continue;
-        }
-        if (arg == "--paced") {
-            o.paced = true;
-            continue;
-        }
-        if (arg == "--absent-unit-exception") {
-            o.absentUnitException = true;
-            continue;
-        }
-        if (arg == "--fault-pushes") {
-            o.faults.pushes = true;
-            continue;
-        }
-        const auto number = numbers.find(arg);
-        const auto text = texts.find(arg);
-        if (arg == "--measurements") {
-            if (i + 1 == args.size() || !(o.measurements = ParseReadings(args[++i]))) {
-                return {std::nullopt,
-                        "--measurements takes five whole numbers from 0 to 65535 separated by "
-                        "commas (the temperature may be below zero, from -32768), for example "
-                        "500,600,22,45,1013 or 500,600,-5,45,1013"};
+    // The options that take a value, for the message when one is given none.
+    std::vector<std::string> valued;
+    const auto withValue = [&](const std::string& name,
+                               std::function<void(const std::string&)> take) {
+        valued.push_back(name);
+        app.add_option_function<std::string>(name, std::move(take))->trigger_on_parse();
+    };
+    // Options that take a whole number, with the least and greatest value allowed.
+    const auto number = [&](const std::string& name, long least, long greatest,
+                            std::function<void(long)> set) {
+        withValue(name, [=, &refuse](const std::string& text) {
+            const std::optional<long> value = ParseLong(text);
+            if (!value || *value < least || *value > greatest) {
+                refuse(name + " takes a whole number from " + std::to_string(least) + " to " +
+                       std::to_string(greatest) + ", not '" + text + "'");
+                return;
             }
-            continue;
-        }
-        const auto list = lists.find(arg);
-        if (number == numbers.end() && text == texts.end() && list == lists.end()) {
-            return {std::nullopt, "unknown option '" + std::string(arg) + "'"};
-        }
-        if (i + 1 == args.size()) {
-            return {std::nullopt, std::string(arg) + " needs a value"};
-        }
-        const std::string_view value = args[++i];
-        if (text != texts.end()) {
-            if (value.empty()) {
-                return {std::nullopt, std::string(arg) + " needs a non-empty path"};
-            }
-            *text->second = std::string(value);
-            continue;
-        }
-        if (list != lists.end()) {
-            std::optional<std::vector<int>> parsed = ParseAddressList(value);
+            set(*value);
+        });
+    };
+    number("--baud", 1, 4'000'000, [&](long v) { o.baud = static_cast<int>(v); });
+    number("--drop-every", 1, 1'000'000, [&](long v) { o.faults.dropEvery = v; });
+    number("--bad-crc-every", 1, 1'000'000, [&](long v) { o.faults.badCrcEvery = v; });
+    number("--short-every", 1, 1'000'000, [&](long v) { o.faults.shortEvery = v; });
+    number("--split-every", 1, 1'000'000, [&](long v) { o.faults.splitEvery = v; });
+    number("--stray-every", 1, 1'000'000, [&](long v) { o.faults.strayEvery = v; });
+    number("--wrong-station-every", 1, 1'000'000, [&](long v) { o.faults.wrongStationEvery = v; });
+    number("--split-gap-ms", 0, 60'000,
+           [&](long v) { o.faults.splitGap = std::chrono::milliseconds(v); });
+    number("--delay-ms", 0, 60'000, [&](long v) { o.faults.delay = std::chrono::milliseconds(v); });
+    number("--temperature", kLeastTemperature, kGreatestTemperature,
+           [&](long v) { o.temperatureCentre = static_cast<int>(v); });
+
+    const auto list = [&](const std::string& name, std::vector<int>& out) {
+        withValue(name, [&, name](const std::string& text) {
+            std::optional<std::vector<int>> parsed = ParseAddressList(text);
             if (!parsed) {
-                return {std::nullopt, std::string(arg) + " takes a whole number from " +
-                                          std::to_string(sensor::kMinStation) + " to " +
-                                          std::to_string(sensor::kMaxStation) +
-                                          ", a list such as 1,2,5 or a range such as 1-8 (each "
-                                          "station once), not '" +
-                                          std::string(value) + "'"};
+                refuse(name + " takes a whole number from " + std::to_string(sensor::kMinStation) +
+                       " to " + std::to_string(sensor::kMaxStation) +
+                       ", a list such as 1,2,5 or a range such as 1-8 (each station once), not '" +
+                       text + "'");
+                return;
             }
-            *list->second = std::move(*parsed);
-            continue;
+            out = std::move(*parsed);
+        });
+    };
+    list("--address", o.addresses);
+    list("--silent", o.silent);
+
+    std::string listen;
+    const auto path = [&](const std::string& name, std::string& out) {
+        withValue(name, [&, name](const std::string& text) {
+            if (text.empty()) {
+                refuse(name + " needs a non-empty path");
+                return;
+            }
+            out = text;
+        });
+    };
+    path("--link", o.link);
+    path("--device", o.device);
+    path("--state", o.state);
+    path("--listen", listen);
+
+    const std::string kMeasurementsRule =
+        "--measurements takes five whole numbers from 0 to 65535 separated by commas (the "
+        "temperature may be below zero, from -32768), for example 500,600,22,45,1013 or "
+        "500,600,-5,45,1013";
+    withValue("--measurements", [&](const std::string& text) {
+        if (!(o.measurements = ParseReadings(text))) {
+            refuse(kMeasurementsRule);
         }
-        const std::optional<long> parsed = ParseLong(value);
-        const NumberOption& spec = number->second;
-        if (!parsed || *parsed < spec.min || *parsed > spec.max) {
-            return {std::nullopt, std::string(arg) + " takes a whole number from " +
-                                      std::to_string(spec.min) + " to " + std::to_string(spec.max) +
-                                      ", not '" + std::string(value) + "'"};
+    });
+
+    // CLI11 takes its arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch&) {
+        // An option at the end, or before another option, with no value of its own.
+        for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+            const bool takesValue =
+                std::find(valued.begin(), valued.end(), args[i]) != valued.end();
+            if (takesValue && (i + 1 == args.size() || args[i + 1].starts_with("-"))) {
+                refuse(args[i] == "--measurements" ? kMeasurementsRule
+                                                   : std::string(args[i]) + " needs a value");
+            }
         }
-        spec.set(*parsed);
+        refuse("the command line does not fit the options; see --help");
+    } catch (const CLI::ParseError& e) {
+        refuse(e.what());
+    }
+    if (!error.empty()) {
+        return {std::nullopt, error};
+    }
+    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+        return {std::nullopt, "unknown option '" + unknown.front() + "'"};
     }
     if (!listen.empty()) {
         if (!network::IsNetworkPortText(listen)) {

@@ -122,6 +122,9 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
     const std::vector<Case> cases = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--link"}, "--link needs a value"},
+        {{"--log", "--baud"}, "--baud needs a value"},
+        {{"--address", "2", "--silent"}, "--silent needs a value"},
+        {{"--temperature", "-5", "stray"}, "unknown option 'stray'"},
         {{"--link", ""}, "non-empty"},
         {{"--address", "0"}, "--address takes a whole number from 1 to 247"},
         {{"--address", "248"}, "from 1 to 247"},

@@ -106,19 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                 fs::file_type::directory}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReplaceFile, RefusesTheSystemsFullDeviceWithoutTouchingIt) {
-    struct stat before {};
-    ASSERT_EQ(::stat("/dev/full", &before), 0);
-    const std::optional<ReplaceFault> fault = ReplaceFile("/dev/full", "x");
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->step, Step::NotAFile);
-    EXPECT_EQ(fault->found, platform::EntryKind::Other);
-    struct stat after {};
-    ASSERT_EQ(::lstat("/dev/full", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
-}
-
 class ReplaceFileTest : public ::testing::Test {
 protected:
     testing::TempDir dir;

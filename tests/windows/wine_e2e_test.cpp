@@ -97,11 +97,12 @@ void ExpectSameAsLinux(const std::string& windowsPort, const std::string& linuxP
     EXPECT_NE(windowsRead.out.find(",1,512,640,23,47,1009\n"), std::string::npos)
         << windowsRead.out;
 
+    // The text format's headers are in the language asked for, the same on both systems.
     for (const char* format : {"json", "csv", "text"}) {
         const CommandResult linuxParams =
-            RunLinuxCtl({"-p", linuxPort, "-f", format, "param", "get"});
-        const CommandResult windowsParams =
-            RunWindowsCtl({"-p", windowsPort, "-f", format, "param", "get"}, environment);
+            RunLinuxCtl({"--lang", "zh", "-p", linuxPort, "-f", format, "param", "get"});
+        const CommandResult windowsParams = RunWindowsCtl(
+            {"--lang", "zh", "-p", windowsPort, "-f", format, "param", "get"}, environment);
         ASSERT_EQ(linuxParams.exitCode, 0) << linuxParams.err;
         EXPECT_EQ(windowsParams.exitCode, 0) << windowsParams.err;
         EXPECT_EQ(windowsParams.out, linuxParams.out) << format;
