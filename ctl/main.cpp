@@ -81,6 +81,15 @@ int main(int argc, char** argv) {
         toLoad = std::get<commands::ParameterFile>(std::move(loaded));
     }
 
+    // A file to save into is looked at before the port opens: a device node, a FIFO, a
+    // directory or a link in its place is refused before anything is sent.
+    if (options.command == ctl::Command::ParamSave) {
+        if (const std::string refused = ctl::SaveRefusal(options.file); !refused.empty()) {
+            output.Error(ctl::kExitFile, refused);
+            return ctl::kExitFile;
+        }
+    }
+
     toolkit::EventLoop loop;
     transport::ClientDefaults defaults;
     defaults.timeout =

@@ -75,24 +75,36 @@ std::variant<commands::ParameterFile, std::string> LoadParameterFile(
     return std::get<commands::ParameterFile>(std::move(read));
 }
 
-std::string SaveTextFile(const std::filesystem::path& path, std::string_view text) {
-    const auto fault = toolkit::ReplaceFile(path, text);
-    if (!fault) {
-        return {};
-    }
+namespace {
+
+// Why `path` could not be written, naming it.
+std::string ReplaceFaultText(const std::filesystem::path& path,
+                             const toolkit::ReplaceFault& fault) {
     const auto failed = [&path](Text why) {
         return Say(Text::CannotWrite, {path.string(), Say(why)});
     };
-    switch (fault->step) {
+    switch (fault.step) {
         case toolkit::ReplaceFault::Step::Link:
             return failed(Text::WriteRefusesLink);
         case toolkit::ReplaceFault::Step::NotAFile:
-            return failed(fault->found == platform::EntryKind::Directory
+            return failed(fault.found == platform::EntryKind::Directory
                               ? Text::WriteRefusesDirectory
                               : Text::WriteRefusesSpecial);
         default:
-            return Say(Text::CannotWrite, {path.string(), fault->error.message()});
+            return Say(Text::CannotWrite, {path.string(), fault.error.message()});
     }
+}
+
+}  // namespace
+
+std::string SaveRefusal(const std::filesystem::path& path) {
+    const auto fault = toolkit::CheckReplaceable(path);
+    return fault ? ReplaceFaultText(path, *fault) : std::string();
+}
+
+std::string SaveTextFile(const std::filesystem::path& path, std::string_view text) {
+    const auto fault = toolkit::ReplaceFile(path, text);
+    return fault ? ReplaceFaultText(path, *fault) : std::string();
 }
 
 }  // namespace kt7604::ctl

@@ -25,4 +25,8 @@ std::variant<commands::ParameterFile, std::string> LoadParameterFile(
 // else the message, which names the path.
 std::string SaveTextFile(const std::filesystem::path& path, std::string_view text);
 
+// Why SaveTextFile would refuse `path` as it stands now (empty when it would not): checked
+// before the port opens, so that a save that cannot be written sends nothing.
+std::string SaveRefusal(const std::filesystem::path& path);
+
 }  // namespace kt7604::ctl

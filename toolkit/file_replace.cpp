@@ -75,22 +75,13 @@ public:
     }
 };
 
-}  // namespace
+struct Placed {
+    fs::path place;
+    platform::EntryInfo info;
+};
 
-std::error_code ReasonOf(const ReplaceFault& fault) {
-    if (fault.error) {
-        return fault.error;
-    }
-    if (fault.found == EntryKind::Directory) {
-        return std::make_error_code(std::errc::is_a_directory);
-    }
-    static const RefusalCategory category;
-    const EntryKind kind = fault.step == ReplaceFault::Step::Link ? EntryKind::Link : fault.found;
-    return {static_cast<int>(kind) + 1, category};
-}
-
-std::variant<FileReplacement, ReplaceFault> FileReplacement::Begin(const fs::path& target,
-                                                                   const ReplaceOptions& options) {
+// Where the new file of `target` goes and what stands there now, or why nothing may go there.
+std::variant<Placed, ReplaceFault> PlaceOf(const fs::path& target, const ReplaceOptions& options) {
     const auto fault = [&](ReplaceFault::Step step, std::error_code error = {},
                            EntryKind found = EntryKind::Missing) {
         return ReplaceFault{step, target, error, found};
@@ -118,6 +109,44 @@ std::variant<FileReplacement, ReplaceFault> FileReplacement::Begin(const fs::pat
     if (info.kind != EntryKind::Regular && info.kind != EntryKind::Missing) {
         return fault(ReplaceFault::Step::NotAFile, {}, info.kind);
     }
+    return Placed{std::move(place), info};
+}
+
+}  // namespace
+
+std::optional<ReplaceFault> CheckReplaceable(const fs::path& target,
+                                             const ReplaceOptions& options) {
+    auto placed = PlaceOf(target, options);
+    if (auto* refused = std::get_if<ReplaceFault>(&placed)) {
+        return std::move(*refused);
+    }
+    return std::nullopt;
+}
+
+std::error_code ReasonOf(const ReplaceFault& fault) {
+    if (fault.error) {
+        return fault.error;
+    }
+    if (fault.found == EntryKind::Directory) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    static const RefusalCategory category;
+    const EntryKind kind = fault.step == ReplaceFault::Step::Link ? EntryKind::Link : fault.found;
+    return {static_cast<int>(kind) + 1, category};
+}
+
+std::variant<FileReplacement, ReplaceFault> FileReplacement::Begin(const fs::path& target,
+                                                                   const ReplaceOptions& options) {
+    const auto fault = [&](ReplaceFault::Step step, std::error_code error = {},
+                           EntryKind found = EntryKind::Missing) {
+        return ReplaceFault{step, target, error, found};
+    };
+    auto placed = PlaceOf(target, options);
+    if (auto* refused = std::get_if<ReplaceFault>(&placed)) {
+        return std::move(*refused);
+    }
+    auto& [place, info] = std::get<Placed>(placed);
+    std::error_code error;
     const fs::path directory = place.parent_path();
     if (options.makeDirectory && !directory.empty()) {
         fs::create_directories(directory, error);

@@ -50,6 +50,11 @@ struct ReplaceFault {
     platform::EntryKind found = platform::EntryKind::Missing;
 };
 
+// Whether `target` may be replaced as Begin would find it now (what stands there, the link
+// followed or not), without making anything: for a caller that does work before it writes.
+std::optional<ReplaceFault> CheckReplaceable(const std::filesystem::path& target,
+                                             const ReplaceOptions& options = {});
+
 // The fault as an error code: the system's reason where there is one (a directory in the
 // target's place is the system's "is a directory"), else one of the replacement's own whose
 // message (in English, for the logs of the bridge and the simulator) says what stands there.

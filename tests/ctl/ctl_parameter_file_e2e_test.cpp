@@ -258,7 +258,7 @@ void PrintTo(const UnreplaceableCase& c, std::ostream* os) {
 
 class CtlParameterSaveRefusal : public ::testing::TestWithParam<UnreplaceableCase> {};
 
-TEST_P(CtlParameterSaveRefusal, ExitsCannotCreateNamingThePathAndLeavesItAsItWas) {
+TEST_P(CtlParameterSaveRefusal, ExitsCannotCreateNamingThePathSendingNothingAndLeavesIt) {
     LoggedSim sim;
     ASSERT_TRUE(sim.ok());
     TempDir dir;
@@ -273,6 +273,7 @@ TEST_P(CtlParameterSaveRefusal, ExitsCannotCreateNamingThePathAndLeavesItAsItWas
 
     EXPECT_EQ(r.exitCode, 73) << r.err;
     EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+    EXPECT_EQ(sim.Logged("rx"), std::vector<std::string>{}) << "refused before anything is sent";
     EXPECT_EQ(std::filesystem::symlink_status(target).type(), GetParam().type);
     struct stat after {};
     ASSERT_EQ(::lstat(target.c_str(), &after), 0);

@@ -66,7 +66,10 @@ TEST_P(NotAFileTest, IsRefusedAndLeftAsItWas) {
     struct stat before {};
     ASSERT_EQ(::lstat(target.c_str(), &before), 0);
 
+    const std::optional<ReplaceFault> checked = CheckReplaceable(target);
     const std::optional<ReplaceFault> fault = ReplaceFile(target, "new content\n");
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->step, Step::NotAFile);
 
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->step, Step::NotAFile);
