@@ -10,6 +10,7 @@
 
 #include "comm_settings/settings_location.h"
 #include "ctl/fault_text.h"
+#include "ctl/find_run.h"
 #include "ctl/language_choice.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
@@ -39,6 +40,16 @@ bool AsksForJson(const std::vector<std::string>& args) {
         }
     }
     return false;
+}
+
+// Runs the loop to the command's end; its exit status.
+int RunLoop(toolkit::EventLoop& loop, ctl::Output& output) {
+    const int code = loop.Run();
+    if (code == toolkit::EventLoop::kWaitFailed) {
+        output.Error(ctl::kExitPort, loop.Error());
+        return ctl::kExitPort;
+    }
+    return code;
 }
 
 }  // namespace
@@ -91,6 +102,20 @@ int main(int argc, char** argv) {
     }
 
     toolkit::EventLoop loop;
+    constexpr platform::ControlSignal kInterrupts[] = {platform::ControlSignal::Interrupt,
+                                                       platform::ControlSignal::Terminate};
+    if (options.command == ctl::Command::Find) {
+        // Each rate a line of its own, opened afresh.
+        ctl::FindRun find(loop, options, port,
+                          options.connectTimeoutMs
+                              ? std::chrono::milliseconds(*options.connectTimeoutMs)
+                              : ctl::kDefaultConnectTimeout,
+                          output, [&loop](int code) { loop.Quit(code); });
+        toolkit::ControlEvents interrupts(loop, kInterrupts,
+                                          [&](platform::ControlSignal) { find.Interrupt(); });
+        find.Start();
+        return RunLoop(loop, output);
+    }
     transport::ClientDefaults defaults;
     defaults.timeout =
         options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs) : ctl::kDefaultTimeout;
@@ -110,8 +135,6 @@ int main(int argc, char** argv) {
     // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
     // as it ends a command that has sent nothing yet.
     bool started = false;
-    constexpr platform::ControlSignal kInterrupts[] = {platform::ControlSignal::Interrupt,
-                                                       platform::ControlSignal::Terminate};
     toolkit::ControlEvents interrupts(loop, kInterrupts, [&](platform::ControlSignal) {
         if (started) {
             session.Interrupt();
@@ -135,10 +158,5 @@ int main(int argc, char** argv) {
         started = true;
         session.Start();
     });
-    const int code = loop.Run();
-    if (code == toolkit::EventLoop::kWaitFailed) {
-        output.Error(ctl::kExitPort, loop.Error());
-        return ctl::kExitPort;
-    }
-    return code;
+    return RunLoop(loop, output);
 }

@@ -9,6 +9,8 @@
 #include <variant>
 
 #include "commands/parameter_commands.h"
+#include "commands/station_list.h"
+#include "ctl/bus_texts.h"
 #include "ctl/language_choice.h"
 #include "ctl/parameter_refusal.h"
 #include "ctl/texts.h"
@@ -209,6 +211,7 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
                                                          "--first",
                                                          "--last",
                                                          "--connect-timeout",
+                                                         "--from",
                                                          "--lang"};
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -272,7 +275,7 @@ void Describe(CLI::App& app) {
     app.set_help_flag("-h,--help", Say(Text::HelpFlag));
     app.set_version_flag("--version", std::string("kt7604ctl ") + std::string(kVersion),
                          Say(Text::VersionFlag));
-    app.footer(HelpFooter());
+    app.footer(HelpFooter() + Say(BusText::HelpExamples));
     app.require_subcommand(1, 1);
     app.fallthrough();
 }
@@ -298,9 +301,21 @@ void AddLineOptions(CLI::App& app, Options& o) {
                 return Say(Text::BaudOneOf, {Listed(bauds), text});
             },
             "", ""));
-    AddWhole(&app, "-a,--station", o.station, sensor::kMinStation, sensor::kMaxStation,
-             Text::WhatStation, Say(Text::StationOption))
-        ->type_name("N");
+    app.add_option_function<std::string>(
+           "-a,--station",
+           [&o](const std::string& text) {
+               o.stations = std::get<std::vector<int>>(commands::ParseStationList(text));
+               o.station = o.stations.front();
+           },
+           Say(BusText::StationOption))
+        ->type_name("LIST")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const auto read = commands::ParseStationList(text);
+                const auto* error = std::get_if<commands::StationListError>(&read);
+                return error == nullptr ? std::string() : StationListRefusal(*error, text);
+            },
+            "", ""));
     AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, Text::WhatTimeout,
              Say(Text::TimeoutOption, {std::to_string(kDefaultTimeout.count())}))
         ->type_name("MS");
@@ -395,6 +410,9 @@ void AddParameterCommands(CLI::App& app, Options& o, CommandSet& tree) {
         tree.Leaf(param->add_subcommand("load", Say(Text::ParamLoadCommand)), Command::ParamLoad);
     load->add_option("FILE", o.file, Say(Text::LoadFileArgument))->required();
     load->add_flag("--dry-run", o.dryRun, Say(Text::DryRunFlag));
+    AddWhole(load, "--from", o.from, sensor::kMinStation, sensor::kMaxStation, Text::WhatStation,
+             Say(BusText::FromOption))
+        ->type_name("S");
 }
 
 // address get and set.
@@ -418,6 +436,17 @@ void AddScanCommand(CLI::App& app, Options& o, CommandSet& tree) {
     AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, Text::WhatLast,
              Say(Text::LastOption))
         ->type_name("B");
+}
+
+// find and doctor: a sensor nobody wrote down, and what is wrong with a bus.
+void AddBusCommands(CLI::App& app, Options& o, CommandSet& tree) {
+    auto* find = tree.Leaf(app.add_subcommand("find", Say(BusText::FindCommand)), Command::Find);
+    find->add_flag("--all", o.findAll, Say(BusText::FindAllOption));
+    auto* doctor =
+        tree.Leaf(app.add_subcommand("doctor", Say(BusText::DoctorCommand)), Command::Doctor);
+    AddWhole(doctor, "-n,--count", o.count, 1, 100000, Text::WhatPolls,
+             Say(BusText::DoctorCountOption))
+        ->type_name("N");
 }
 
 // Every command and its help option under the help's Chinese section names.
@@ -465,6 +494,13 @@ std::string CrossCheck(Options& o) {
         return Say(Text::FirstAfterLast, {std::to_string(o.first), std::to_string(o.last)}) +
                Say(Text::SeeHelp);
     }
+    if (o.command == Command::AddressSet && o.stations.size() > 1) {
+        std::string list;
+        for (const int s : o.stations) {
+            list += (list.empty() ? "" : ",") + std::to_string(s);
+        }
+        return Say(BusText::OneStationOnly, {"address set", list});
+    }
     if (o.command == Command::ParamSet) {
         const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);
         if (const auto* refusal = std::get_if<commands::Refusal>(&prepared)) {
@@ -489,6 +525,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     AddParameterCommands(app, o, tree);
     AddAddressCommands(app, o, tree);
     AddScanCommand(app, o, tree);
+    AddBusCommands(app, o, tree);
     GroupInHelp(tree);
 
     if (std::optional<ParseOutcome> stop = Parse(app, args)) {

@@ -25,7 +25,9 @@ enum class Command {
     ParamLoad,
     AddressGet,
     AddressSet,
-    Scan
+    Scan,
+    Find,
+    Doctor
 };
 
 // The reply timeout without --timeout, and why: at 9600 baud the longest exchange (an 8-byte
@@ -38,6 +40,9 @@ inline constexpr int kDefaultRetries = 1;
 // addresses cost 247 x 100 ms instead of 247 x 500 ms. No retries by default either.
 inline constexpr std::chrono::milliseconds kScanTimeout{100};
 inline constexpr std::chrono::milliseconds kDefaultInterval{1000};
+// doctor's queries per station without --count: enough for a pattern to show, a few seconds
+// for a bus of eight.
+inline constexpr long long kDoctorCount = 50;
 // How long a connection to a network port may take without --connect-timeout: a gateway on
 // the site's network answers a connect within milliseconds, and a host that is switched off
 // costs no more than this before the program says so.
@@ -46,7 +51,8 @@ inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
 struct Options {
     std::optional<std::string> port;
     std::optional<int> baud;
-    int station = 1;
+    int station = 1;               // the first of `stations`
+    std::vector<int> stations{1};  // -a: every station the command speaks to, in order
     std::optional<int> timeoutMs;
     std::optional<int> retries;
     std::optional<int> connectTimeoutMs;  // network ports only
@@ -63,6 +69,8 @@ struct Options {
     int newAddress = 0;               // address set
     bool force = false;               // address set: no check that the new address is free
     int first = 1, last = 247;        // scan
+    std::optional<int> from;          // param load: the file's station to write to every one
+    bool findAll = false;             // find: on after the first sensor found
 };
 
 struct ParseOutcome {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/doctor_diagnosis.h"
 #include "commands/frame_finder.h"
 #include "commands/poll_statistics.h"
 #include "ctl/exit_codes.h"
@@ -47,6 +48,19 @@ public:
                std::optional<std::uint8_t> exceptionCode = std::nullopt);
     // Something worth knowing that is not a result (a retried bad reply during a scan).
     void Note(std::string_view message);
+
+    // The bus commands (output_bus.cpp).
+    // A parameter row of one station of several: the station first.
+    void StationParameter(int station, int row, std::uint16_t value);
+    // A station of several that failed: in json a line on `out` with its station and fault,
+    // so that every station of the range has its line; otherwise the message on `err`.
+    void StationFault(int station, ExitCode code, std::string_view message,
+                      std::optional<std::uint8_t> exceptionCode = std::nullopt);
+    // A sensor `find` found.
+    void Found(int station, int baud);
+    // doctor: one station's counts, then the findings (text on `out`, csv on `err`).
+    void DoctorRow(const commands::StationTally& t);
+    void Diagnosis(const std::vector<commands::Finding>& findings);
 
     void PollSummary(const commands::PollStatistics& s);
     void MonitorSummary(const commands::FrameFinder& f);

@@ -77,12 +77,21 @@ void Session::Start() {
         case Command::Scan:
             StartScan();
             return;
+        case Command::Doctor:
+            StartDoctor();
+            return;
+        case Command::Find:
+            return;  // runs over several rates, each a line of its own (find_run.h)
     }
 }
 
 void Session::Interrupt() {
     if (options_.command == Command::Poll) {
         EndPoll(kExitOk);
+        return;
+    }
+    if (options_.command == Command::Doctor && tally_) {
+        EndDoctor();
         return;
     }
     if (options_.command == Command::Monitor) {
@@ -97,6 +106,10 @@ void Session::Interrupt() {
 }
 
 void Session::StartRead() {
+    if (Range()) {
+        ReadStations();
+        return;
+    }
     commands::ReadMeasurement(
         line_, options_.station, {},
         [this, alive = std::weak_ptr<bool>(alive_)](const commands::MeasurementOutcome& m) {
@@ -114,6 +127,10 @@ void Session::StartRead() {
 }
 
 void Session::StartParamGet(int row, bool all) {
+    if (Range()) {
+        GetStations();
+        return;
+    }
     commands::ReadParameter(
         line_, options_.station, row, {},
         [this, all, alive = std::weak_ptr<bool>(alive_)](const commands::ParameterOutcome& p) {
@@ -136,6 +153,10 @@ void Session::StartParamGet(int row, bool all) {
 }
 
 void Session::StartParamSet() {
+    if (Range()) {
+        SetStations();
+        return;
+    }
     const int row = *options_.row;
     const std::uint16_t value = options_.registerValue;  // checked with the command line
     commands::WriteParameter(

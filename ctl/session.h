@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/doctor_tally.h"
 #include "commands/frame_finder.h"
 #include "commands/frames.h"
 #include "commands/parameter_file.h"
@@ -58,6 +59,21 @@ private:
     void StartAddressSet();
     void StartScan();
 
+    // A range of stations (session_bus.cpp): each station in turn, one request on the line.
+    bool Range() const { return options_.stations.size() > 1; }
+    void ReadStations();
+    void PollRound();
+    void GetStations();
+    void SetStations();
+    // A station of the range that failed: reported, and remembered for the exit status.
+    void StationFailed(int station, const transport::Result& r, const std::string& who);
+    // The end of a command over the range: 0 when every station answered, else the status of
+    // the first that did not (a port error ends it at once).
+    void FinishRange(bool reachedAll);
+    void StartDoctor();
+    void DoctorRound();
+    void EndDoctor();
+
     Options options_;
     transport::LineClient& line_;
     transport::ClientLoop& loop_;
@@ -80,6 +96,9 @@ private:
     LoadProgress loadProgress_;
 
     int answeredStations_ = 0;
+    std::optional<int> stationFailure_;  // the status of the first station that failed
+    std::optional<commands::DoctorTally> tally_;
+    std::uint64_t strayCounted_ = 0;
     bool progress_ = false;
     bool portFailed_ = false;
     // Cleared when the session goes, so that a late reply finds it gone.

@@ -21,6 +21,10 @@ void Session::StartPoll() {
 }
 
 void Session::PollOnce() {
+    if (Range()) {
+        PollRound();
+        return;
+    }
     commands::ReadMeasurement(
         line_, options_.station, {},
         [this, alive = std::weak_ptr<bool>(alive_)](const commands::MeasurementOutcome& m) {

@@ -65,4 +65,8 @@ inline constexpr DeviceFrames kFrames{kOwnFunctions, kCountedWrites};
 inline constexpr int kMinStation = 1;
 inline constexpr int kMaxStation = 247;
 
+// The address and line rate a sensor leaves the factory with.
+inline constexpr int kFactoryStation = 1;
+inline constexpr int kFactoryBaud = 9600;
+
 }  // namespace kt7604::sensor

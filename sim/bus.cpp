@@ -8,22 +8,33 @@ namespace kt7604::sim {
 
 std::optional<Frame> Bus::Handle(std::span<const std::uint8_t> frame,
                                  std::chrono::milliseconds since_start) {
+    late_.clear();
     const std::optional<ParsedRequest> request = ParseRequest(frame);
     if (!request) {
         return std::nullopt;
     }
+    if (request->function == sensor::kAddressReadFunction &&
+        request->station == sensor::kAddressReadStation) {
+        for (BusStation& s : stations_) {
+            if (!s.silent) {
+                return s.station.Handle(frame, since_start);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<Frame> first;
     for (BusStation& s : stations_) {
-        if (s.silent) {
+        if (s.silent || request->station != s.station.settings().address) {
             continue;
         }
-        const bool addressed = request->station == s.station.settings().address ||
-                               (request->function == sensor::kAddressReadFunction &&
-                                request->station == sensor::kAddressReadStation);
-        if (addressed) {
-            return s.station.Handle(frame, since_start);
+        std::optional<Frame> reply = s.station.Handle(frame, since_start);
+        if (!first) {
+            first = std::move(reply);
+        } else if (reply) {
+            late_.push_back(std::move(*reply));
         }
     }
-    return std::nullopt;
+    return first;
 }
 
 }  // namespace kt7604::sim

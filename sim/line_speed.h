@@ -11,6 +11,8 @@
 namespace kt7604::sim {
 
 std::optional<speed_t> BaudConstant(int baud);
+// The rate of a termios constant; nullopt for one not in the table.
+std::optional<int> BaudOfConstant(speed_t constant);
 
 // From the moment a request is handed to a real line (8N1) until its reply has arrived whole:
 // the request's bytes on the wire, the silence by which the station knows the request ended,

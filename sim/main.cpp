@@ -39,6 +39,13 @@ Bus MakeBus(const SimOptions& options, const StationSettings& first) {
         stations.push_back(
             BusStation{Station(i == 0 ? first : own, static_cast<int>(i) * kStationPhase), silent});
     }
+    // A twin stands further along the curves than every station, so that its values differ.
+    for (const int twin : options.twins) {
+        StationSettings own;
+        own.address = static_cast<std::uint8_t>(twin);
+        stations.push_back(
+            BusStation{Station(own, static_cast<int>(stations.size()) * kStationPhase), false});
+    }
     for (BusStation& s : stations) {
         s.station.SetTemperatureCentre(options.temperatureCentre);
         if (options.measurements) {
@@ -122,6 +129,7 @@ int Main(const SimOptions& options) {
     setup.loop = &loop;
     setup.baud = options.baud;
     setup.paced = options.paced;
+    setup.ownRateOnly = options.baudGiven && options.device.empty();
     setup.faults = options.faults;
     setup.statePath = options.state;
     return ServeLoop(setup, bus, log).Run();

@@ -26,6 +26,9 @@ public:
     std::optional<Frame> Reply(std::span<const std::uint8_t> request,
                                std::chrono::milliseconds sinceStart);
 
+    // The replies of further stations at the address of the last request (a twin).
+    std::vector<Frame> LateReplies() { return bus_.TakeLateReplies(); }
+
     // The writes that carry `frame` with the faults applied; none when they drop it (said in
     // the log, naming it `what`).
     std::vector<TimedWrite> Shape(Frame frame, const char* what);

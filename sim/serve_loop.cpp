@@ -9,9 +9,11 @@
 #include <iostream>
 #include <string>
 
+#include "modbus/hex_text.h"
 #include "sim/loop_wait.h"
 
 #include "sim/line_speed.h"
+#include "sim/station_line.h"
 
 namespace kt7604::sim {
 
@@ -28,9 +30,28 @@ std::chrono::milliseconds ServeLoop::SinceStart(SteadyClock::time_point now) con
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
 }
 
+bool ServeLoop::Heard(const Frame& request) {
+    if (!setup_.ownRateOnly) {
+        return true;
+    }
+    // A request sent at another rate reaches a real sensor as garbage; it answers nothing.
+    const std::optional<int> far = FarEndRate(setup_.lineFd);
+    if (!far || *far == setup_.baud) {
+        return true;
+    }
+    log_.Note("not heard (the far end set the line to " + std::to_string(*far) +
+              " baud, this station listens at " + std::to_string(setup_.baud) +
+              "):" + ReceivedText(request));
+    return false;
+}
+
 void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
+    if (!Heard(request)) {
+        return;
+    }
     log_.Bytes("rx", request);
     std::optional<Frame> reply = responder_.Reply(request, SinceStart(now));
+    std::vector<Frame> late = responder_.LateReplies();
     if (!reply) {
         return;
     }
@@ -41,6 +62,11 @@ void ServeLoop::Answer(const Frame& request, SteadyClock::time_point now) {
             ExchangeWireTime(setup_.baud, request.size(), reply->size()));
     }
     Queue(std::move(*reply), from, "tx", "reply");
+    // A second sensor at the address answers too, a little later.
+    for (Frame& twin : late) {
+        from += kTwinLag;
+        Queue(std::move(twin), from, "tx", "reply");
+    }
 }
 
 void ServeLoop::Queue(Frame frame, SteadyClock::time_point from, const char* tag,

@@ -23,6 +23,9 @@ struct ServeSetup {
     toolkit::EventLoop* loop = nullptr;  // which the stop signals quit with 0
     int baud = 9600;
     bool paced = false;  // each reply after the exchange's wire time at `baud`
+    // A pseudo-terminal whose far end's rate is checked: a request sent at another rate than
+    // `baud` is not heard.
+    bool ownRateOnly = false;
     FaultOptions faults;
     std::filesystem::path statePath;  // empty: nothing is kept
 };
@@ -49,6 +52,8 @@ private:
     bool Idle() const { return !framer_.Receiving() && output_.empty(); }
     std::chrono::milliseconds SinceStart(SteadyClock::time_point now) const;
     void Answer(const Frame& request, SteadyClock::time_point now);
+    // Whether the station hears `request` at the rate the far end set (noted when not).
+    bool Heard(const Frame& request);
     // A reply, or a pushed upload frame under --fault-pushes, shaped by the faults and queued
     // for writing from `from` on under the log's `tag`; `what` names it when the faults drop it.
     void Queue(Frame frame, SteadyClock::time_point from, const char* tag, const char* what);

@@ -119,7 +119,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             set(*value);
         });
     };
-    number("--baud", 1, 4'000'000, [&](long v) { o.baud = static_cast<int>(v); });
+    number("--baud", 1, 4'000'000, [&](long v) {
+        o.baud = static_cast<int>(v);
+        o.baudGiven = true;
+    });
     number("--drop-every", 1, 1'000'000, [&](long v) { o.faults.dropEvery = v; });
     number("--bad-crc-every", 1, 1'000'000, [&](long v) { o.faults.badCrcEvery = v; });
     number("--short-every", 1, 1'000'000, [&](long v) { o.faults.shortEvery = v; });
@@ -147,6 +150,7 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
     };
     list("--address", o.addresses);
     list("--silent", o.silent);
+    list("--twin", o.twins);
 
     std::string listen;
     const auto path = [&](const std::string& name, std::string& out) {
@@ -236,6 +240,12 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
                                       " names a station that --address does not put on the line"};
         }
     }
+    for (int s : o.twins) {
+        if (std::find(o.addresses.begin(), o.addresses.end(), s) == o.addresses.end()) {
+            return {std::nullopt, "--twin " + std::to_string(s) +
+                                      " names a station that --address does not put on the line"};
+        }
+    }
     o.address = o.addresses.front();
     if (!BaudConstant(o.baud)) {
         return {std::nullopt, "--baud " + std::to_string(o.baud) + " is not a standard line rate"};
@@ -254,7 +264,10 @@ Line:
   --link PATH        also make a symlink PATH to that device (removed on exit)
   --device PATH      serve an existing serial device instead of a pseudo-terminal
   --baud N           line rate, default 9600; also sets the inter-frame silence
-                     (3.5 characters, 1.75 ms above 19200)
+                     (3.5 characters, 1.75 ms above 19200). Given on a pseudo-
+                     terminal, the station hears only this rate, as a real sensor:
+                     a request sent while the far end has set the line to another
+                     rate is ignored (and said so in --log)
   --paced            answer as a sensor on a real line at --baud does: each reply
                      is written whole once the request's and the reply's bytes (10
                      bits each, 8N1) and the silence after the request would have
@@ -282,6 +295,9 @@ Stations:
                      state and only the addressed one answers
   --silent LIST      stations of --address that hear everything and never answer,
                      as a dead sensor on the bus
+  --twin LIST        stations of --address with a twin: a second sensor at the same
+                     address that answers every request too, 10 ms after the first
+                     (on a line, not with --listen)
   --measurements L,C,T,H,P
                      hold registers 0..4 of every station still at these raw values
                      (before the parameter rows' scaling and corrections) instead of

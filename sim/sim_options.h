@@ -24,6 +24,12 @@ struct SimOptions {
     int address = 1;                   // the first of `addresses`
     std::vector<int> addresses = {1};  // the stations on the line, in the order given
     std::vector<int> silent;           // those of them that never answer
+    // Stations of `addresses` that have a twin: a second sensor at the same address that
+    // answers every request too, its reply kTwinLag after the first.
+    std::vector<int> twins;
+    // --baud was given: on a pseudo-terminal, requests sent while the far end set the line to
+    // another rate are not heard, as a real sensor does not hear them.
+    bool baudGiven = false;
     FaultOptions faults;
     bool paced = false;  // replies take the wire time of `baud`, as on a real line
     std::optional<Readings> measurements;      // surroundings held still at these values

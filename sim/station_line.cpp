@@ -61,6 +61,14 @@ LineOpen OpenPseudoTerminal(int baud) {
     return {std::move(line), {}};
 }
 
+std::optional<int> FarEndRate(int masterFd) {
+    termios tio{};
+    if (::tcgetattr(masterFd, &tio) != 0) {
+        return std::nullopt;
+    }
+    return BaudOfConstant(::cfgetospeed(&tio));
+}
+
 LineOpen OpenSerialDevice(const std::string& path, int baud) {
     StationLine line;
     line.fd.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -24,4 +24,8 @@ struct LineOpen {
 LineOpen OpenPseudoTerminal(int baud);
 LineOpen OpenSerialDevice(const std::string& path, int baud);
 
+// The rate the far end has set on a pseudo-terminal, read from the station's (master) side,
+// which sees the tool side's settings; nullopt when it cannot be read or is no standard rate.
+std::optional<int> FarEndRate(int masterFd);
+
 }  // namespace kt7604::sim

@@ -171,6 +171,43 @@ TEST_P(CtlPymodbus, CtrlCDuringPollEndsWithStatisticsAndSuccess) {
     EXPECT_EQ(s["exceptions"], 0);
 }
 
+TEST_P(CtlPymodbus, ARangeReadsTheStationThereAndReportsTheOthers) {
+    PymodbusStation station(With({"--unit", "7"}));
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-a", "6-8", "-t", "100", "-r", "0", "-f", "json", "read"});
+    EXPECT_EQ(r.exitCode, 75) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<nlohmann::json> got;
+    for (std::string line; std::getline(lines, line);) {
+        got.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(got.size(), 3U) << r.out;
+    EXPECT_EQ(got[0]["station"], 6);
+    EXPECT_EQ(got[0]["fault"]["category"], "timeout");
+    EXPECT_EQ(got[1]["station"], 7);
+    EXPECT_EQ(got[1]["co2_ppm"], 456);
+    EXPECT_EQ(got[2]["station"], 8);
+    EXPECT_EQ(got[2]["fault"]["category"], "timeout");
+}
+
+TEST_P(CtlPymodbus, DoctorFindsAStationThatAnswersCleanly) {
+    PymodbusStation station(With({"--unit", "7"}));
+    ASSERT_TRUE(station.ok());
+    const CommandResult r =
+        RunCtl({"-p", station.path(), "-a", "7", "-f", "csv", "doctor", "--count", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\n7,5,5,0,0,0,0,0,0,0,"), std::string::npos) << r.out;
+}
+
+TEST_P(CtlPymodbus, FindFindsTheStationAtItsAddress) {
+    PymodbusStation station(With({"--unit", "7"}));
+    ASSERT_TRUE(station.ok());
+    const CommandResult r = RunCtl({"-p", station.path(), "-t", "50", "-f", "json", "find"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["station"], 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CtlPymodbus,
                          ::testing::Values(Way{"SerialLine", {}}, Way{"ModbusTcp", {"--tcp"}},
                                            Way{"RtuOverTcp", {"--rtu-over-tcp"}}),

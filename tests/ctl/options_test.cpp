@@ -259,7 +259,7 @@ const std::vector<Refused> kRefused = {
     {"MisspelledSubcommandNamesTheNearest", {"param", "sett", "1", "2"}, {"“sett”", "set"}},
     {"FarFromEveryCommandListsThem",
      {"frobnicate"},
-     {"未知命令“frobnicate”", "read、poll、monitor、param、address 或 scan"}},
+     {"未知命令“frobnicate”", "read、poll、monitor、param、address、scan、find 或 doctor"}},
     {"LanguageUnknown", {"--lang", "fr", "read"}, {"--lang", "zh 或 en", "“fr”"}},
     {"LanguageWithoutValue", {"read", "--lang"}, {"--lang"}},
 };
@@ -372,9 +372,18 @@ TEST(CommandLineHelp, NamesEveryCommandAndExitStatusAndTheTimeout) {
     const ParseOutcome p = ParseCommandLine({"--help"});
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, 0);
-    for (const char* word : {"read", "poll", "monitor", "param", "address", "scan", "用法",
-                             "退出状态", " 64 ", " 65 ", " 69 ", " 74 ", " 75 ", " 76 ", " 78 ",
-                             "超时默认 500 ms", "dialout", "--connect-timeout", "最多等 3000 ms"}) {
+    for (const char* word : {"read",           "poll",
+                             "monitor",        "param",
+                             "address",        "scan",
+                             "用法",           "退出状态",
+                             " 64 ",           " 65 ",
+                             " 69 ",           " 74 ",
+                             " 75 ",           " 76 ",
+                             " 78 ",           "超时默认 500 ms",
+                             "dialout",        "--connect-timeout",
+                             "最多等 3000 ms", "find",
+                             "doctor",         "-a 1-8 read",
+                             "-a 1-8 doctor"}) {
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
     }
     // CLI11's own labels are in Chinese too.

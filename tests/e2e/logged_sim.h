@@ -12,6 +12,10 @@
 
 namespace kt7604::testing {
 
+// How long a test waits for something that must happen: generous, since the sanitizer
+// builds run on a loaded machine. Nothing waits this long when the tool works.
+inline constexpr std::chrono::milliseconds kArrives{15000};
+
 // One line of the simulator's traffic log.
 struct SimLogEntry {
     std::string tag;   // "rx", "tx", "push", or empty for a note
@@ -31,6 +35,8 @@ public:
     std::vector<SimLogEntry> Log();
     // The byte texts of the entries with this tag, in order.
     std::vector<std::string> Logged(std::string_view tag);
+    // Waits until the log holds `text` (at most kArrives); whether it came.
+    bool WaitForLogged(const std::string& text) { return process_->WaitForErr(text, kArrives); }
     // Lines logged so far: a mark to look at what comes after it.
     std::size_t LogSize() { return Log().size(); }
 
@@ -41,9 +47,5 @@ private:
     std::unique_ptr<ChildProcess> process_;
     std::string path_;
 };
-
-// How long a test waits for something that must happen: generous, since the sanitizer
-// builds run on a loaded machine. Nothing waits this long when the tool works.
-inline constexpr std::chrono::milliseconds kArrives{15000};
 
 }  // namespace kt7604::testing

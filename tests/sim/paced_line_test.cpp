@@ -55,7 +55,7 @@ TEST_P(PacedLineTest, NoReplyComesBeforeTheWireTime) {
     ASSERT_TRUE(sim.started());
     const std::optional<std::string> path = sim.ReadLine(kArrives);
     ASSERT_TRUE(path.has_value()) << sim.err();
-    LinePeer line(*path);
+    LinePeer line(*path, c.baud);
     ASSERT_TRUE(line.ok());
     const UniqueFd deadline(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK));
     ASSERT_TRUE(deadline);

@@ -132,6 +132,7 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
         {{"--drop-every", "0"}, "--drop-every takes a whole number from 1"},
         {{"--delay-ms", "-1"}, "--delay-ms takes"},
         {{"--baud", "12345"}, "not a standard line rate"},
+        {{"--address", "1-3", "--twin", "4"}, "--twin 4 names a station that --address"},
         {{"--device", "/dev/ttyS0", "--link", "/tmp/x"}, "does not go with --device"},
         {{"/dev/pts/3"}, "unknown option"},
         {{"--measurements"}, "--measurements takes five whole numbers"},
@@ -240,6 +241,13 @@ TEST(SimOptions, ListenNamesTheWayAndTheAddress) {
     EXPECT_FALSE(Parse({}).options->listen.has_value());
 }
 
+TEST(SimOptions, OnlyAGivenRateIsTheOnlyOneHeard) {
+    EXPECT_FALSE(Parse({}).options->baudGiven);
+    EXPECT_TRUE(Parse({"--baud", "9600"}).options->baudGiven);
+    EXPECT_EQ(Parse({"--address", "1-3", "--twin", "3,1"}).options->twins,
+              (std::vector<int>{3, 1}));
+}
+
 TEST(SimOptions, HelpNamesEveryOption) {
     const std::string help = HelpText();
     for (const char* option :
@@ -248,7 +256,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
           "--split-every",  "--split-gap-ms", "--stray-every",   "--delay-ms",
           "--measurements", "--log",          "--help",          "--version",
           "--silent",       "--fault-pushes", "--listen",        "--absent-unit-exception",
-          "--temperature",  "--paced"}) {
+          "--temperature",  "--paced",        "--twin"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

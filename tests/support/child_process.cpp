@@ -114,6 +114,16 @@ bool ChildProcess::Collect(Clock::time_point deadline, bool waitForExit) {
     return outFd_ >= 0 || errFd_ >= 0;
 }
 
+bool ChildProcess::WaitForErr(const std::string& text, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (err_.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline || !Collect(deadline, false)) {
+            return err_.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {

@@ -33,6 +33,10 @@ public:
     // without waiting.
     void CollectAvailable();
 
+    // Takes what the child writes until its stderr holds `text`, at most `timeout`; whether
+    // it does.
+    bool WaitForErr(const std::string& text, std::chrono::milliseconds timeout);
+
     // Waits for the child to end, at most `timeout`. Its exit code (128 + n after signal n),
     // or nothing while it still runs.
     std::optional<int> Wait(std::chrono::milliseconds timeout);

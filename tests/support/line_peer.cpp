@@ -14,7 +14,32 @@
 #include "tests/support/deadline.h"
 
 namespace kt7604::testing {
-LinePeer::LinePeer(const std::string& path) {
+namespace {
+
+speed_t SpeedOf(int baud) {
+    switch (baud) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B9600;
+    }
+}
+
+}  // namespace
+
+LinePeer::LinePeer(const std::string& path, int baud) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         return;
@@ -22,14 +47,18 @@ LinePeer::LinePeer(const std::string& path) {
     termios tio{};
     if (::tcgetattr(fd_, &tio) == 0) {
         ::cfmakeraw(&tio);
-        ::cfsetispeed(&tio, B9600);
-        ::cfsetospeed(&tio, B9600);
-        if (::tcsetattr(fd_, TCSANOW, &tio) == 0) {
+        if (::tcsetattr(fd_, TCSANOW, &tio) == 0 && SetRate(baud)) {
             return;
         }
     }
     ::close(fd_);
     fd_ = -1;
+}
+
+bool LinePeer::SetRate(int baud) {
+    termios tio{};
+    return ::tcgetattr(fd_, &tio) == 0 && ::cfsetispeed(&tio, SpeedOf(baud)) == 0 &&
+           ::cfsetospeed(&tio, SpeedOf(baud)) == 0 && ::tcsetattr(fd_, TCSANOW, &tio) == 0;
 }
 
 LinePeer::LinePeer(const TcpEndpoint& endpoint) {

@@ -1,6 +1,6 @@
 #pragma once
 // The far end of a serial line in a test: opens a device (the tool's side of the simulator's
-// pseudo-terminal) raw at 9600 8N1 and reads with deadlines.
+// pseudo-terminal) raw at 9600 8N1, or another rate, and reads with deadlines.
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@ struct TcpEndpoint {
 
 class LinePeer {
 public:
-    explicit LinePeer(const std::string& path);
+    explicit LinePeer(const std::string& path, int baud = 9600);
     // The same over a TCP connection (ok() once it is connected).
     explicit LinePeer(const TcpEndpoint& endpoint);
     LinePeer(const LinePeer&) = delete;
@@ -29,6 +29,9 @@ public:
     int fd() const { return fd_; }
 
     bool Write(std::span<const std::uint8_t> bytes);
+
+    // Sets the line to `baud` (1200..115200), as a tool changing its rate does.
+    bool SetRate(int baud);
 
     // What arrives until `count` bytes are in or `timeout` has passed.
     std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds timeout);

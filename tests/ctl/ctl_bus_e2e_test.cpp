@@ -1,0 +1,295 @@
+// kt7604ctl over a whole bus: a range of stations read, polled and set in turn, a sensor found
+// by rate and address, and doctor's cause for each fault the simulator can put on the line.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ctl/ctl_process.h"
+#include "tests/e2e/logged_sim.h"
+
+namespace kt7604::testing {
+namespace {
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+// The station byte of each request the simulator heard.
+std::vector<int> StationsAsked(LoggedSim& sim) {
+    std::vector<int> stations;
+    for (const std::string& rx : sim.Logged("rx")) {
+        stations.push_back(std::stoi(rx.substr(0, 2), nullptr, 16));
+    }
+    return stations;
+}
+
+TEST(CtlRange, EachStationInTurnAndTheSilentOneReportedAsAJsonLine) {
+    LoggedSim sim({"--address", "1-4", "--silent", "3"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-a", "1-4", "-t", "100", "-r", "0", "-f", "json", "read"});
+    EXPECT_EQ(r.exitCode, 75) << r.err;  // not all answered: a single silent station's status
+    const std::vector<nlohmann::json> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 4U) << r.out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i]["station"], static_cast<int>(i) + 1);
+    }
+    EXPECT_TRUE(lines[0].contains("co2_ppm"));
+    EXPECT_EQ(lines[2]["fault"]["category"], "timeout");
+    EXPECT_FALSE(lines[2].contains("co2_ppm"));
+    EXPECT_TRUE(lines[3].contains("co2_ppm"));
+    EXPECT_EQ(StationsAsked(sim), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(CtlRange, TextIsOneTableAndTheFaultGoesToStderr) {
+    LoggedSim sim({"--address", "1-3", "--silent", "2"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-a", "1,2,3", "-t", "100", "read"});
+    EXPECT_EQ(r.exitCode, 75) << r.err;
+    // A header and the two stations that answered.
+    std::istringstream out(r.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(out, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 3U) << r.out;
+    EXPECT_NE(rows[0].find("站号"), std::string::npos);
+    EXPECT_NE(r.err.find("站号 2 无应答"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 个站号中只有 2 个应答"), std::string::npos) << r.err;
+}
+
+TEST(CtlRange, AllAnsweringIsSuccess) {
+    LoggedSim sim({"--address", "1-8"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-a", "2,5-7", "-f", "csv", "read"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(StationsAsked(sim), (std::vector<int>{2, 5, 6, 7}));
+}
+
+struct RefusedList {
+    std::string name;
+    std::string list;
+    std::string says;
+    friend void PrintTo(const RefusedList& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlRangeRefused : public ::testing::TestWithParam<RefusedList> {};
+
+TEST_P(CtlRangeRefused, IsAUsageErrorAndSendsNothing) {
+    LoggedSim sim({"--address", "1-8"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-a", GetParam().list, "read"});
+    EXPECT_EQ(r.exitCode, 64) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.Logged("rx").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CtlRangeRefused,
+                         ::testing::Values(RefusedList{"Backwards", "8-1", "写反了"},
+                                           RefusedList{"EmptyRange", "3-", "空项"},
+                                           RefusedList{"EmptyItem", "1,,3", "空项"},
+                                           RefusedList{"BeyondTheLast", "240-248", "1..247"},
+                                           RefusedList{"Hex", "0x3", "十进制"},
+                                           RefusedList{"Repeated", "1-3,2", "两次"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CtlRange, AddressSetTakesOneStationOnly) {
+    const CommandResult r = RunCtl({"-p", "/dev/null", "-a", "1-2", "address", "set", "9"});
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_NE(r.err.find("address set"), std::string::npos) << r.err;
+}
+
+TEST(CtlRange, PollGoesRoundRobin) {
+    LoggedSim sim({"--address", "1-3"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-a", "1-3", "-f", "json", "poll", "-i", "0", "-n", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<int> shown;
+    for (const nlohmann::json& j : JsonLines(r.out)) {
+        shown.push_back(j["station"]);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(StationsAsked(sim), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(StatisticsOf(r.err)["sent"], 6);
+}
+
+TEST(CtlRange, ParamSetWritesAndReadsBackEachStation) {
+    LoggedSim sim({"--address", "1-3"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult set =
+        RunCtl({"-p", sim.path(), "-a", "1-3", "-f", "csv", "param", "set", "4", "600"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.out, "station,row,value\n1,4,600\n2,4,600\n3,4,600\n");
+    std::vector<std::string> functions;
+    for (const std::string& rx : sim.Logged("rx")) {
+        functions.push_back(rx.substr(0, 5));
+    }
+    EXPECT_EQ(functions,
+              (std::vector<std::string>{"01 06", "01 03", "02 06", "02 03", "03 06", "03 03"}));
+    const CommandResult get =
+        RunCtl({"-p", sim.path(), "-a", "1-3", "-f", "json", "param", "get", "4"});
+    ASSERT_EQ(get.exitCode, 0) << get.err;
+    const std::vector<nlohmann::json> rows = JsonLines(get.out);
+    ASSERT_EQ(rows.size(), 3U);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["station"], static_cast<int>(i) + 1);
+        EXPECT_EQ(rows[i]["value"], 600);
+    }
+}
+
+// doctor against each fault the simulator can put on a bus of four: the cause it names first
+// and the exit status.
+struct DoctorCase {
+    std::string name;
+    std::vector<std::string> simOptions;
+    std::string list;
+    std::string cause;  // empty: clean
+    std::vector<int> stations;
+    int exitCode;
+    friend void PrintTo(const DoctorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlDoctor : public ::testing::TestWithParam<DoctorCase> {};
+
+TEST_P(CtlDoctor, NamesTheCauseOfTheFault) {
+    const DoctorCase& c = GetParam();
+    std::vector<std::string> options = {"--address", "1-4"};
+    options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+    LoggedSim sim(options);
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl(
+        {"-p", sim.path(), "-a", c.list, "-t", "100", "-f", "json", "doctor", "--count", "8"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const std::vector<nlohmann::json> lines = JsonLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    const nlohmann::json& diagnosis = lines.back()["diagnosis"];
+    ASSERT_TRUE(diagnosis.is_array()) << r.out;
+    if (c.cause.empty()) {
+        EXPECT_TRUE(diagnosis.empty()) << r.out;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_EQ(lines[i]["answers"], 8);
+        }
+        return;
+    }
+    ASSERT_FALSE(diagnosis.empty()) << r.out;
+    EXPECT_EQ(diagnosis[0]["cause"], c.cause) << r.out;
+    EXPECT_EQ(diagnosis[0]["stations"], nlohmann::json(c.stations)) << r.out;
+    EXPECT_FALSE(diagnosis[0]["message"].get<std::string>().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CtlDoctor,
+    ::testing::Values(
+        DoctorCase{"Clean", {}, "1-4", "", {}, 0},
+        DoctorCase{"CheckCodeErrors", {"--bad-crc-every", "3"}, "1-4", "noise", {1, 2, 3, 4}, 65},
+        DoctorCase{"StrayBytes", {"--stray-every", "4"}, "1-4", "noise", {4}, 65},
+        DoctorCase{
+            "RepliesLostHereAndThere", {"--drop-every", "5"}, "1-4", "noise", {1, 2, 3, 4}, 65},
+        DoctorCase{"OneStationDead", {"--silent", "3"}, "1-4", "station_silent", {3}, 65},
+        DoctorCase{"TwoSensorsAtOneAddress", {"--twin", "2"}, "1-4", "two_at_one_address", {2}, 65},
+        DoctorCase{"RepliesFromAnotherStation",
+                   {"--wrong-station-every", "4"},
+                   "1-4",
+                   "two_at_one_address",
+                   {4},
+                   65},
+        DoctorCase{"CutShort", {"--short-every", "3"}, "1-4", "cut_short", {1, 2, 3, 4}, 65},
+        DoctorCase{"NothingAnswers", {}, "10-11", "nothing_answers", {10, 11}, 75}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CtlDoctor, TextNamesTheCauseInTheTechniciansWords) {
+    LoggedSim sim({"--address", "1-2", "--silent", "2"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-a", "1-2", "-t", "100", "doctor", "-n", "3"});
+    EXPECT_EQ(r.exitCode, 65) << r.err;
+    EXPECT_NE(r.out.find("最可能的原因：站号 2 无应答"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("地址、接线和供电"), std::string::npos) << r.out;
+    // Three rounds of the two, in turn (the silent station hears and logs its queries).
+    EXPECT_EQ(StationsAsked(sim), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST(CtlFind, TheLinesRateFirstThenTheFactoryRate) {
+    // The sensor listens at 9600 only; the line is set to 19200, tried first in vain.
+    LoggedSim sim({"--baud", "9600", "--address", "17"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-b", "19200", "-t", "10", "-f", "json", "find"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<nlohmann::json> found = JsonLines(r.out);
+    ASSERT_EQ(found.size(), 1U) << r.out;
+    EXPECT_EQ(found[0]["station"], 17);
+    EXPECT_EQ(found[0]["baud"], 9600);
+    // At 9600: the factory address first, then 2 up to 17, where it stopped.
+    std::vector<int> expected{1};
+    for (int s = 2; s <= 17; ++s) {
+        expected.push_back(s);
+    }
+    EXPECT_EQ(StationsAsked(sim), expected);
+}
+
+TEST(CtlFind, AtTheLinesOwnRateTheFactoryAddressIsAskedFirst) {
+    LoggedSim sim({"--baud", "19200"});
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-b", "19200", "-f", "csv", "find"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "station,baud\n1,19200\n");
+    EXPECT_EQ(StationsAsked(sim), (std::vector<int>{1}));
+}
+
+// Over a Modbus TCP gateway the rate is the gateway's: one pass over the addresses.
+class CtlFindOnTheNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            KT7604_SIM_PATH, "--listen", "tcp://127.0.0.1:0", "--address", "3,200"});
+        ASSERT_TRUE(sim_->started());
+        port_ = sim_->ReadLine(kCtlEnds).value_or("");
+        ASSERT_FALSE(port_.empty());
+    }
+    std::unique_ptr<ChildProcess> sim_;
+    std::string port_;
+};
+
+TEST_F(CtlFindOnTheNetwork, AllFindsEveryStation) {
+    const CommandResult r = RunCtl({"-p", port_, "-t", "10", "-f", "csv", "find", "--all"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "station,baud\n3,9600\n200,9600\n");
+}
+
+TEST_F(CtlFindOnTheNetwork, CtrlCGivesWhatWasFoundSoFar) {
+    ChildProcess ctl(CtlArgv({"-p", port_, "-t", "20", "-f", "csv", "find", "--all"}));
+    ASSERT_TRUE(ctl.started());
+    ASSERT_EQ(ctl.ReadLine(kCtlEnds), "station,baud");
+    ASSERT_EQ(ctl.ReadLine(kCtlEnds), "3,9600");
+    ASSERT_TRUE(ctl.Signal(SIGINT));
+    EXPECT_EQ(ctl.Wait(kCtlEnds), 0);
+}
+
+TEST(CtlFindNone, NoSensorIsTheNoAnswerStatus) {
+    ChildProcess sim(
+        {KT7604_SIM_PATH, "--listen", "tcp://127.0.0.1:0", "--address", "5", "--silent", "5"});
+    ASSERT_TRUE(sim.started());
+    const std::string port = sim.ReadLine(kCtlEnds).value_or("");
+    ASSERT_FALSE(port.empty());
+    const CommandResult r = RunCtl({"-p", port, "-t", "5", "find"});
+    EXPECT_EQ(r.exitCode, 75) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("未找到传感器"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace kt7604::testing
