@@ -84,6 +84,12 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
     saveTimer_.setInterval(kSaveEvery);
     saveTimer_.setTimerType(Qt::PreciseTimer);  // a coarse one may come 5 % late
     QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] { SaveSpool(); });
+    noteTimer_.setSingleShot(true);
+    QObject::connect(&noteTimer_, &QTimer::timeout, &noteTimer_, [this] {
+        if (const auto note = spool_->WriteNotes()) {
+            log_.Event(*note);
+        }
+    });
 }
 
 bool Publisher::Setup(std::string& error) {
@@ -243,7 +249,13 @@ void Publisher::OnDisconnected(const std::string& why) {
 }
 
 void Publisher::OnAcknowledged(int mid) {
-    if (retainedInFlight_.erase(mid) > 0 || queue_.Acknowledged(mid)) {
+    if (retainedInFlight_.erase(mid) > 0) {
+        Pump();
+    } else if (queue_.Acknowledged(mid)) {
+        // A reading replayed from the spool is noted there as soon as the loop is free.
+        if (spool_ && !noteTimer_.isActive()) {
+            noteTimer_.start(0);
+        }
         Pump();
     }
 }
@@ -358,6 +370,7 @@ std::uint64_t Publisher::Stop(std::chrono::milliseconds flush) {
             flush);
     }
     saveTimer_.stop();
+    noteTimer_.stop();
     SaveSpool(true);
     const bool kept = spool_ && spool_->saved();
     const std::uint64_t lost = queue_.dropped() + queue_.refused() +

@@ -79,6 +79,7 @@ private:
     ReadingQueue queue_;
     std::unique_ptr<Spool> spool_;
     QTimer saveTimer_;
+    QTimer noteTimer_;  // the acknowledgements of one round of the loop written together
     MqttClient client_;
     Claim claim_;  // this bridge's, as its claim message names it
     std::unique_ptr<ClaimLook> look_;

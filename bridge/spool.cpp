@@ -27,6 +27,13 @@ std::vector<std::string> Spool::Open(ReadingQueue& queue) {
                         " bytes at its end were not a whole record (the last run ended during a "
                         "write) and are cut off");
     }
+    if (o.damagedRecords > 0) {
+        notes.push_back("spool " + path_.string() + ": " + std::to_string(o.damagedRecords) +
+                        (o.damagedRecords == 1 ? " record was" : " records were") +
+                        " damaged and could not be read; every whole record is kept, and the "
+                        "damaged file is set aside as " +
+                        o.setAside.string());
+    }
     // Set first: a restored reading that the bound drops at once is noted as gone too.
     written_ = o.pending.empty() ? 0 : o.pending.back().seq;
     queue.OnLeft([this](std::uint64_t seq) {
@@ -64,6 +71,19 @@ bool Spool::WriteAnew(const ReadingQueue& queue, std::string& error) {
     }
     written_ = queue.BackSeq();
     return true;
+}
+
+std::optional<std::string> Spool::WriteNotes() {
+    if (!file_ || failing_ || file_->buffered() == 0) {
+        return std::nullopt;
+    }
+    std::string error;
+    if (file_->WriteOut(error)) {
+        return std::nullopt;
+    }
+    failing_ = true;
+    lastAttempt_ = Clock::now();
+    return "spool: " + error + "; readings are kept in memory only until it can be written again";
 }
 
 std::optional<std::string> Spool::Save(const ReadingQueue& queue, Clock::time_point now,

@@ -38,6 +38,11 @@ public:
     std::optional<std::string> Save(const ReadingQueue& queue, Clock::time_point now,
                                     bool last = false);
 
+    // Writes the notes of readings done with since the last save now, without waiting for the
+    // disk, so that a kill loses none of the broker's acknowledgements. What the log should
+    // say, if anything.
+    std::optional<std::string> WriteNotes();
+
     bool open() const { return file_ != nullptr; }
     // True when the last save left the file holding what the queue holds.
     bool saved() const { return file_ && !failing_; }

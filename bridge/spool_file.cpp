@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <map>
+#include <ctime>
 #include <optional>
 #include <system_error>
 
@@ -17,66 +17,26 @@
 namespace kt7604::bridge {
 namespace {
 
-// The file begins with this; a file that does not is someone else's and is left alone.
-constexpr char kMagic[8] = {'K', 'T', '7', '6', '0', '4', 'S', '1'};
-constexpr std::uint64_t kHeaderBytes = SpoolFile::kEmptyBytes;
-static_assert(sizeof kMagic == kHeaderBytes);
-// Length and CRC-32 before each record's body.
-constexpr std::size_t kFrameBytes = 8;
-// No reading comes near this; a length beyond it is a torn or foreign tail.
-constexpr std::uint32_t kMaxBody = 16u << 20;
-
-enum Kind : std::uint8_t { kReading = 1, kDone = 2 };
-
-void PutU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
-
-void PutU64(std::string& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
-
-std::uint64_t GetLE(const char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(p[i]);
-    }
-    return v;
-}
-
-std::uint32_t Crc(const char* data, std::size_t size) {
-    return static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
-}
-
-// One framed record: length and CRC of the body, then the body.
-void PutRecord(std::string& out, const std::string& body) {
-    PutU32(out, static_cast<std::uint32_t>(body.size()));
-    PutU32(out, Crc(body.data(), body.size()));
-    out += body;
-}
-
-std::string ReadingBody(std::uint64_t seq, const std::string& topic, const std::string& payload) {
-    std::string body;
-    body.reserve(13 + topic.size() + payload.size());
-    body.push_back(static_cast<char>(kReading));
-    PutU64(body, seq);
-    PutU32(body, static_cast<std::uint32_t>(topic.size()));
-    body += topic;
-    body += payload;
-    return body;
-}
+using namespace spool_format;
 
 std::string Errno(const std::string& what, const std::filesystem::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
+// A path of the spool's own opened so that a symbolic link in its place is refused: nothing
+// is written through it, nothing is made where a dangling one points.
+int OpenOwn(const std::filesystem::path& path, int flags, std::string& error) {
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = errno == ELOOP ? "refused " + path.string() +
+                                     ": it is a symbolic link, and the spool never follows one"
+                               : Errno("cannot open", path);
+    }
+    return fd;
+}
+
 // Writes all of `data` to `fd`; false with errno set when it cannot.
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -91,46 +51,30 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-struct Parsed {
-    std::map<std::uint64_t, SpooledReading> live;
-    std::uint64_t validBytes = kHeaderBytes;
-};
-
-// Reads records after the header until the file ends or a record is not whole.
-Parsed ParseRecords(std::ifstream& in) {
-    Parsed parsed;
-    std::string body;
-    char frame[kFrameBytes];
-    while (in.read(frame, kFrameBytes)) {
-        const auto length = static_cast<std::uint32_t>(GetLE(frame, 4));
-        const auto crc = static_cast<std::uint32_t>(GetLE(frame + 4, 4));
-        if (length < 9 || length > kMaxBody) {
-            break;
-        }
-        body.resize(length);
-        if (!in.read(body.data(), length) || Crc(body.data(), length) != crc) {
-            break;
-        }
-        const auto kind = static_cast<std::uint8_t>(body[0]);
-        const std::uint64_t seq = GetLE(body.data() + 1, 8);
-        if (kind == kReading) {
-            if (length < 13) {
-                break;
-            }
-            const auto topicBytes = static_cast<std::size_t>(GetLE(body.data() + 9, 4));
-            if (topicBytes > length - 13) {
-                break;
-            }
-            parsed.live[seq] =
-                SpooledReading{seq, body.substr(13, topicBytes), body.substr(13 + topicBytes)};
-        } else if (kind == kDone) {
-            parsed.live.erase(seq);
-        } else {
-            break;
-        }
-        parsed.validBytes += kFrameBytes + length;
+// The records of the open file `fd` of `size` bytes, read through a read-only mapping.
+std::optional<Scan> ScanFile(int fd, std::uint64_t size, bool& foreign) {
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+        return std::nullopt;
     }
-    return parsed;
+    const std::string_view file(static_cast<const char*>(map), size);
+    foreign = size < kHeaderBytes || file.substr(0, kHeaderBytes) != Header();
+    std::optional<Scan> scan;
+    if (!foreign) {
+        scan = ScanRecords(file);
+    }
+    ::munmap(map, size);
+    return scan;
+}
+
+// "<file>.damaged-20261231T235959Z": where a damaged spool is set aside.
+std::filesystem::path DamagedName(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return file.string() + ".damaged-" + stamp;
 }
 
 }  // namespace
@@ -146,7 +90,7 @@ std::filesystem::path SpoolPath(const std::filesystem::path& directory, const st
 }
 
 std::size_t SpoolFile::ReadingBytes(const std::string& topic, const std::string& payload) {
-    return kFrameBytes + 13 + topic.size() + payload.size();
+    return spool_format::ReadingBytes(topic, payload);
 }
 
 SpoolFile::SpoolFile(std::filesystem::path path, int fd, int lockFd, std::uint64_t size)
@@ -163,10 +107,11 @@ std::variant<OpenedSpool, std::string> SpoolFile::Open(const std::filesystem::pa
     if (ec) {
         return "cannot make the directory " + file.parent_path().string() + ": " + ec.message();
     }
+    std::string error;
     const std::filesystem::path lockPath = file.string() + ".lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lockFd = OpenOwn(lockPath, O_RDWR, error);
     if (lockFd < 0) {
-        return Errno("cannot open", lockPath);
+        return error;
     }
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         const std::string why = errno == EWOULDBLOCK
@@ -175,66 +120,96 @@ std::variant<OpenedSpool, std::string> SpoolFile::Open(const std::filesystem::pa
         ::close(lockFd);
         return why;
     }
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = OpenOwn(file, O_RDWR | O_APPEND, error);
     if (fd < 0) {
-        const std::string why = Errno("cannot open", file);
         ::close(lockFd);
-        return why;
+        return error;
     }
     const auto fail = [&](const std::string& why) -> std::variant<OpenedSpool, std::string> {
         ::close(fd);
         ::close(lockFd);
         return why;
     };
-    const std::uint64_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        return fail("cannot read " + file.string() + ": " + ec.message());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return fail(Errno("cannot read", file));
     }
+    if (!S_ISREG(info.st_mode)) {
+        return fail(file.string() + " is not a regular file; it is left as it is");
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
     OpenedSpool opened;
     if (size == 0) {
-        if (!WriteAll(fd, std::string(kMagic, sizeof kMagic)) || ::fdatasync(fd) != 0) {
+        if (!WriteAll(fd, Header()) || ::fdatasync(fd) != 0) {
             return fail(Errno("cannot write", file));
         }
         opened.file.reset(new SpoolFile(file, fd, lockFd, kHeaderBytes));
         return opened;
     }
-    std::ifstream in(file, std::ios::binary);
-    char magic[sizeof kMagic] = {};
-    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    bool foreign = false;
+    std::optional<Scan> scan = ScanFile(fd, size, foreign);
+    if (foreign) {
         return fail(file.string() + " is not a spool of kt7604-bridge; it is left as it is");
     }
-    Parsed parsed = ParseRecords(in);
-    if (parsed.validBytes < size) {
-        if (::ftruncate(fd, static_cast<off_t>(parsed.validBytes)) != 0) {
-            return fail(Errno("cannot cut the torn end of", file));
-        }
-        opened.tornBytes = size - parsed.validBytes;
+    if (!scan) {
+        return fail(Errno("cannot read", file));
     }
-    opened.file.reset(new SpoolFile(file, fd, lockFd, parsed.validBytes));
-    opened.pending.reserve(parsed.live.size());
-    for (auto& [seq, reading] : parsed.live) {
+    opened.tornBytes = size - scan->validBytes;
+    opened.pending.reserve(scan->live.size());
+    for (auto& [seq, reading] : scan->live) {
         opened.pending.push_back(std::move(reading));
     }
+    if (scan->damagedRecords > 0) {
+        // Written anew from the good records, the torn end (if any) left with the damage.
+        opened.damagedRecords = scan->damagedRecords;
+        opened.file.reset(new SpoolFile(file, fd, lockFd, size));
+        if (std::string why = opened.file->SetAside(opened.pending, opened.setAside);
+            !why.empty()) {
+            return why;  // the file and its lock close with `opened`
+        }
+        return opened;
+    }
+    if (opened.tornBytes > 0 && ::ftruncate(fd, static_cast<off_t>(scan->validBytes)) != 0) {
+        return fail(Errno("cannot cut the torn end of", file));
+    }
+    opened.file.reset(new SpoolFile(file, fd, lockFd, scan->validBytes));
     return opened;
+}
+
+std::string SpoolFile::SetAside(const std::vector<SpooledReading>& good,
+                                std::filesystem::path& aside) {
+    // The damaged file keeps its bytes under a second name; the spool's own name then takes a
+    // file of the good records alone. At every moment one of the two holds them all.
+    aside = DamagedName(path_);
+    if (::link(path_.c_str(), aside.c_str()) != 0) {
+        return Errno("cannot set the damaged spool aside as", aside);
+    }
+    std::vector<Entry> live;
+    live.reserve(good.size());
+    for (const SpooledReading& r : good) {
+        live.push_back(Entry{r.seq, &r.topic, &r.payload});
+    }
+    std::string error;
+    if (!Rewrite(live, error, true)) {
+        return error;
+    }
+    return {};
 }
 
 void SpoolFile::AddReading(std::uint64_t seq, const std::string& topic,
                            const std::string& payload) {
-    PutRecord(buffer_, ReadingBody(seq, topic, payload));
+    PutReading(buffer_, seq, topic, payload);
 }
 
 void SpoolFile::AddDone(std::uint64_t seq) {
-    std::string body;
-    body.push_back(static_cast<char>(kDone));
-    PutU64(body, seq);
-    PutRecord(buffer_, body);
+    PutDone(buffer_, seq);
 }
 
-bool SpoolFile::Flush(std::string& error) {
+bool SpoolFile::WriteOut(std::string& error) {
     if (buffer_.empty()) {
         return true;
     }
-    if (!WriteAll(fd_, buffer_) || ::fdatasync(fd_) != 0) {
+    if (!WriteAll(fd_, buffer_)) {
         error = Errno("cannot write", path_);
         // Whatever part of the buffer went in is cut off again: no record is left half.
         if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
@@ -248,9 +223,27 @@ bool SpoolFile::Flush(std::string& error) {
     return true;
 }
 
-bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error) {
+bool SpoolFile::Flush(std::string& error) {
+    if (buffer_.empty()) {
+        return true;
+    }
+    const std::uint64_t before = size_;
+    if (!WriteOut(error)) {
+        return false;
+    }
+    if (::fdatasync(fd_) != 0) {
+        error = Errno("cannot write", path_);
+        if (::ftruncate(fd_, static_cast<off_t>(before)) == 0) {
+            size_ = before;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error, bool always) {
     buffer_.clear();
-    if (live.empty()) {
+    if (live.empty() && !always) {
         // Cutting to the header is one step: the file holds either all it did or nothing.
         if (::ftruncate(fd_, static_cast<off_t>(kHeaderBytes)) != 0 || ::fdatasync(fd_) != 0) {
             error = Errno("cannot empty", path_);
@@ -270,11 +263,11 @@ bool SpoolFile::Rewrite(const std::vector<Entry>& live, std::string& error) {
     toolkit::FileReplacement& replacement = std::get<toolkit::FileReplacement>(begun);
     // Written a piece at a time: a long outage's spool is not copied whole into memory.
     constexpr std::size_t kPiece = 1u << 20;
-    std::string data(kMagic, sizeof kMagic);
+    std::string data(Header());
     std::uint64_t size = 0;
     std::optional<toolkit::ReplaceFault> fault;
     for (const Entry& e : live) {
-        PutRecord(data, ReadingBody(e.seq, *e.topic, *e.payload));
+        PutReading(data, e.seq, *e.topic, *e.payload);
         if (data.size() >= kPiece) {
             if ((fault = replacement.Write(data))) {
                 break;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -396,6 +399,204 @@ TEST_F(SpoolOnDisk, AFullDiskIsSaidOnceTriedAgainNowAndThenAndSaidWhenItWritesAg
     ASSERT_EQ(held.size(), 11U);
     owned.reset();
     EXPECT_EQ(Restored(spoolFile), held);
+}
+
+// A record damaged in the middle of the file (a disk's bad sector, a stray write) costs that
+// record only: the reader finds the next whole one by its length and check code.
+struct MiddleDamage {
+    const char* label;
+    // Changes the file's bytes around reading 3's payload, which starts at `payload`.
+    std::function<void(std::string& bytes, std::size_t payload)> damage;
+    std::vector<int> expect;
+    std::uint64_t damaged;  // records said to be lost
+};
+
+class DamagedSpool : public SpoolOnDisk, public ::testing::WithParamInterface<MiddleDamage> {};
+
+TEST_P(DamagedSpool, LosesOnlyTheDamagedRecordsAndSetsTheFileAside) {
+    {
+        ReadingQueue queue(1000, 64);
+        Spool spool(file);
+        spool.Open(queue);
+        for (int n = 1; n <= 6; ++n) {
+            queue.Push(Reading(n));
+        }
+        spool.Save(queue, Clock::now());
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t payload = bytes.find(PayloadOf(3));
+    ASSERT_NE(payload, std::string::npos);
+    GetParam().damage(bytes, payload);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::vector<std::string> expected = PayloadsOf({});
+    for (int n : GetParam().expect) {
+        expected.push_back(PayloadOf(n));
+    }
+    ReadingQueue queue(1000, 64);
+    {
+        Spool spool(file);
+        const std::vector<std::string> notes = spool.Open(queue);
+        EXPECT_EQ(Held(queue), expected);
+        std::string all;
+        for (const std::string& n : notes) {
+            all += n + "\n";
+        }
+        const std::string count = std::to_string(GetParam().damaged) +
+                                  (GetParam().damaged == 1 ? " record was" : " records were");
+        EXPECT_NE(all.find(count + " damaged"), std::string::npos) << all;
+        EXPECT_NE(all.find(file.string() + ".damaged-"), std::string::npos) << all;
+    }
+    // The damaged file is kept whole beside the spool, which now holds the good records only.
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(SizeOf(aside[0]), bytes.size());
+    ReadingQueue again(1000, 64);
+    Spool spool(file);
+    const std::vector<std::string> notes = spool.Open(again);
+    EXPECT_EQ(Held(again), expected);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().find("damaged"), std::string::npos) << notes.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Middle, DamagedSpool,
+    ::testing::Values(MiddleDamage{"APayloadByteChanged",
+                                   [](std::string& b, std::size_t p) { b[p + 10] ^= 0x20; },
+                                   {1, 2, 4, 5, 6},
+                                   1},
+                      // The frame is 8 bytes before the body, whose head is 13 bytes and the topic.
+                      MiddleDamage{"ALengthMadeHuge",
+                                   [](std::string& b, std::size_t p) {
+                                       const std::size_t frame =
+                                           p - std::string("kt7604/hall/1/state").size() - 13 - 8;
+                                       b[frame + 3] = '\x7f';
+                                   },
+                                   {1, 2, 4, 5, 6},
+                                   1},
+                      MiddleDamage{"ARunOfZerosOverTwoRecords",
+                                   [](std::string& b, std::size_t p) {
+                                       const std::size_t next = b.find(PayloadOf(4));
+                                       std::fill(b.begin() + static_cast<std::ptrdiff_t>(p + 20),
+                                                 b.begin() + static_cast<std::ptrdiff_t>(next - 4),
+                                                 '\0');
+                                   },
+                                   {1, 2, 5, 6},
+                                   1},
+                      MiddleDamage{"TwoRecordsDamagedApart",
+                                   [](std::string& b, std::size_t p) {
+                                       b[p + 10] ^= 0x20;
+                                       b[b.find(PayloadOf(5)) + 10] ^= 0x20;
+                                   },
+                                   {1, 2, 4, 6},
+                                   2}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Where a symbolic link stands in place of the spool or its lock.
+struct LinkCase {
+    const char* label;
+    bool lock;      // the lock file's place, else the spool's
+    bool dangling;  // pointing nowhere, else at a file of someone else's
+};
+
+class LinkedSpool : public SpoolOnDisk, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedSpool, IsRefusedNamingThePathAndNothingIsWrittenThroughIt) {
+    const LinkCase& c = GetParam();
+    std::filesystem::create_directories(file.parent_path());
+    const std::filesystem::path place =
+        c.lock ? std::filesystem::path(file.string() + ".lock") : file;
+    const std::filesystem::path target = dir.path() / "elsewhere";
+    if (!c.dangling) {
+        std::ofstream(target) << "someone else's\n";
+    }
+    std::filesystem::create_symlink(target, place);
+
+    ReadingQueue queue(1000, 64);
+    Spool spool(file);
+    const std::vector<std::string> notes = spool.Open(queue);
+    EXPECT_FALSE(spool.open());
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_NE(notes[0].find("refused " + place.string() + ": it is a symbolic link"),
+              std::string::npos)
+        << notes[0];
+    queue.Push(Reading(1));
+    spool.Save(queue, Clock::now());
+    EXPECT_EQ(queue.size(), 1U);
+    if (c.dangling) {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "a file was made at the link's target";
+    } else {
+        std::ifstream in(target);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "someone else's\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(place));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedSpool,
+                         ::testing::Values(LinkCase{"SpoolToAFile", false, false},
+                                           LinkCase{"SpoolDangling", false, true},
+                                           LinkCase{"LockToAFile", true, false},
+                                           LinkCase{"LockDangling", true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SpoolOnDisk, AcknowledgementsWrittenOutAtOnceSurviveAKillBeforeTheNextSave) {
+    {
+        ReadingQueue queue(1000, 64);
+        Spool spool(file);
+        spool.Open(queue);
+        for (int n = 1; n <= 5; ++n) {
+            queue.Push(Reading(n));
+        }
+        spool.Save(queue, Clock::now());
+    }
+    {
+        // The next start replays them; the broker acknowledges the first three.
+        ReadingQueue queue(1000, 64);
+        auto spool = std::make_unique<Spool>(file);
+        spool->Open(queue);
+        int mid = 1;
+        HandAll(queue, mid);
+        for (int m = 1; m <= 3; ++m) {
+            ASSERT_TRUE(queue.Acknowledged(m));
+        }
+        EXPECT_FALSE(spool->WriteNotes());
+        // Killed here: no save, no stop. What the object still holds in memory is gone with it.
+        spool.reset();
+    }
+    EXPECT_EQ(Restored(file), PayloadsOf({4, 5}));
+}
+
+TEST_F(SpoolOnDisk, RestoredReadingsThatTheBoundDropsAtOnceDoNotComeBackAtTheNextStart) {
+    {
+        ReadingQueue queue(1000, 64);
+        Spool spool(file);
+        spool.Open(queue);
+        for (int n = 1; n <= 10; ++n) {
+            queue.Push(Reading(n));
+        }
+        spool.Save(queue, Clock::now());
+    }
+    {
+        ReadingQueue queue(4, 64);
+        Spool spool(file);
+        const std::vector<std::string> notes = spool.Open(queue);
+        EXPECT_EQ(Held(queue), PayloadsOf({7, 8, 9, 10}));
+        EXPECT_EQ(queue.dropped(), 6U);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.back().find("the oldest 6 are dropped"), std::string::npos) << notes.back();
+        spool.Save(queue, Clock::now());
+    }
+    EXPECT_EQ(Restored(file), PayloadsOf({7, 8, 9, 10}));
 }
 
 }  // namespace
