@@ -295,8 +295,10 @@ TEST_F(BridgeEndToEnd, ReadingsOfThreeStationsOnOneLineAndOfASecondLineArriveUnd
         if (r.topic.rfind("kt7604/", 0) == 0) {
             const bool known =
                 r.topic == "kt7604/bridge/availability" || r.topic == "kt7604/bridge/claim" ||
+                r.topic == "kt7604/bridge/health" ||
                 std::any_of(stations.begin(), stations.end(), [&](const std::string& s) {
-                    return r.topic == s + "/state" || r.topic == s + "/availability";
+                    return r.topic == s + "/state" || r.topic == s + "/availability" ||
+                           r.topic == s + "/health";
                 });
             EXPECT_TRUE(known) << r.topic;
         }
@@ -310,8 +312,10 @@ TEST_F(BridgeEndToEnd, DiscoveryGivesEachStationOneDeviceOfFiveRetainedSensorsAn
     auto child = StartBridge(config);
     Subscriber sub(broker.port(), "watch-discovery");
     ASSERT_TRUE(sub.Connected(kArrives));
+    // The measurements' sensors; the diagnostic ones have tests of their own.
     const auto isConfig = [](const Received& r) {
-        return r.topic.rfind("homeassistant/sensor/", 0) == 0;
+        return r.topic.rfind("homeassistant/sensor/", 0) == 0 &&
+               r.payload.find("\"entity_category\"") == std::string::npos;
     };
     ASSERT_TRUE(sub.WaitFor(
         [&](const std::vector<Received>& all) {
