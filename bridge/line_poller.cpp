@@ -39,7 +39,8 @@ LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink&
       schedule_(Intervals(config), ExchangeTime(config.baud), config.backoffMax,
                 SteadyClock::now()),
       reopenPause_({kFirstReopenPause, config.reopenMax, kReopenJitter}),
-      availability_(config.stations.size(), Availability::Unknown) {
+      availability_(config.stations.size(), Availability::Unknown),
+      misses_(config.stations.size(), 0) {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, &LinePoller::Poll);
@@ -172,11 +173,18 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     }
     if (outcome.reading) {
         ++counters_.readings;
+        misses_[station] = 0;
         schedule_.Answered(station, now);
         Mark(station, Availability::Online, {});
         publisher_.Reading(index_, station, *outcome.reading);
     } else {
         ++counters_.failures;
+        if (++misses_[station] < config_.offlineAfter &&
+            availability_[station] != Availability::Offline) {
+            schedule_.Missed(station, now);
+            Poll();
+            return;
+        }
         schedule_.Failed(station, now);
         Mark(station, Availability::Offline,
              ResultWords(r) + "; asked again with growing pauses up to " +

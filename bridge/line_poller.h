@@ -64,6 +64,7 @@ private:
     bool busy_ = false;
     bool openFailureLogged_ = false;
     std::vector<Availability> availability_;
+    std::vector<int> misses_;  // polls in a row each station left unanswered
     LineCounters counters_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

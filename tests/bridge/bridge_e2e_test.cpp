@@ -39,6 +39,7 @@ struct LineSpec {
     std::vector<StationSpec> stations;
     int retries = 1;
     int connectTimeoutMs = 0;  // 0: the bridge's default
+    int offlineAfter = 0;      // 0: the bridge's default
 };
 
 // The lines of `log` from offset `from` on that hold every one of `parts`.
@@ -86,6 +87,9 @@ protected:
                 << "reopen_max_ms = 200\n";
             if (l.connectTimeoutMs > 0) {
                 out << "connect_timeout_ms = " << l.connectTimeoutMs << "\n";
+            }
+            if (l.offlineAfter > 0) {
+                out << "offline_after = " << l.offlineAfter << "\n";
             }
             for (const StationSpec& s : l.stations) {
                 out << "[[line.station]]\naddress = " << s.address << "\n";
@@ -474,10 +478,12 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
 TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) {
     Subscriber sub(broker.port(), "watch-return");
     ASSERT_TRUE(sub.Connected(kArrives));
-    // Every fourth request unanswered; without retries each such one is a missed turn.
+    // Every fourth request unanswered; without retries each such one is a missed turn, and
+    // with offline_after = 1 it takes the station offline.
     Sim hall(Link("hall"), {"--address", "1", "--drop-every", "4"});
     LineSpec line{"hall", Link("hall").string(), {{1, "", 100}}};
     line.retries = 0;
+    line.offlineAfter = 1;
     auto child = StartBridge(WriteConfig({line}));
     const std::string availability = "kt7604/hall/1/availability";
     const auto returned = [&](const std::vector<Received>& all) {
@@ -494,6 +500,22 @@ TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) 
     EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): offline, no reply after 1 attempt(s)"}), 1U)
         << log;
     EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): online"}), 2U) << log;
+}
+
+TEST_F(BridgeEndToEnd, OneRequestInFourLostNeverTakesAStationOfflineByDefault) {
+    Subscriber sub(broker.port(), "watch-no-flap");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1", "--drop-every", "4"});
+    LineSpec line{"hall", Link("hall").string(), {{1, "", 100}}};
+    line.retries = 0;
+    auto child = StartBridge(WriteConfig({line}), {"--verbose"});
+    // Sixteen turns: four of them lost, each alone between answers.
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return LogLines(log, 0, {"no reply"}) >= 4 && LogLines(log, 0, kAnswered) >= 12;
+    })) << BridgeLog();
+    const std::vector<std::string> p = Payloads(sub.Messages(), "kt7604/hall/1/availability");
+    EXPECT_EQ(p, std::vector<std::string>{"online"}) << BridgeLog();
+    EXPECT_EQ(BridgeLog().find("): offline"), std::string::npos) << BridgeLog();
 }
 
 TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBound) {
