@@ -9,11 +9,11 @@
 
 #include "comm_settings/settings_location.h"
 #include "records/records_feed.h"
-#include "serial/system_serial_port.h"
 #include "ui/frm_main.h"
 #include "ui/records/records_windows.h"
 #include "window_engine/exchange_state.h"
 #include "window_engine/form.h"
+#include "window_port/qt_serial_port.h"
 
 namespace kt7604 {
 
@@ -33,7 +33,7 @@ public:
     void Receive();
 
     frmMain& window() { return window_; }
-    SystemSerialPort& port() { return port_; }
+    QtSerialPort& port() { return port_; }
     ExchangeState& state() { return state_; }
     Form& form() { return form_; }
     // The trend series, traffic log and recording, and the windows that show them.
@@ -47,7 +47,7 @@ private:
 
     records::RecordsFeed records_;  // first in, last out: the port may report until it goes
     ExchangeState state_;
-    SystemSerialPort port_;
+    QtSerialPort port_;
     frmMain window_;
     Form form_{window_, port_, state_};
     std::string hintedDevice_;

@@ -6,10 +6,10 @@
 #include "bench/exchange_clients.h"
 #include "bench/process_usage.h"
 #include "serial/device_names.h"
-#include "serial/qt_serial_port.h"
 #include "tests/support/plain_window.h"
 #include "window_engine/reply_handler.h"
 #include "window_engine/transmit.h"
+#include "window_port/qt_serial_port.h"
 
 namespace kt7604::bench {
 namespace {

@@ -1,6 +1,7 @@
 #include "commands/find_plan.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "sensor/registers.h"
 #include "transport/line_timing.h"
@@ -49,7 +50,8 @@ std::chrono::milliseconds FindTimeout(int baud) {
 }
 
 std::chrono::nanoseconds SilentQueryTime(int baud, std::chrono::milliseconds timeout) {
-    return transport::WireTime(kRequestBytes, baud) + timeout + transport::FrameGap(baud);
+    return transport::WireTime(kRequestBytes, baud) +
+           std::max<std::chrono::nanoseconds>(timeout, transport::FrameGap(baud));
 }
 
 std::chrono::nanoseconds WorstSearchTime(const std::vector<int>& rates) {

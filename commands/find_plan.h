@@ -26,7 +26,7 @@ std::vector<int> FindStationOrder();
 std::chrono::milliseconds FindTimeout(int baud);
 
 // One query at `baud` that nobody answers, from the start of one request to the next: the
-// request on the wire, the wait, the silence before the next request.
+// request on the wire and the wait, which is longer than the silence due before the next.
 std::chrono::nanoseconds SilentQueryTime(int baud, std::chrono::milliseconds timeout);
 
 // The whole search of `rates` x 247 addresses with nobody answering, each at FindTimeout.

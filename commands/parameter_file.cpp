@@ -50,59 +50,17 @@ std::optional<long long> WholeIn(const Json& v, long long lo, long long hi) {
     return n;
 }
 
-std::variant<ParameterFile, FileRefusal> FromJson(const Json& j) {
-    if (!j.is_object()) {
-        return Fault(FileFault::NotAnObject);
-    }
-    // What the file says it is comes first: another program's file is told as such, not by
-    // the first of its keys that this format lacks.
-    if (!j.contains("format")) {
-        return Fault(FileFault::MissingKey, "format");
-    }
-    if (!j["format"].is_string()) {
-        return Fault(FileFault::WrongType, "format");
-    }
-    if (j["format"].get<std::string>() != kParameterFileFormat) {
-        return Fault(FileFault::WrongFormat, "format");
-    }
-    if (!j.contains("version")) {
-        return Fault(FileFault::MissingKey, "version");
-    }
-    if (!j["version"].is_number_integer()) {
-        return Fault(FileFault::WrongType, "version");
-    }
-    if (WholeIn(j["version"], kParameterFileVersion, kParameterFileVersion) == std::nullopt) {
-        return Fault(FileFault::UnsupportedVersion, "version");
-    }
-    if (const std::string key = UnknownKeyOf(j, {"format", "version", "station", "time", "rows"});
-        !key.empty()) {
-        return Fault(FileFault::UnknownKey, key);
-    }
-    for (const char* key : {"station", "time", "rows"}) {
-        if (!j.contains(key)) {
-            return Fault(FileFault::MissingKey, key);
-        }
-    }
-    ParameterFile file;
-    const std::optional<long long> station =
-        WholeIn(j["station"], sensor::kMinStation, sensor::kMaxStation);
-    if (!station) {
-        return Fault(FileFault::WrongType, "station");
-    }
-    file.station = static_cast<int>(*station);
-    if (!j["time"].is_string()) {
-        return Fault(FileFault::WrongType, "time");
-    }
-    file.time = j["time"].get<std::string>();
-    const Json& rows = j["rows"];
+// The rows of `rows` (at `path` in the file) into `out`, in row order, or why not.
+std::optional<FileRefusal> ReadRows(const Json& rows, const std::string& path,
+                                    std::vector<SavedRow>& out) {
     if (!rows.is_array()) {
-        return Fault(FileFault::WrongType, "rows");
+        return Fault(FileFault::WrongType, path);
     }
     if (rows.empty()) {
-        return Fault(FileFault::NoRows, "rows");
+        return Fault(FileFault::NoRows, path);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string at = "rows[" + std::to_string(i) + "]";
+        const std::string at = path + "[" + std::to_string(i) + "]";
         const Json& r = rows[i];
         if (!r.is_object()) {
             return Fault(FileFault::WrongType, at);
@@ -137,15 +95,153 @@ std::variant<ParameterFile, FileRefusal> FromJson(const Json& j) {
             refused.refusal = *refusal;
             return refused;
         }
-        if (std::any_of(file.rows.begin(), file.rows.end(),
-                        [n](const SavedRow& s) { return s.row == n; })) {
+        if (std::any_of(out.begin(), out.end(), [n](const SavedRow& s) { return s.row == n; })) {
             return Fault(FileFault::RowTwice, at + ".row", n);
         }
-        file.rows.push_back({n, std::get<std::uint16_t>(prepared)});
+        out.push_back({n, std::get<std::uint16_t>(prepared)});
     }
-    std::sort(file.rows.begin(), file.rows.end(),
+    std::sort(out.begin(), out.end(),
               [](const SavedRow& a, const SavedRow& b) { return a.row < b.row; });
+    return std::nullopt;
+}
+
+std::optional<FileRefusal> ReadStation(const Json& j, const std::string& path, int& station) {
+    const std::optional<long long> s = WholeIn(j, sensor::kMinStation, sensor::kMaxStation);
+    if (!s) {
+        return Fault(FileFault::WrongType, path);
+    }
+    station = static_cast<int>(*s);
+    return std::nullopt;
+}
+
+// Keys "station", "time" and "rows": one station.
+std::variant<ParameterFile, FileRefusal> OneStation(const Json& j) {
+    if (const std::string key = UnknownKeyOf(j, {"format", "version", "station", "time", "rows"});
+        !key.empty()) {
+        return Fault(FileFault::UnknownKey, key);
+    }
+    for (const char* key : {"station", "time", "rows"}) {
+        if (!j.contains(key)) {
+            return Fault(FileFault::MissingKey, key);
+        }
+    }
+    StationRows one;
+    if (auto refused = ReadStation(j["station"], "station", one.station)) {
+        return *refused;
+    }
+    if (!j["time"].is_string()) {
+        return Fault(FileFault::WrongType, "time");
+    }
+    if (auto refused = ReadRows(j["rows"], "rows", one.rows)) {
+        return *refused;
+    }
+    ParameterFile file;
+    file.time = j["time"].get<std::string>();
+    file.stations.push_back(std::move(one));
     return file;
+}
+
+// Keys "time" and "stations", each with its "station" and "rows": a bus.
+std::variant<ParameterFile, FileRefusal> SeveralStations(const Json& j) {
+    if (const std::string key = UnknownKeyOf(j, {"format", "version", "time", "stations"});
+        !key.empty()) {
+        return Fault(FileFault::UnknownKey, key);
+    }
+    for (const char* key : {"time", "stations"}) {
+        if (!j.contains(key)) {
+            return Fault(FileFault::MissingKey, key);
+        }
+    }
+    if (!j["time"].is_string()) {
+        return Fault(FileFault::WrongType, "time");
+    }
+    const Json& stations = j["stations"];
+    if (!stations.is_array()) {
+        return Fault(FileFault::WrongType, "stations");
+    }
+    if (stations.empty()) {
+        return Fault(FileFault::NoRows, "stations");
+    }
+    ParameterFile file;
+    file.time = j["time"].get<std::string>();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const std::string at = "stations[" + std::to_string(i) + "]";
+        const Json& s = stations[i];
+        if (!s.is_object()) {
+            return Fault(FileFault::WrongType, at);
+        }
+        if (const std::string key = UnknownKeyOf(s, {"station", "rows"}); !key.empty()) {
+            return Fault(FileFault::UnknownKey, at + "." + key);
+        }
+        for (const char* key : {"station", "rows"}) {
+            if (!s.contains(key)) {
+                return Fault(FileFault::MissingKey, at + "." + key);
+            }
+        }
+        StationRows one;
+        if (auto refused = ReadStation(s["station"], at + ".station", one.station)) {
+            return *refused;
+        }
+        if (file.Find(one.station) != nullptr) {
+            return Fault(FileFault::StationTwice, at + ".station", one.station);
+        }
+        if (auto refused = ReadRows(s["rows"], at + ".rows", one.rows)) {
+            return *refused;
+        }
+        file.stations.push_back(std::move(one));
+    }
+    return file;
+}
+
+std::variant<ParameterFile, FileRefusal> FromJson(const Json& j) {
+    if (!j.is_object()) {
+        return Fault(FileFault::NotAnObject);
+    }
+    // What the file says it is comes first: another program's file is told as such, not by
+    // the first of its keys that this format lacks.
+    if (!j.contains("format")) {
+        return Fault(FileFault::MissingKey, "format");
+    }
+    if (!j["format"].is_string()) {
+        return Fault(FileFault::WrongType, "format");
+    }
+    if (j["format"].get<std::string>() != kParameterFileFormat) {
+        return Fault(FileFault::WrongFormat, "format");
+    }
+    if (!j.contains("version")) {
+        return Fault(FileFault::MissingKey, "version");
+    }
+    if (!j["version"].is_number_integer()) {
+        return Fault(FileFault::WrongType, "version");
+    }
+    auto read = WholeIn(j["version"], kParameterFileVersion, kParameterFileVersion) ? OneStation(j)
+                : WholeIn(j["version"], kBusParameterFileVersion, kBusParameterFileVersion)
+                    ? SeveralStations(j)
+                    : std::variant<ParameterFile, FileRefusal>(
+                          Fault(FileFault::UnsupportedVersion, "version"));
+    if (auto* file = std::get_if<ParameterFile>(&read)) {
+        file->station = file->stations.front().station;
+        file->rows = file->stations.front().rows;
+    }
+    return read;
+}
+
+// One row a line, so that a file reads (and compares) row by row; `indent` before each.
+std::string RowLines(const std::vector<SavedRow>& rows, const std::string& indent) {
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        nlohmann::ordered_json r;
+        r["row"] = rows[i].row;
+        r["name"] =
+            std::string(sensor::kParameterRowInfo[static_cast<std::size_t>(rows[i].row)].caption);
+        if (rows[i].row == sensor::kScaledRow) {
+            r["value"] = sensor::ParameterValue(rows[i].row, rows[i].value);
+        } else {
+            r["value"] = rows[i].value;
+        }
+        text += indent + r.dump() + (i + 1 < rows.size() ? ",\n" : "\n");
+    }
+    return text;
 }
 
 }  // namespace
@@ -162,21 +258,35 @@ std::string FormatParameterFile(int station, std::string_view time,
     for (const auto& [key, value] : head.items()) {
         text += "  \"" + key + "\": " + value.dump() + ",\n";
     }
-    text += "  \"rows\": [\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        nlohmann::ordered_json r;
-        r["row"] = rows[i].row;
-        r["name"] =
-            std::string(sensor::kParameterRowInfo[static_cast<std::size_t>(rows[i].row)].caption);
-        if (rows[i].row == sensor::kScaledRow) {
-            r["value"] = sensor::ParameterValue(rows[i].row, rows[i].value);
-        } else {
-            r["value"] = rows[i].value;
-        }
-        text += "    " + r.dump() + (i + 1 < rows.size() ? ",\n" : "\n");
+    text += "  \"rows\": [\n" + RowLines(rows, "    ");
+    text += "  ]\n}\n";
+    return text;
+}
+
+std::string FormatBusParameterFile(std::string_view time,
+                                   const std::vector<StationRows>& stations) {
+    nlohmann::ordered_json head;
+    head["format"] = kParameterFileFormat;
+    head["version"] = kBusParameterFileVersion;
+    head["time"] = time;
+    std::string text = "{\n";
+    for (const auto& [key, value] : head.items()) {
+        text += "  \"" + key + "\": " + value.dump() + ",\n";
+    }
+    text += "  \"stations\": [\n";
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        text += "    {\"station\": " + std::to_string(stations[i].station) + ", \"rows\": [\n" +
+                RowLines(stations[i].rows, "      ") + "    ]}" +
+                (i + 1 < stations.size() ? ",\n" : "\n");
     }
     text += "  ]\n}\n";
     return text;
+}
+
+const StationRows* ParameterFile::Find(int s) const {
+    const auto it = std::find_if(stations.begin(), stations.end(),
+                                 [s](const StationRows& r) { return r.station == s; });
+    return it == stations.end() ? nullptr : &*it;
 }
 
 std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text) {

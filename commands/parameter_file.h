@@ -24,7 +24,10 @@
 namespace kt7604::commands {
 
 inline constexpr std::string_view kParameterFileFormat = "kt7604-parameters";
+// Version 1 holds one station ("station", "rows"); version 2 a bus ("stations", each with its
+// "station" and "rows"). One station is written as version 1, readable as it always was.
 inline constexpr int kParameterFileVersion = 1;
+inline constexpr int kBusParameterFileVersion = 2;
 
 struct SavedRow {
     int row = 0;
@@ -32,10 +35,20 @@ struct SavedRow {
     friend bool operator==(const SavedRow&, const SavedRow&) = default;
 };
 
-struct ParameterFile {
+// One station's rows in a file.
+struct StationRows {
     int station = 0;
-    std::string time;
     std::vector<SavedRow> rows;  // in row order
+    friend bool operator==(const StationRows&, const StationRows&) = default;
+};
+
+struct ParameterFile {
+    int station = 0;  // the (first) station the file holds
+    std::string time;
+    std::vector<SavedRow> rows;         // that station's rows, in row order
+    std::vector<StationRows> stations;  // every station the file holds, in the file's order
+
+    const StationRows* Find(int s) const;
 };
 
 // What is wrong with a file, as data; kt7604ctl words it.
@@ -49,6 +62,7 @@ enum class FileFault {
     UnsupportedVersion,  // "version" is not kParameterFileVersion
     NoRows,              // "rows" is empty
     RowTwice,            // row: the row
+    StationTwice,        // row: the station given twice
     KeyTwice,            // where: the key, line: where it is given the second time
     ValueRefused,        // row, refusal: the row refuses the value (NoSuchRow for a bad row)
 };
@@ -65,6 +79,9 @@ struct FileRefusal {
 // The file's text for `station`'s rows read at `time` (ISO 8601), ending in a line end.
 std::string FormatParameterFile(int station, std::string_view time,
                                 const std::vector<SavedRow>& rows);
+
+// The text of a file of several stations' rows (version 2), ending in a line end.
+std::string FormatBusParameterFile(std::string_view time, const std::vector<StationRows>& stations);
 
 // The rows of a file's text, each as the register value its write sends, or why not.
 std::variant<ParameterFile, FileRefusal> ReadParameterFile(std::string_view text);

@@ -49,6 +49,9 @@ constexpr std::array<Row<BusText>, static_cast<std::size_t>(BusText::Count)> kRo
       "station {0} is not in the parameter file {1}: "
       "not written"}},
     {T::SavedStations, {"已把站号 {0} 的参数保存到 {1}", "saved the rows of station {0} to {1}"}},
+    {T::FileStationTwice,
+     {"参数文件 {0} 中站号 {1} 出现了两次（{2}）",
+      "station {1} appears twice in parameter file {0} ({2})"}},
     {T::FindCommand,
      {"在 2400..115200 波特的各地址上寻找传感器（先试线路设定的波特率）",
       "look for a sensor at every address and rate from 2400 to 115200 baud (the line's rate "
@@ -111,12 +114,15 @@ constexpr std::array<Row<BusText>, static_cast<std::size_t>(BusText::Count)> kRo
      {"\n一条总线上的多个站号：\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 read            站号 1..8 各读一次（也可写 1,3,5-7）\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 param set 4 600 逐个写入并读回\n"
+      "  kt7604ctl -p /dev/ttyUSB0 -a 2-8 param load --from 1 hall.json  站号 1 的参数写到 2..8\n"
       "  kt7604ctl -p /dev/ttyUSB0 find                   找出地址和波特率都不知道的传感器\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 doctor          每个站号查询 50 次，说出总线的毛病\n",
       "\nSeveral stations of one bus:\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 read            read stations 1..8 once each (or "
       "1,3,5-7)\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 param set 4 600 write and read back, station by station\n"
+      "  kt7604ctl -p /dev/ttyUSB0 -a 2-8 param load --from 1 hall.json  station 1's rows onto "
+      "2..8\n"
       "  kt7604ctl -p /dev/ttyUSB0 find                   find a sensor of unknown address and "
       "rate\n"
       "  kt7604ctl -p /dev/ttyUSB0 -a 1-8 doctor          query each 50 times and name what is "

@@ -29,6 +29,7 @@ enum class BusText : std::uint8_t {
     NoneOfTheFile,     // {0}: the file, {1}: the file's stations
     StationNotInFile,  // {0}: the station, {1}: the file
     SavedStations,     // {0}: the stations, {1}: the file
+    FileStationTwice,  // {0}: the file, {1}: the station, {2}: where
     FindCommand,
     FindAllOption,
     FindTrying,  // {0}: the rate

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "comm_settings/settings_location.h"
+#include "commands/load_targets.h"
+#include "ctl/bus_texts.h"
 #include "ctl/fault_text.h"
 #include "ctl/find_run.h"
 #include "ctl/interrupt_watch.h"
@@ -73,14 +75,30 @@ int main(int argc, char** argv) {
     const ctl::PortChoice& port = std::get<ctl::PortChoice>(choice);
 
     // A file to load is read and checked whole before the port opens: a bad one sends nothing.
-    std::optional<commands::ParameterFile> toLoad;
+    std::optional<commands::LoadPlan> toLoad;
     if (options.command == ctl::Command::ParamLoad) {
         auto loaded = ctl::LoadParameterFile(options.file);
         if (const auto* refused = std::get_if<std::string>(&loaded)) {
             output.Error(ctl::kExitUsage, *refused);
             return ctl::kExitUsage;
         }
-        toLoad = std::get<commands::ParameterFile>(std::move(loaded));
+        const auto& file = std::get<commands::ParameterFile>(loaded);
+        // Which station gets which rows is settled before the port opens too.
+        auto plan = commands::PlanLoad(file, options.stations, options.from);
+        if (const auto* fault = std::get_if<commands::TargetFault>(&plan)) {
+            std::vector<int> held;
+            for (const commands::StationRows& s : file.stations) {
+                held.push_back(s.station);
+            }
+            output.Error(ctl::kExitUsage,
+                         *fault == commands::TargetFault::FromNotInFile
+                             ? ctl::Say(ctl::BusText::FromNotInFile,
+                                        {options.file, std::to_string(*options.from)})
+                             : ctl::Say(ctl::BusText::NoneOfTheFile,
+                                        {options.file, ctl::StationsText(held)}));
+            return ctl::kExitUsage;
+        }
+        toLoad = std::get<commands::LoadPlan>(std::move(plan));
     }
 
     // A file to save into is looked at before the port opens: a device node, a FIFO, a

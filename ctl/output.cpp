@@ -162,6 +162,9 @@ void Output::Change(int row, std::uint16_t before, std::uint16_t after) {
 void Output::LoadSummary(const LoadProgress& p, bool dryRun) {
     if (format_ == Format::Json) {
         nlohmann::ordered_json s;
+        if (p.station) {
+            s["station"] = *p.station;
+        }
         s["dry_run"] = dryRun;
         s["written"] = p.written;
         s["unchanged"] = p.unchanged;
@@ -172,6 +175,9 @@ void Output::LoadSummary(const LoadProgress& p, bool dryRun) {
         j["load"] = s;
         Line(err_, j.dump());
         return;
+    }
+    if (p.station) {
+        Line(err_, Say(Text::Station, {std::to_string(*p.station)}));
     }
     const auto part = [this](const std::vector<int>& rows, const std::string& what) {
         if (!rows.empty()) {

@@ -27,6 +27,7 @@ struct LoadProgress {
     std::vector<int> mismatched;   // written, but another value read back
     std::vector<int> unconfirmed;  // the write or its read-back went unanswered: it may hold
     std::vector<int> notWritten;   // not reached (or --dry-run)
+    std::optional<int> station;    // the station, when the load goes to several
 };
 
 class Output {
@@ -52,6 +53,8 @@ public:
     // The bus commands (output_bus.cpp).
     // A parameter row of one station of several: the station first.
     void StationParameter(int station, int row, std::uint16_t value);
+    // A row that `param load` changed on one station of several.
+    void StationChange(int station, int row, std::uint16_t before, std::uint16_t after);
     // A station of several that failed: in json a line on `out` with its station and fault,
     // so that every station of the range has its line; otherwise the message on `err`.
     void StationFault(int station, ExitCode code, std::string_view message,

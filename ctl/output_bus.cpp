@@ -109,6 +109,32 @@ void Output::StationParameter(int station, int row, std::uint16_t value) {
                    PadRight(caption, captionWidth) + std::string(kGap) + shown);
 }
 
+void Output::StationChange(int station, int row, std::uint16_t before, std::uint16_t after) {
+    const std::string was = sensor::FormatParameter(row, before);
+    const std::string now = sensor::FormatParameter(row, after);
+    if (format_ == Format::Json) {
+        nlohmann::ordered_json j;
+        j["station"] = station;
+        j["row"] = row;
+        j["before"] = ParameterNumber(row, before);
+        j["after"] = ParameterNumber(row, after);
+        Line(out_, j.dump());
+        return;
+    }
+    if (format_ == Format::Csv) {
+        HeaderOnce("", "station,row,before,after");
+        Line(out_, std::to_string(station) + "," + std::to_string(row) + "," + was + "," + now);
+        return;
+    }
+    const int stationWidth = std::max(4, DisplayWidth(Say(Text::HeaderStation)));
+    HeaderOnce(PadLeft(Say(Text::HeaderStation), stationWidth) + std::string(kGap) +
+                   Say(Text::HeaderRow) + std::string(kGap) + Say(Text::HeaderChange),
+               "");
+    Line(out_, PadLeft(std::to_string(station), stationWidth) + std::string(kGap) +
+                   PadLeft(std::to_string(row), DisplayWidth(Say(Text::HeaderRow))) +
+                   std::string(kGap) + was + " → " + now);
+}
+
 void Output::StationFault(int station, ExitCode code, std::string_view message,
                           std::optional<std::uint8_t> exceptionCode) {
     if (format_ != Format::Json) {

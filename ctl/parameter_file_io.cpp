@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ctl/bus_texts.h"
 #include "ctl/parameter_refusal.h"
 #include "ctl/texts.h"
 #include "toolkit/file_replace.h"
@@ -39,6 +40,8 @@ std::string FileRefusalText(const std::filesystem::path& path, const commands::F
             return Say(Text::FileNoRows, {file});
         case commands::FileFault::RowTwice:
             return Say(Text::FileRowTwice, {file, std::to_string(r.row), r.where});
+        case commands::FileFault::StationTwice:
+            return Say(BusText::FileStationTwice, {file, std::to_string(r.row), r.where});
         case commands::FileFault::KeyTwice:
             return Say(Text::FileKeyTwice, {file, std::to_string(r.line), r.where});
         case commands::FileFault::ValueRefused:

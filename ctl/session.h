@@ -10,6 +10,8 @@
 #include "commands/doctor_tally.h"
 #include "commands/frame_finder.h"
 #include "commands/frames.h"
+#include "commands/load_targets.h"
+#include "commands/parameter_commands.h"
 #include "commands/parameter_file.h"
 #include "commands/poll_schedule.h"
 #include "commands/poll_statistics.h"
@@ -31,7 +33,8 @@ public:
             Output& output, std::function<void(int)> finish);
 
     // The rows `param load` writes, read and checked before the session starts.
-    void Load(commands::ParameterFile file);
+    // Which rows go to which station, read and checked before the session starts.
+    void Load(commands::LoadPlan plan);
 
     void Start();
     // Ctrl+C: poll and monitor end with their statistics and status 0; the other commands
@@ -52,6 +55,13 @@ private:
     void StartParamSet();
     void StartParamSave(int row);
     void StartParamLoad();
+    void StartLoadTarget();
+    // The end of one station's load: the next station's, or the end of the command.
+    void EndLoadTarget(int code);
+    std::string LoadStationName() const;
+    void ShowChange(int row, std::uint16_t before, std::uint16_t after);
+    void SaveStationRow(int station, const commands::ParameterOutcome& p);
+    void NextSaveStation();
     void ReadBeforeLoad(std::size_t index);
     void ShowLoadDifference();
     void WriteLoaded(std::size_t index);
@@ -90,8 +100,12 @@ private:
     commands::FrameFinder finder_;
 
     std::vector<commands::SavedRow> saved_;  // param save: the rows read so far
-    commands::ParameterFile load_;           // param load: the file's rows, in row order
-    std::vector<std::uint16_t> before_;      // param load: what the station held, per file row
+    commands::ParameterFile load_;           // param load: the station's rows, in row order
+    commands::LoadPlan plan_;                // param load: each station's rows
+    std::size_t loadIndex_ = 0;              // the station of plan_ being loaded
+    std::size_t saveIndex_ = 0;              // param save: the station of -a being read
+    std::vector<commands::StationRows> savedStations_;
+    std::vector<std::uint16_t> before_;  // param load: what the station held, per file row
     LoadProgress loadProgress_;
 
     int answeredStations_ = 0;

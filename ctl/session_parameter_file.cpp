@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commands/parameter_commands.h"
+#include "ctl/bus_texts.h"
 #include "ctl/parameter_file_io.h"
 #include "ctl/session.h"
 #include "ctl/texts.h"
@@ -14,15 +15,32 @@
 
 namespace kt7604::ctl {
 
-void Session::Load(commands::ParameterFile file) {
-    load_ = std::move(file);
+void Session::Load(commands::LoadPlan plan) {
+    plan_ = std::move(plan);
+}
+
+std::string Session::LoadStationName() const {
+    return Say(Text::Station, {std::to_string(load_.station)});
+}
+
+void Session::ShowChange(int row, std::uint16_t before, std::uint16_t after) {
+    if (Range()) {
+        output_.StationChange(load_.station, row, before, after);
+    } else {
+        output_.Change(row, before, after);
+    }
 }
 
 void Session::StartParamSave(int row) {
+    const int station = options_.stations[saveIndex_];
     commands::ReadParameter(
-        line_, options_.station, row, {},
-        [this, alive = std::weak_ptr<bool>(alive_)](const commands::ParameterOutcome& p) {
+        line_, station, row, {},
+        [this, station, alive = std::weak_ptr<bool>(alive_)](const commands::ParameterOutcome& p) {
             if (alive.expired()) {
+                return;
+            }
+            if (Range()) {
+                SaveStationRow(station, p);
                 return;
             }
             if (!p.value) {
@@ -51,9 +69,91 @@ void Session::StartParamSave(int row) {
         });
 }
 
+void Session::SaveStationRow(int station, const commands::ParameterOutcome& p) {
+    if (!p.value) {
+        StationFailed(station, p.result,
+                      Say(Text::StationRow,
+                          {Say(Text::Station, {std::to_string(station)}), std::to_string(p.row)}));
+        saved_.clear();
+        if (p.result.outcome == transport::Outcome::PortError) {
+            Finish(kExitPort);
+            return;
+        }
+        NextSaveStation();
+        return;
+    }
+    output_.StationParameter(station, p.row, *p.value);
+    saved_.push_back({p.row, *p.value});
+    if (p.row + 1 < sensor::kParameterRows) {
+        StartParamSave(p.row + 1);
+        return;
+    }
+    ++answeredStations_;
+    savedStations_.push_back({station, std::move(saved_)});
+    saved_.clear();
+    NextSaveStation();
+}
+
+void Session::NextSaveStation() {
+    if (++saveIndex_ < options_.stations.size()) {
+        StartParamSave(0);
+        return;
+    }
+    // One file with the rows of every station that answered; a station that did not is
+    // named above and is not in it.
+    if (savedStations_.empty()) {
+        output_.Note(Say(Text::FileNotWritten, {options_.file}));
+        FinishRange(true);
+        return;
+    }
+    const std::string text = commands::FormatBusParameterFile(
+        toolkit::FormatTimeStamp(sensor::Clock::now()), savedStations_);
+    if (const std::string failed = SaveTextFile(options_.file, text); !failed.empty()) {
+        output_.Error(kExitFile, failed);
+        Finish(kExitFile);
+        return;
+    }
+    std::vector<int> stations;
+    for (const commands::StationRows& s : savedStations_) {
+        stations.push_back(s.station);
+    }
+    output_.Note(Say(BusText::SavedStations, {StationsText(stations), options_.file}));
+    FinishRange(true);
+}
+
 void Session::StartParamLoad() {
+    for (const int s : plan_.notInFile) {
+        output_.Note(Say(BusText::StationNotInFile, {std::to_string(s), options_.file}));
+    }
+    StartLoadTarget();
+}
+
+void Session::StartLoadTarget() {
+    const commands::LoadTarget& target = plan_.targets[loadIndex_];
+    load_.station = target.station;
+    load_.rows = target.rows;
+    before_.clear();
+    loadProgress_ = {};
+    if (Range()) {
+        loadProgress_.station = target.station;
+    }
     // First what the station holds now, for the difference and for the rows to skip.
     ReadBeforeLoad(0);
+}
+
+void Session::EndLoadTarget(int code) {
+    if (code == kExitPort || plan_.targets.size() == 1) {
+        Finish(code);
+        return;
+    }
+    if (code != kExitOk && !stationFailure_) {
+        stationFailure_ = code;
+    }
+    if (++loadIndex_ < plan_.targets.size()) {
+        StartLoadTarget();
+        return;
+    }
+    Finish(stationFailure_.value_or(kExitOk));
 }
 
 void Session::ReadBeforeLoad(std::size_t index) {
@@ -63,21 +163,22 @@ void Session::ReadBeforeLoad(std::size_t index) {
     }
     const int row = load_.rows[index].row;
     commands::ReadParameter(
-        line_, options_.station, row, {},
+        line_, load_.station, row, {},
         [this, index, alive = std::weak_ptr<bool>(alive_)](const commands::ParameterOutcome& p) {
             if (alive.expired()) {
                 return;
             }
             if (!p.value) {
-                ReportFailure(p.result,
-                              Say(Text::StepRead,
-                                  {Say(Text::StationRow, {StationName(), std::to_string(p.row)})}));
+                ReportFailure(
+                    p.result,
+                    Say(Text::StepRead,
+                        {Say(Text::StationRow, {LoadStationName(), std::to_string(p.row)})}));
                 loadProgress_.notWritten.clear();
                 for (const commands::SavedRow& r : load_.rows) {
                     loadProgress_.notWritten.push_back(r.row);
                 }
                 output_.LoadSummary(loadProgress_);
-                Finish(ExitFor(p.result.outcome));
+                EndLoadTarget(ExitFor(p.result.outcome));
                 return;
             }
             before_.push_back(*p.value);
@@ -92,11 +193,11 @@ void Session::ShowLoadDifference() {
             loadProgress_.unchanged.push_back(target.row);
             continue;
         }
-        output_.Change(target.row, before_[i], target.value);
+        ShowChange(target.row, before_[i], target.value);
         loadProgress_.notWritten.push_back(target.row);
     }
     output_.LoadSummary(loadProgress_, true);
-    Finish(kExitOk);
+    EndLoadTarget(kExitOk);
 }
 
 void Session::WriteLoaded(std::size_t index) {
@@ -111,19 +212,19 @@ void Session::WriteLoaded(std::size_t index) {
     }
     if (index == load_.rows.size()) {
         output_.LoadSummary(loadProgress_);
-        Finish(loadProgress_.mismatched.empty() ? kExitOk : kExitVerify);
+        EndLoadTarget(loadProgress_.mismatched.empty() ? kExitOk : kExitVerify);
         return;
     }
     const commands::SavedRow target = load_.rows[index];
     commands::WriteParameter(
-        line_, options_.station, target.row, target.value, {},
+        line_, load_.station, target.row, target.value, {},
         [this, index, target,
          alive = std::weak_ptr<bool>(alive_)](const commands::WriteOutcome& w) {
             if (alive.expired()) {
                 return;
             }
             const std::string who =
-                Say(Text::StationRow, {StationName(), std::to_string(target.row)});
+                Say(Text::StationRow, {LoadStationName(), std::to_string(target.row)});
             if (!w.result.ok() || !w.readBack) {
                 ReportFailure(
                     w.result,
@@ -140,7 +241,7 @@ void Session::WriteLoaded(std::size_t index) {
                     loadProgress_.notWritten.push_back(load_.rows[i].row);
                 }
                 output_.LoadSummary(loadProgress_);
-                Finish(w.result.ok() ? kExitBadReply : ExitFor(w.result.outcome));
+                EndLoadTarget(w.result.ok() ? kExitBadReply : ExitFor(w.result.outcome));
                 return;
             }
             if (!w.Verified()) {
@@ -150,7 +251,7 @@ void Session::WriteLoaded(std::size_t index) {
                                    sensor::FormatParameter(target.row, w.sent)}));
                 loadProgress_.mismatched.push_back(target.row);
             } else {
-                output_.Change(target.row, before_[index], *w.readBack);
+                ShowChange(target.row, before_[index], *w.readBack);
                 loadProgress_.written.push_back(target.row);
             }
             WriteLoaded(index + 1);

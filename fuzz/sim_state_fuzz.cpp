@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!load.error.empty() || !AddressValid(load.settings.address)) {
                 std::abort();
             }
-            for (int row = 0; row < kParameterRows; ++row) {
+            for (int row = 0; row < kt7604::sensor::kParameterRows; ++row) {
                 if (!RowValueValid(row, load.settings.rows[row])) {
                     std::abort();
                 }

@@ -24,8 +24,7 @@ std::optional<int> ParseBaud(std::string_view field) {
     }
     const std::optional<long long> baud =
         toolkit::WholeNumberIn(field, 0, kStandardBaudRates.back());
-    if (!baud || std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), *baud) ==
-                     kStandardBaudRates.end()) {
+    if (!baud || !IsStandardBaudRate(static_cast<int>(*baud))) {
         return std::nullopt;
     }
     return static_cast<int>(*baud);

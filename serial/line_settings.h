@@ -19,6 +19,15 @@ inline constexpr std::array<int, 15> kStandardBaudRates{110,   300,   600,    12
                                                         4800,  9600,  14400,  19200,  38400,
                                                         56000, 57600, 115200, 128000, 256000};
 
+constexpr bool IsStandardBaudRate(int baud) {
+    for (const int rate : kStandardBaudRates) {
+        if (rate == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class Parity { None, Even, Odd, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 

@@ -6,33 +6,31 @@
 
 namespace kt7604::transport {
 
-SerialLink::SerialLink(std::string device, int baud) : device_(std::move(device)), baud_(baud) {
-    port_.SetInputMode(SerialPort::kInputModeBinary);
-    port_.SetInputLen(0);
-    port_.SetRThreshold(1);
-    port_.SetOnComm([this] { OnComm(); });
-    port_.SetOnLost([this] { OnLost(); });
+SerialLink::SerialLink(std::unique_ptr<SerialChannel> port, std::string device, int baud)
+    : port_(std::move(port)), device_(std::move(device)), baud_(baud) {
+    port_->SetEvents([this] { OnArrived(); }, [this] { OnLost(); });
 }
 
 SerialLink::~SerialLink() {
-    port_.SetOnComm({});
-    port_.SetOnLost({});
+    port_->SetEvents({}, {});
 }
 
 void SerialLink::Open(OpenDone done) {
     LinkFailure outcome;
-    if (!port_.PortOpen()) {
-        if (!port_.SetDevicePath(device_) || !port_.SetSettings(std::to_string(baud_) + ",N,8,1")) {
+    if (!port_->IsOpen()) {
+        const LineSettings settings{baud_, Parity::None, 8, StopBits::One};
+        if (!IsStandardBaudRate(baud_) || !port_->Apply(settings)) {
+            port_->ClearError();
             outcome = {LinkFault::Unsupported, device_, std::to_string(baud_)};
-        } else if (!port_.SetPortOpen(true)) {
-            outcome = port_.LastOpenError();
+        } else {
+            outcome = port_->Open(device_);
         }
     }
     // The outcome always comes from the event loop, as that of a link that opens slowly does.
     // The port is the context: a link destroyed meanwhile drops the call with it.
     const std::uint64_t ticket = ++openTicket_;
     QMetaObject::invokeMethod(
-        &port_,
+        port_.get(),
         [this, ticket, outcome, done = std::move(done)] {
             if (ticket == openTicket_ && done) {
                 done(outcome);
@@ -43,20 +41,18 @@ void SerialLink::Open(OpenDone done) {
 
 void SerialLink::Close() {
     ++openTicket_;
-    port_.SetPortOpen(false);
+    port_->Close();
 }
 
 LinkPacing SerialLink::Pacing() const {
     return {baud_, FrameGap(baud_)};
 }
 
-void SerialLink::OnComm() {
-    if (port_.CommEvent() != SerialPort::kEvReceive) {
-        return;
-    }
-    const std::vector<std::uint8_t> bytes = port_.Input();
-    if (!bytes.empty() && events_.received) {
-        events_.received(bytes);
+void SerialLink::OnArrived() {
+    arrived_.clear();
+    port_->ReadInto(arrived_);
+    if (!arrived_.empty() && events_.received) {
+        events_.received(arrived_);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "serial/qt_tcp_stream.h"
+#include "network/qt_tcp_stream.h"
 #include "transport/line_timing.h"
 
 namespace kt7604::transport {

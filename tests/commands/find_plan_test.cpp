@@ -66,16 +66,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, FindWait,
                          [](const auto& info) { return std::to_string(info.param.baud); });
 
 TEST(FindDuration, AQueryNobodyAnswersAt9600) {
-    // 8 bytes on the wire 8.333 ms, the wait 50 ms, the silence 4.010 ms.
+    // 8 bytes on the wire 8.333 ms and the wait 50 ms; the silence of 4.010 ms due before the
+    // next request has passed within the wait.
     using Ms = std::chrono::duration<double, std::milli>;
     const double ms = Ms(SilentQueryTime(9600, std::chrono::milliseconds(50))).count();
-    EXPECT_NEAR(ms, 62.344, 0.001);
+    EXPECT_NEAR(ms, 58.333, 0.001);
+}
+
+TEST(FindDuration, AWaitShorterThanTheSilenceWaitsTheSilence) {
+    // 1 ms asked at 2400 baud, where the silence is 16.042 ms: 33.333 + 16.042.
+    using Ms = std::chrono::duration<double, std::milli>;
+    EXPECT_NEAR(Ms(SilentQueryTime(2400, std::chrono::milliseconds(1))).count(), 49.375, 0.001);
 }
 
 TEST(FindDuration, TheWholeSearchAtEveryRateTakesUnderTwoMinutes) {
     const double seconds =
         std::chrono::duration<double>(WorstSearchTime(FindRateOrder(9600))).count();
-    EXPECT_NEAR(seconds, 117.571, 0.001);
+    EXPECT_NEAR(seconds, 108.845, 0.001);
 }
 
 }  // namespace

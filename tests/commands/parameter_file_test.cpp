@@ -60,7 +60,7 @@ const std::vector<BadFile> kBadFiles = {
     {"AnotherFormat", FileWith(kOne, R"("format":"csv","version":1,"station":3,"time":"",)"),
      FileFault::WrongFormat, "format"},
     {"NewerVersion",
-     FileWith(kOne, R"("format":"kt7604-parameters","version":2,"station":3,"time":"",)"),
+     FileWith(kOne, R"("format":"kt7604-parameters","version":3,"station":3,"time":"",)"),
      FileFault::UnsupportedVersion, "version"},
     {"VersionAsText",
      FileWith(kOne, R"("format":"kt7604-parameters","version":"1","station":3,"time":"",)"),

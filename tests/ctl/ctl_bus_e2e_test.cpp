@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "tests/ctl/ctl_process.h"
 #include "tests/e2e/logged_sim.h"
+#include "tests/support/temp_dir.h"
 
 namespace kt7604::testing {
 namespace {
@@ -289,6 +291,92 @@ TEST(CtlFindNone, NoSensorIsTheNoAnswerStatus) {
     EXPECT_EQ(r.exitCode, 75) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("未找到传感器"), std::string::npos) << r.err;
+}
+
+// The rows of `station` as `param get -f json` shows them.
+std::vector<nlohmann::json> RowsOf(LoggedSim& sim, int station) {
+    const CommandResult r =
+        RunCtl({"-p", sim.path(), "-a", std::to_string(station), "-f", "json", "param", "get"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<nlohmann::json> values;
+    for (const nlohmann::json& line : JsonLines(r.out)) {
+        values.push_back(line["value"]);
+    }
+    return values;
+}
+
+TEST(CtlRangeFile, OneFileHoldsEachStationsRowsAndLoadsBackWhereEachBelongs) {
+    LoggedSim sim({"--address", "1-3"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "1", "param", "set", "4", "101"}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "3", "param", "set", "7", "303"}).exitCode, 0);
+    TempDir dir;
+    const std::string file = (dir.path() / "bus.json").string();
+    const CommandResult save = RunCtl({"-p", sim.path(), "-a", "1-3", "param", "save", file});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    std::ifstream in(file);
+    const auto saved = nlohmann::json::parse(in);
+    EXPECT_EQ(saved["version"], 2);
+    ASSERT_EQ(saved["stations"].size(), 3U);
+    EXPECT_EQ(saved["stations"][0]["station"], 1);
+    EXPECT_EQ(saved["stations"][0]["rows"][4]["value"], 101);
+    EXPECT_EQ(saved["stations"][2]["rows"][7]["value"], 303);
+
+    // Every station changed away, then the file loaded: each gets its own rows back.
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "1-3", "param", "set", "4", "555"}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "1-3", "param", "set", "7", "555"}).exitCode, 0);
+    const CommandResult load =
+        RunCtl({"-p", sim.path(), "-a", "1-3", "-f", "json", "param", "load", file});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_EQ(RowsOf(sim, 1)[4], 101);
+    EXPECT_EQ(RowsOf(sim, 1)[7], 500);
+    EXPECT_EQ(RowsOf(sim, 2)[4], 500);
+    EXPECT_EQ(RowsOf(sim, 3)[7], 303);
+    // Each change line names its station.
+    for (const nlohmann::json& change : JsonLines(load.out)) {
+        EXPECT_TRUE(change.contains("station")) << change;
+    }
+}
+
+TEST(CtlRangeFile, FromClonesOneStationsRowsOntoEveryStation) {
+    LoggedSim sim({"--address", "1-4"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "1", "param", "set", "5", "123"}).exitCode, 0);
+    TempDir dir;
+    const std::string file = (dir.path() / "one.json").string();
+    ASSERT_EQ(RunCtl({"-p", sim.path(), "-a", "1", "param", "save", file}).exitCode, 0);
+    const CommandResult load =
+        RunCtl({"-p", sim.path(), "-a", "2-4", "param", "load", "--from", "1", file});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    for (int s = 2; s <= 4; ++s) {
+        EXPECT_EQ(RowsOf(sim, s)[5], 123) << s;
+    }
+    // Without --from, the one-station file goes to the station it names only.
+    const CommandResult none = RunCtl({"-p", sim.path(), "-a", "2-4", "param", "load", file});
+    EXPECT_EQ(none.exitCode, 64) << none.err;
+    EXPECT_NE(none.err.find("--from"), std::string::npos) << none.err;
+    // --from a station the file does not hold sends nothing.
+    const std::size_t before = sim.Logged("rx").size();
+    const CommandResult wrong =
+        RunCtl({"-p", sim.path(), "-a", "2-4", "param", "load", "--from", "9", file});
+    EXPECT_EQ(wrong.exitCode, 64) << wrong.err;
+    EXPECT_EQ(sim.Logged("rx").size(), before);
+}
+
+TEST(CtlRangeFile, ASilentStationIsLeftOutOfTheFileAndNamed) {
+    LoggedSim sim({"--address", "1-3", "--silent", "2"});
+    ASSERT_TRUE(sim.ok());
+    TempDir dir;
+    const std::string file = (dir.path() / "bus.json").string();
+    const CommandResult save =
+        RunCtl({"-p", sim.path(), "-a", "1-3", "-t", "100", "-r", "0", "param", "save", file});
+    EXPECT_EQ(save.exitCode, 75) << save.err;
+    EXPECT_NE(save.err.find("站号 2"), std::string::npos) << save.err;
+    std::ifstream in(file);
+    const auto saved = nlohmann::json::parse(in);
+    ASSERT_EQ(saved["stations"].size(), 2U);
+    EXPECT_EQ(saved["stations"][0]["station"], 1);
+    EXPECT_EQ(saved["stations"][1]["station"], 3);
 }
 
 }  // namespace

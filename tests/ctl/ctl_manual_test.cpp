@@ -35,8 +35,9 @@ TEST(CtlManual, EachCommandLineStandsWholeOnOneLine) {
     // A tag that wraps inside itself leaves part of its options on the next line.
     for (const std::string tag :
          {"read", "poll [--interval MS] [--count N]", "monitor [--count N]", "param get [ROW]",
-          "param set ROW VALUE", "param save FILE", "param load [--dry-run] FILE", "address get",
-          "address set [--force] NEW", "scan [--first A] [--last B]"}) {
+          "param set ROW VALUE", "param save FILE", "param load [--dry-run] [--from S] FILE",
+          "address get", "address set [--force] NEW", "scan [--first A] [--last B]", "find [--all]",
+          "doctor [--count N]"}) {
         const std::size_t at = page.out.find("\n       " + tag);
         ASSERT_NE(at, std::string::npos) << tag;
         const char next = page.out[at + 8 + tag.size()];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands/poll_statistics.h"
+#include "ctl/bus_texts.h"
 #include "ctl/output.h"
 #include "tests/ctl/speaking.h"
 #include "tests/support/language_purity.h"
@@ -20,6 +21,14 @@ namespace {
 
 TEST(TextTableTest, EveryRowKeepsToItsLanguages) {
     for (const Row<ctl::Text>& row : ctl::TextRows()) {
+        for (const std::string& fault : LanguageFaults(row.words)) {
+            ADD_FAILURE() << "row " << static_cast<int>(row.id) << ": " << fault;
+        }
+    }
+}
+
+TEST(TextTableTest, EveryRowOfTheBusWordsKeepsToItsLanguages) {
+    for (const Row<ctl::BusText>& row : ctl::BusTextRows()) {
         for (const std::string& fault : LanguageFaults(row.words)) {
             ADD_FAILURE() << "row " << static_cast<int>(row.id) << ": " << fault;
         }

@@ -28,7 +28,9 @@ inline const std::set<std::string, std::less<>> kLatinInChinese = {
     // programs, keys, the languages and locales named, and command words
     "kt7604ctl", "KT7604", "Ctrl", "C", "p99", "zh", "en", "LANG", "POSIX", "ROW",
     "text", "csv", "json", "format", "read", "poll", "monitor", "param", "get", "set", "save",
-    "load", "address", "scan",
+    "load", "address", "scan", "find", "doctor", "N",
+    // the two wires of an RS-485 bus
+    "A", "B",
     // the hex prefix a number may not carry
     "0x",
 };

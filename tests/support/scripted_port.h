@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/serial_port.h"
+#include "window_port/serial_port.h"
 
 namespace kt7604::testing {
 

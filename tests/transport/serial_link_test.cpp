@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "commands/frames.h"
+#include "serial/native_serial_device.h"
+#include "serial/system_serial_device.h"
 #include "tests/e2e/logged_sim.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
@@ -29,11 +31,19 @@ using namespace std::chrono_literals;
 using testing::Bytes;
 using testing::Framed;
 using testing::Hex;
+// Built once over the system's serial device, once (KT7604_NATIVE_SERIAL_DEVICE) over the
+// device of the Windows build.
+#ifdef KT7604_NATIVE_SERIAL_DEVICE
+using DeviceUnderTest = NativeSerialDevice;
+#else
+using DeviceUnderTest = SystemSerialDevice;
+#endif
 
 constexpr std::chrono::milliseconds kWait{15000};
 
 std::unique_ptr<Line> MakeLine(const std::string& path, ClientDefaults defaults = {}) {
-    return std::make_unique<Line>(std::make_unique<SerialLink>(path, 9600), defaults);
+    return std::make_unique<Line>(
+        std::make_unique<SerialLink>(std::make_unique<DeviceUnderTest>(), path, 9600), defaults);
 }
 
 std::unique_ptr<Line> OpenLine(const std::string& path, ClientDefaults defaults = {}) {
@@ -259,7 +269,7 @@ TEST(SerialLinkOpen, AClosedLinkDropsTheOutcomeOfItsOpen) {
 
 TEST(SerialLinkEvents, AFarSideThatGoesAwayIsReportedLostWithoutARequest) {
     testing::PtyPair pty;
-    SerialLink link(pty.DevicePath(), 9600);
+    SerialLink link(std::make_unique<DeviceUnderTest>(), pty.DevicePath(), 9600);
     std::optional<LinkFailure> opened;
     link.Open([&](const LinkFailure& outcome) { opened = outcome; });
     ASSERT_TRUE(testing::WaitUntil([&] { return opened.has_value(); }, kWait));

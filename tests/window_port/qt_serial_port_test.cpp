@@ -1,9 +1,10 @@
-// The same promises, tested for each of the tool's serial ports: built once for QtSerialPort and
-// once, with KT7604_NATIVE_SERIAL_PORT, for NativeSerialPort (the port of the Windows build).
+// The same promises, tested for the window's port over each of the tool's serial devices: built
+// once for the system's and once, with KT7604_NATIVE_SERIAL_PORT, for NativeSerialDevice (the
+// device of the Windows build).
+#include "window_port/qt_serial_port.h"
+
 #ifdef KT7604_NATIVE_SERIAL_PORT
-#include "serial/native_serial_port.h"
-#else
-#include "serial/qt_serial_port.h"
+#include "serial/native_serial_device.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSerialPort>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
@@ -37,7 +39,19 @@ using testing::PtyPair;
 using testing::ScopedEnv;
 using testing::WaitUntil;
 #ifdef KT7604_NATIVE_SERIAL_PORT
-using PortUnderTest = NativeSerialPort;
+class PortUnderTest : public QtSerialPort {
+public:
+    PortUnderTest() : PortUnderTest(new NativeSerialDevice) {}
+    // Bytes the device's reader took from the driver that the event loop has not taken in.
+    int HeldByTheReader() const { return static_cast<int>(device_->HeldByTheReader()); }
+
+private:
+    // The port owns the device; the test keeps a look at it.
+    explicit PortUnderTest(NativeSerialDevice* device)
+        : QtSerialPort(std::unique_ptr<SerialChannel>(device)), device_(device) {}
+
+    NativeSerialDevice* device_;
+};
 #else
 using PortUnderTest = QtSerialPort;
 #endif

@@ -7,6 +7,9 @@
 //   open; on an open port they take effect at once, as a serial control applies them, and a
 //   set that the device refuses leaves the previous settings in force. 1.5 stop bits are
 //   refused where the system has no such setting (everywhere but Windows).
+// - The device itself is a SerialChannel (serial/serial_channel.h), the system's own unless
+//   another is given: opening, reading, writing and noticing its loss are its part; this class
+//   adds the control's model over it.
 // - Only binary input (InputMode 1) is offered, and no transmit notification (SThreshold 0).
 //   InBufferCount and OutBufferCount take only 0, the discard. Inside the receive handler the
 //   driver's discard is made at the next call on this port or when the handler returns, so
@@ -30,16 +33,16 @@
 //   serial device, classified by open_failure.h from what QSerialPort reported.
 
 #include <QObject>
-#include <QSerialPort>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "network/qt_tcp_stream.h"
 #include "serial/line_settings.h"
-#include "serial/open_failure.h"
-#include "serial/qt_tcp_stream.h"
-#include "serial/serial_port.h"
+#include "serial/serial_channel.h"
+#include "window_port/serial_port.h"
 
 namespace kt7604 {
 
@@ -47,7 +50,10 @@ class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
 
 public:
+    // Over the system's serial device (serial/system_serial_device.h).
     explicit QtSerialPort(QObject* parent = nullptr);
+    // Over `device`.
+    explicit QtSerialPort(std::unique_ptr<SerialChannel> device, QObject* parent = nullptr);
     ~QtSerialPort() override;
 
     bool SetCommPort(std::int16_t number) override;
@@ -57,7 +63,7 @@ public:
     std::int16_t CommPort() const override { return commPort_; }
     bool SetSettings(std::string_view settings) override;
     bool SetPortOpen(bool open) override;
-    bool PortOpen() const override { return port_.isOpen() || tcp_.Connected(); }
+    bool PortOpen() const override { return device_->IsOpen() || tcp_.Connected(); }
     bool SetInputMode(int mode) override;
     bool SetInputLen(int length) override;
     bool SetInBufferCount(int count) override;
@@ -81,28 +87,22 @@ public:
 
 private:
     void OnReadyRead();
-    void OnErrorOccurred(QSerialPort::SerialPortError error);
-    // Moves what QSerialPort has read into received_; asking it for more also re-arms its
-    // read notifier if an empty read had switched it off.
+    // Moves what the device or the stream has read into received_; asking the device for more
+    // also re-arms its read notifier if an empty read had switched it off.
     void TakeArrivedBytes();
     bool ReceiveDue() const;
     // Raises OnComm with the receive event; only ever called from the event loop.
     void Notify();
-    void ResumeReading();
     // Carries out a driver discard that SetInBufferCount(0) left for the next call.
-    void DiscardDue();
-    bool DeviceLost(QSerialPort::SerialPortError error) const;
-    bool Apply(const LineSettings& settings);
+    void DiscardDue() { device_->FinishDiscard(); }
     bool Open();
     // Opens a port mapped to a network port (rtu+tcp:// only).
     bool OpenNetwork(const std::string& device);
     void OnTcpArrived();
-    // Records why port_.open failed, before the error is cleared.
-    void KeepOpenError(const std::string& device);
     void Close();
     void CloseLost();
 
-    QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
+    std::unique_ptr<SerialChannel> device_;  // a child: it belongs to this object's tree and thread
     // The port mapped to rtu+tcp://: the same bytes over a TCP connection.
     QtTcpStream tcp_{[this] { OnTcpArrived(); }, [this] { CloseLost(); }};
     std::int16_t commPort_ = 1;
@@ -112,9 +112,7 @@ private:
     std::int16_t rThreshold_ = 0;
     std::int16_t commEvent_ = 0;
     std::vector<std::uint8_t> received_;
-    bool resumePosted_ = false;
     int notifying_ = 0;  // receive handlers running
-    bool discardDue_ = false;
     std::function<void()> onComm_;
     LinkFailure openError_;
     std::function<void()> onLost_;

@@ -1,4 +1,4 @@
-#include "serial/qt_tcp_stream.h"
+#include "network/qt_tcp_stream.h"
 
 namespace kt7604 {
 
