@@ -8,7 +8,9 @@
 // device server) instead, reached by the bridge over TCP.
 //
 //   bridge_load [--stations N] [--lines L] [--interval-ms MS] [--seconds S] [--spool on|off]
-//               [--outage-s S] [--paced] [--network tcp|rtu+tcp]
+//               [--outage-s S] [--paced] [--network tcp|rtu+tcp] [--bridge PATH]
+//
+// --bridge: the kt7604-bridge to run, another build's for a comparison; by default this one's.
 //
 // --paced: each simulated bus answers as late as a real line at 9600 baud would (kt7604-sim
 // --paced), not the moment a pseudo-terminal allows.
@@ -36,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/process_usage.h"
+#include "bench/reading_time.h"
 #include "bench/stats.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
@@ -56,6 +59,7 @@ struct Options {
     int outageSeconds = 0;  // then the broker away this long, measured apart
     bool paced = false;     // replies as late as a real line at 9600 baud brings them
     std::string network;    // empty: pseudo-terminals; "tcp" or "rtu+tcp"
+    std::string bridge = KT7604_BRIDGE_PATH;  // another build's, to set one beside the other
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -63,6 +67,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (arg == "--paced") {
             o.paced = true;
+            continue;
+        }
+        if (arg == "--bridge" && i + 1 < argc) {
+            o.bridge = argv[++i];
             continue;
         }
         if (arg == "--network" && i + 1 < argc) {
@@ -99,22 +107,6 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 }
 
 // "2026-12-31T09:15:02.123+01:00" as a point in time.
-std::optional<SystemClock::time_point> ParseTime(const std::string& t) {
-    std::tm tm{};
-    int ms = 0;
-    char sign = '+';
-    int oh = 0;
-    int om = 0;
-    if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d", &tm.tm_year, &tm.tm_mon,
-                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms, &sign, &oh, &om) != 10) {
-        return std::nullopt;
-    }
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    const long offset = (oh * 3600L + om * 60L) * (sign == '-' ? -1 : 1);
-    return SystemClock::from_time_t(timegm(&tm) - offset) + milliseconds(ms);
-}
-
 // CPU seconds of a live process: the scheduler's own count where the kernel keeps it, else
 // user + system time in ticks from /proc.
 double ProcessCpuSeconds(pid_t pid) {
@@ -186,7 +178,8 @@ int Outage(const Options& o, testing::Broker& broker, testing::Subscriber& sub,
         for (; seen < all.size(); ++seen) {
             const testing::Received& r = all[seen];
             if (r.topic.ends_with("/state")) {
-                const auto taken = ParseTime(nlohmann::json::parse(r.payload)["time"]);
+                const auto taken =
+                    bench::ParseReadingTime(nlohmann::json::parse(r.payload)["time"]);
                 delivered += taken && *taken >= from && *taken <= to;
                 after = after || (taken && *taken > to + std::chrono::seconds(1));
             }
@@ -214,7 +207,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         std::cerr << "usage: bridge_load [--stations N] [--lines L] [--interval-ms MS] "
                      "[--seconds S] [--spool on|off] [--outage-s S] [--paced] "
-                     "[--network tcp|rtu+tcp]\n";
+                     "[--network tcp|rtu+tcp] [--bridge PATH]\n";
         return 2;
     }
     testing::TempDir dir;
@@ -265,7 +258,7 @@ int main(int argc, char** argv) {
     }
     const auto configFile = dir.path() / "bridge.toml";
     std::ofstream(configFile) << config.str();
-    testing::ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", configFile.string()});
+    testing::ChildProcess bridge({o.bridge, "--config", configFile.string()});
     const auto drain = [&] { bridge.CollectAvailable(); };
 
     // Warm-up: every station answered once.
@@ -284,7 +277,7 @@ int main(int argc, char** argv) {
         if (r.topic.size() < 6 || r.topic.compare(r.topic.size() - 6, 6, "/state") != 0) {
             continue;
         }
-        const auto taken = ParseTime(nlohmann::json::parse(r.payload)["time"]);
+        const auto taken = bench::ParseReadingTime(nlohmann::json::parse(r.payload)["time"]);
         if (!taken) {
             continue;
         }

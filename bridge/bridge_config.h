@@ -56,6 +56,11 @@ struct StationConfig {
     std::string name;   // as people call it; may be empty
     std::string topic;  // its topic level: the `topic` key, else made from the name or address
     std::chrono::milliseconds interval{1000};
+    // The parameter rows (0..7) Home Assistant may set, in the order written; none: the
+    // station stays read-only. With any, all eight rows are read at start, after each write
+    // and every parameterInterval.
+    std::vector<int> writable;
+    std::chrono::milliseconds parameterInterval{600'000};
 };
 
 struct LineConfig {

@@ -26,6 +26,13 @@ bool BridgeService::Start(std::string& error) {
     if (!publisher_->Setup(error)) {
         return false;
     }
+    publisher_->OnCommand([this](std::size_t line, std::size_t station, int row,
+                                 std::uint16_t value, std::string asked) {
+        // Stopping, the lines are gone before the broker's last messages are.
+        if (line < lines_.size()) {
+            lines_[line]->Command(station, row, value, std::move(asked));
+        }
+    });
     publisher_->Start();
     for (std::size_t i = 0; i < config_.lines.size(); ++i) {
         lines_.push_back(std::make_unique<LinePoller>(config_.lines[i], i, *publisher_, log_));

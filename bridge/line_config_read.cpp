@@ -10,6 +10,7 @@
 #include "bridge/config_table.h"
 #include "bridge/topic_rules.h"
 #include "network/network_port.h"
+#include "sensor/parameters.h"
 #include "serial/device_names.h"
 
 namespace kt7604::bridge::config {
@@ -43,6 +44,52 @@ std::optional<std::string> PortTextFault(const std::string& port) {
     return std::nullopt;
 }
 
+// `writable = [0, 2]`: parameter rows, each 0..7 and named once.
+void ReadWritable(TableReader& r, std::vector<int>& out) {
+    const toml::node* node = r.Find("writable");
+    if (!node) {
+        return;
+    }
+    const toml::array* rows = node->as_array();
+    if (!rows) {
+        throw Fault{node->source(), r.Key("writable"),
+                    "must be a list of parameter rows, such as [0, 2]"};
+    }
+    for (const toml::node& element : *rows) {
+        const auto* row = element.as_integer();
+        if (!row || row->get() < 0 || row->get() >= sensor::kParameterRows) {
+            throw Fault{element.source(), r.Key("writable"),
+                        "names no parameter row: rows are 0.." +
+                            std::to_string(sensor::kParameterRows - 1)};
+        }
+        const int n = static_cast<int>(row->get());
+        if (std::find(out.begin(), out.end(), n) != out.end()) {
+            throw Fault{element.source(), r.Key("writable"),
+                        "row " + std::to_string(n) + " is named twice"};
+        }
+        out.push_back(n);
+    }
+}
+
+// A sensor switched to active upload pushes unasked, and on a shared bus its frames collide
+// with the polls of the others: the communication mode is for the one station of a line.
+void RefuseSharedModeRow(const std::vector<const toml::table*>& tables,
+                         const std::vector<StationConfig>& stations, const std::string& path) {
+    if (stations.size() < 2) {
+        return;
+    }
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const std::vector<int>& w = stations[i].writable;
+        if (std::find(w.begin(), w.end(), sensor::kModeRow) != w.end()) {
+            throw Fault{tables[i]->get("writable")->source(),
+                        path + ".station[" + std::to_string(i) + "].writable",
+                        "row 1 (communication mode) may be writable only for the one station "
+                        "of a line: a station set to active upload would push into the polls of "
+                        "the others"};
+        }
+    }
+}
+
 StationConfig ReadStation(const toml::table& table, const std::string& path) {
     StationConfig s;
     TableReader r(table, path);
@@ -61,6 +108,8 @@ StationConfig ReadStation(const toml::table& table, const std::string& path) {
         s.topic = std::to_string(s.address);
     }
     r.Millis("interval_ms", s.interval, 10, 86'400'000);
+    ReadWritable(r, s.writable);
+    r.Millis("param_interval_ms", s.parameterInterval, 1000, 86'400'000);
     r.RefuseOthers();
     return s;
 }
@@ -138,6 +187,7 @@ std::vector<StationConfig> ReadStations(TableReader& r, const std::string& path)
         }
         out.push_back(std::move(s));
     }
+    RefuseSharedModeRow(stations, out, path);
     return out;
 }
 

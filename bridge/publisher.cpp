@@ -2,6 +2,7 @@
 
 #include "bridge/run_until.h"
 #include "platform/process_alive.h"
+#include "sensor/parameters.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -16,6 +17,8 @@ constexpr std::chrono::milliseconds kSaveEvery{1000};
 // latest this long after the first, so that a flood of them costs one round of discovery.
 constexpr std::chrono::milliseconds kHaQuiet{1000};
 constexpr std::chrono::milliseconds kHaLatest{5000};
+// The bridge's queue and spool are looked at this often, and published when they changed.
+constexpr std::chrono::milliseconds kBridgeHealthEvery{10'000};
 // How long a bridge that may hold an overlapping prefix has to answer the look's question.
 constexpr std::chrono::milliseconds kClaimAnswerWait{2000};
 
@@ -62,17 +65,35 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
       lookPause_({config.broker.reconnectMin, config.broker.reconnectMax, 0.25}) {
     lookRetry_.setSingleShot(true);
     QObject::connect(&lookRetry_, &QTimer::timeout, [this] { Look(); });
-    for (const LineConfig& line : config.lines) {
+    for (std::size_t i = 0; i < config.lines.size(); ++i) {
+        const LineConfig& line = config.lines[i];
         online_.emplace_back(line.stations.size(), false);
-        for (const StationConfig& station : line.stations) {
+        rows_.emplace_back(line.stations.size());
+        health_.emplace_back(line.stations.size());
+        bridgeHealth_.lines.push_back(LineState::Closed);
+        for (std::size_t j = 0; j < line.stations.size(); ++j) {
+            const StationConfig& station = line.stations[j];
             availabilityTopics_.insert(topics_.Availability(line, station));
             if (config.broker.discovery) {
                 for (const Topics::Discovery& d : topics_.DiscoveryFor(line, station)) {
                     discoveryTopics_.insert(d.topic);
                 }
             }
+            if (!station.writable.empty()) {
+                for (int row = 0; row < sensor::kParameterRows; ++row) {
+                    commandTopics_[topics_.ParameterSet(line, station, row)] = {i, j, row};
+                }
+            }
         }
     }
+    if (config.broker.discovery) {
+        for (const Topics::Discovery& d : topics_.BridgeDiscovery(config.lines)) {
+            discoveryTopics_.insert(d.topic);
+        }
+    }
+    healthTimer_.setInterval(kBridgeHealthEvery);
+    QObject::connect(&healthTimer_, &QTimer::timeout, &healthTimer_,
+                     [this] { SendBridgeHealth(); });
     haSettle_.setSingleShot(true);
     QObject::connect(&haSettle_, &QTimer::timeout, [this] {
         log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
@@ -112,6 +133,7 @@ void Publisher::Start() {
     if (spool_) {
         saveTimer_.start();
     }
+    healthTimer_.start();
     Look();
 }
 
@@ -181,8 +203,12 @@ void Publisher::Availability(std::size_t line, std::size_t station, bool online)
 }
 
 void Publisher::SendRetained(const std::string& topic, const std::string& payload) {
+    Send(topic, payload, true);
+}
+
+void Publisher::Send(const std::string& topic, const std::string& payload, bool retain) {
     // While the broker is away this is left out: the next connection sends all the state.
-    const MqttClient::Handover h = client_.Publish(topic, payload, 1, true);
+    const MqttClient::Handover h = client_.Publish(topic, payload, 1, retain);
     if (h.mid) {
         retainedInFlight_.insert(*h.mid);
         log_.Traffic("mqtt > " + topic + " " + payload);
@@ -202,6 +228,9 @@ void Publisher::SendDiscovery() {
             }
         }
     }
+    for (const Topics::Discovery& d : topics_.BridgeDiscovery(config_.lines)) {
+        SendRetained(d.topic, d.payload);
+    }
 }
 
 void Publisher::OnConnected() {
@@ -220,15 +249,33 @@ void Publisher::OnConnected() {
     }
     // The broker hands over its retained discovery on subscribing: what this bridge sent for
     // stations it no longer has is found there, whichever start sent it.
-    client_.Subscribe(topics_.DiscoveryPattern(), 1);
+    for (const std::string& pattern : topics_.DiscoveryPatterns()) {
+        client_.Subscribe(pattern, 1);
+    }
     SendDiscovery();
     for (std::size_t i = 0; i < config_.lines.size(); ++i) {
         const LineConfig& l = config_.lines[i];
         for (std::size_t j = 0; j < l.stations.size(); ++j) {
-            SendRetained(topics_.Availability(l, l.stations[j]),
-                         online_[i][j] ? kOnline : kOffline);
+            const StationConfig& s = l.stations[j];
+            SendRetained(topics_.Availability(l, s), online_[i][j] ? kOnline : kOffline);
+            if (health_[i][j]) {
+                SendRetained(topics_.Health(l, s), HealthPayload(*health_[i][j]));
+            }
+            for (int row = 0; row < sensor::kParameterRows; ++row) {
+                if (const auto& v = rows_[i][j][static_cast<std::size_t>(row)]) {
+                    SendRetained(topics_.Parameter(l, s, row), sensor::FormatParameter(row, *v));
+                }
+            }
+            // Only the command topics of the rows it may set: nothing else of the station's is
+            // ever taken from the broker. A command left retained there comes now, flagged so,
+            // and is not carried out.
+            if (!s.writable.empty()) {
+                client_.Subscribe(topics_.ParameterSetPattern(l, s), 1);
+            }
         }
     }
+    bridgeHealthSent_.reset();
+    SendBridgeHealth();
     Pump();
 }
 
@@ -281,11 +328,93 @@ void Publisher::OnMessage(const std::string& topic, const std::string& payload, 
         }
         return;
     }
+    if (const auto it = commandTopics_.find(topic); it != commandTopics_.end()) {
+        OnCommandMessage(it->second.line, it->second.station, it->second.row, payload, retained);
+        return;
+    }
+    if (topic.ends_with("/set")) {
+        log_.Event("mqtt: " + topic + " names no parameter row (0.." +
+                   std::to_string(sensor::kParameterRows - 1) + "): ignored");
+        return;
+    }
     // Only what the broker keeps is a configuration: a look-alike sent in passing removes
     // nothing.
     if (retained) {
         RemoveIfStale(topic, payload);
     }
+}
+
+void Publisher::OnCommandMessage(std::size_t line, std::size_t station, int row,
+                                 const std::string& payload, bool retained) {
+    const LineConfig& l = config_.lines[line];
+    const StationConfig& s = l.stations[station];
+    const std::string topic = topics_.ParameterSet(l, s, row);
+    if (retained) {
+        // Left on the broker by someone, at some time: carried out, it would be carried out
+        // again at every connection. An empty one is how it is taken away.
+        if (!payload.empty()) {
+            log_.Event("mqtt: the command retained on " + topic +
+                       " is not carried out: only a command sent while the bridge is connected "
+                       "counts (remove it with an empty retained message)");
+            Result(line, station,
+                   {row, false, payload, std::nullopt,
+                    "a retained command is never carried out: send it without retain",
+                    sensor::Clock::now()});
+        }
+        return;
+    }
+    const auto checked = CheckParameterCommand(s, row, payload);
+    if (const auto* why = std::get_if<std::string>(&checked)) {
+        log_.Event("station " + l.name + "/" + s.topic + " (" + std::to_string(s.address) +
+                   "): command for row " + std::to_string(row) + " refused: " + *why);
+        Result(line, station, {row, false, payload, std::nullopt, *why, sensor::Clock::now()});
+        return;
+    }
+    if (command_) {
+        command_(line, station, row, std::get<std::uint16_t>(checked), payload);
+    }
+}
+
+void Publisher::Result(std::size_t line, std::size_t station, const CommandResult& result) {
+    const LineConfig& l = config_.lines[line];
+    Send(topics_.ParameterResult(l, l.stations[station], result.row), CommandResultPayload(result),
+         false);
+}
+
+void Publisher::CommandDone(std::size_t line, std::size_t station, const CommandResult& result) {
+    Result(line, station, result);
+}
+
+void Publisher::Parameter(std::size_t line, std::size_t station, int row, std::uint16_t value) {
+    std::optional<std::uint16_t>& held = rows_[line][station][static_cast<std::size_t>(row)];
+    if (held == value) {
+        return;
+    }
+    held = value;
+    const LineConfig& l = config_.lines[line];
+    SendRetained(topics_.Parameter(l, l.stations[station], row),
+                 sensor::FormatParameter(row, value));
+}
+
+void Publisher::Health(std::size_t line, std::size_t station, const StationHealth& health) {
+    health_[line][station] = health;
+    const LineConfig& l = config_.lines[line];
+    SendRetained(topics_.Health(l, l.stations[station]), HealthPayload(health));
+}
+
+void Publisher::LineChanged(std::size_t line, LineState state) {
+    bridgeHealth_.lines[line] = state;
+    SendBridgeHealth();
+}
+
+void Publisher::SendBridgeHealth() {
+    bridgeHealth_.queue = queue_.waiting();
+    bridgeHealth_.spoolBytes = spool_ ? spool_->fileBytes() : 0;
+    if (!client_.Connected() || bridgeHealthSent_ == bridgeHealth_) {
+        return;
+    }
+    bridgeHealthSent_ = bridgeHealth_;
+    SendRetained(topics_.BridgeHealth(), BridgeHealthPayload(bridgeHealth_, config_.lines));
 }
 
 void Publisher::OnHaOnline() {

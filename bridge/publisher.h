@@ -6,9 +6,13 @@
 
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +48,15 @@ public:
 
     void Reading(std::size_t line, std::size_t station, const sensor::Reading& reading) override;
     void Availability(std::size_t line, std::size_t station, bool online) override;
+    void Parameter(std::size_t line, std::size_t station, int row, std::uint16_t value) override;
+    void CommandDone(std::size_t line, std::size_t station, const CommandResult& result) override;
+    void Health(std::size_t line, std::size_t station, const StationHealth& health) override;
+    void LineChanged(std::size_t line, LineState state) override;
+
+    // Where a checked command goes: the line poller of its line.
+    using CommandSink = std::function<void(std::size_t line, std::size_t station, int row,
+                                           std::uint16_t value, std::string asked)>;
+    void OnCommand(CommandSink sink) { command_ = std::move(sink); }
 
     // Every station offline and the bridge offline, then the queue delivered while the broker
     // takes it, at most `flush`, what is left saved in the spool, and the session closed.
@@ -62,6 +75,14 @@ private:
     void OnMessage(const std::string& topic, const std::string& payload, bool retained);
     void Look();
     void OnLooked(const LookOutcome& outcome);
+    // A message on a command topic of a station's row: checked, refused or handed on.
+    void OnCommandMessage(std::size_t line, std::size_t station, int row,
+                          const std::string& payload, bool retained);
+    void Result(std::size_t line, std::size_t station, const CommandResult& result);
+    void SendBridgeHealth();
+    // A message that is state and goes again on the next connection, or one that is news now
+    // and is lost with the connection (a command's result): not in the reading queue either way.
+    void Send(const std::string& topic, const std::string& payload, bool retain);
     void SendRetained(const std::string& topic, const std::string& payload);
     void SendDiscovery();
     // Home Assistant said it is online: discovery goes again once the announcements stop.
@@ -89,6 +110,20 @@ private:
     std::function<void(const std::string&)> refused_;
     std::set<int> retainedInFlight_;
     std::vector<std::vector<bool>> online_;
+    // What was read of each station's rows, and its health, as last published.
+    using Rows = std::array<std::optional<std::uint16_t>, sensor::kParameterRows>;
+    std::vector<std::vector<Rows>> rows_;
+    std::vector<std::vector<std::optional<StationHealth>>> health_;
+    BridgeHealth bridgeHealth_;
+    std::optional<BridgeHealth> bridgeHealthSent_;
+    QTimer healthTimer_;
+    struct RowOf {
+        std::size_t line;
+        std::size_t station;
+        int row;
+    };
+    std::map<std::string, RowOf> commandTopics_;  // each row's command topic, writable or not
+    CommandSink command_;
     std::set<std::string> discoveryTopics_;     // what the configuration publishes now
     std::set<std::string> availabilityTopics_;  // of the configured stations
     std::set<std::string> removedDevices_;

@@ -39,6 +39,12 @@ transport::Request ParameterReadRequest(int station, int row, Attempts attempts)
         attempts);
 }
 
+transport::Request ParameterRowsRequest(int station, Attempts attempts) {
+    return Framed({Byte(station), kReadHoldingRegisters, 0, Byte(sensor::ParameterReadRegister(0)),
+                   0, sensor::kParameterRows},
+                  attempts);
+}
+
 transport::Request ParameterWriteRequest(int station, int row, std::uint16_t value,
                                          Attempts attempts) {
     const std::uint16_t reg = sensor::ParameterWriteRegister(row);

@@ -21,6 +21,9 @@ transport::Request MeasurementRequest(int station, Attempts attempts = {});
 // Parameter row `row`: one register at 5 + row, function 3.
 transport::Request ParameterReadRequest(int station, int row, Attempts attempts = {});
 
+// All eight parameter rows at once: eight registers from 5, function 3.
+transport::Request ParameterRowsRequest(int station, Attempts attempts = {});
+
 // Parameter row `row` written with function 6 to 0x0A05 + row.
 transport::Request ParameterWriteRequest(int station, int row, std::uint16_t value,
                                          Attempts attempts = {});

@@ -29,6 +29,26 @@ void ReadParameter(transport::LineClient& line, int station, int row, Attempts a
                 });
 }
 
+void ReadParameterRows(transport::LineClient& line, int station, Attempts attempts,
+                       std::function<void(const ParameterRowsOutcome&)> done) {
+    line.Submit(ParameterRowsRequest(station, attempts),
+                [done = std::move(done)](const transport::Result& r) {
+                    ParameterRowsOutcome out{r, std::nullopt};
+                    // The transport checked the byte count and length against the request: station,
+                    // function, byte count, the eight registers, check code.
+                    constexpr std::size_t kReplyBytes = 3 + 2 * sensor::kParameterRows + 2;
+                    if (r.ok() && r.reply.size() == kReplyBytes) {
+                        std::array<std::uint16_t, sensor::kParameterRows> rows{};
+                        for (int i = 0; i < sensor::kParameterRows; ++i) {
+                            rows[static_cast<std::size_t>(i)] =
+                                WordAt(r.reply, static_cast<std::size_t>(3 + 2 * i));
+                        }
+                        out.rows = rows;
+                    }
+                    done(out);
+                });
+}
+
 std::variant<std::uint16_t, Refusal> PrepareParameterWrite(int row, std::string_view typed) {
     if (!sensor::IsParameterRow(row)) {
         return Refusal::NoSuchRow;

@@ -1,6 +1,7 @@
 #pragma once
 // `param get` and `param set`: one parameter row read, or written and then read back.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <variant>
 
 #include "commands/frames.h"
+#include "sensor/registers.h"
 #include "transport/line_client.h"
 
 namespace kt7604::commands {
@@ -21,6 +23,16 @@ struct ParameterOutcome {
 // Reads row `row` (0..7) of `station`.
 void ReadParameter(transport::LineClient& line, int station, int row, Attempts attempts,
                    std::function<void(const ParameterOutcome&)> done);
+
+struct ParameterRowsOutcome {
+    transport::Result result;
+    // The register values of rows 0..7 from a verified reply.
+    std::optional<std::array<std::uint16_t, sensor::kParameterRows>> rows;
+};
+
+// Reads all eight rows of `station` in one request.
+void ReadParameterRows(transport::LineClient& line, int station, Attempts attempts,
+                       std::function<void(const ParameterRowsOutcome&)> done);
 
 // Why a value is refused before anything is sent.
 enum class Refusal {

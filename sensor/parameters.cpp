@@ -1,5 +1,6 @@
 #include "sensor/parameters.h"
 
+#include <array>
 #include <cstdio>
 
 #include "sensor/number_input.h"
@@ -12,7 +13,22 @@ constexpr float kMaxTyped = 65535.0F;
 constexpr float kScale = static_cast<float>(kScaledRowFactor);
 constexpr float kTwoComplementOffset = 65536.0F;
 
+constexpr std::array<int, 2> kModes = {1, 2};
+// Row 3 sends these typed values as 12, 13, 14 and 15.
+constexpr std::array<int, 4> kMappedCorrections = {1, 2, 4, 8};
+constexpr float kFirstMappedRegister = 12.0F;
+
 }  // namespace
+
+std::span<const int> ParameterChoices(int row) {
+    if (row == kModeRow) {
+        return kModes;
+    }
+    if (row == kMappedRow) {
+        return kMappedCorrections;
+    }
+    return {};
+}
 
 bool ParameterInRange(int row, double typed) {
     if (!IsParameterRow(row)) {
@@ -37,14 +53,10 @@ std::optional<std::uint16_t> ParameterWireValue(int row, double typed) {
     }
     if (row == kMappedRow) {
         // Compared in double: 1.0000001 typed is not 1.
-        if (typed == 1.0) {
-            v = 12.0F;
-        } else if (typed == 2.0) {
-            v = 13.0F;
-        } else if (typed == 4.0) {
-            v = 14.0F;
-        } else if (typed == 8.0) {
-            v = 15.0F;
+        for (std::size_t i = 0; i < kMappedCorrections.size(); ++i) {
+            if (typed == kMappedCorrections[i]) {
+                v = kFirstMappedRegister + static_cast<float>(i);
+            }
         }
     }
     if (v < 0.0F) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,17 @@ inline constexpr std::array<ParameterRow, kParameterRows> kParameterRowInfo = {{
 constexpr bool IsParameterRow(int row) {
     return row >= 0 && row < kParameterRows;
 }
+
+// The decimals a row's typed value carries: four for row 0 (its register holds ten-thousandths),
+// none for every other row. A row's step is one unit of its last decimal.
+constexpr int ParameterDecimals(int row) {
+    return row == kScaledRow ? 4 : 0;
+}
+
+// The typed values of a row that takes only a few of them: the two communication modes of
+// row 1 and the four illuminance corrections of row 3 that travel mapped (1, 2, 4, 8); empty
+// for every other row.
+std::span<const int> ParameterChoices(int row);
 
 // Whether a typed value lies in the range of its row (the range the window's hint names).
 bool ParameterInRange(int row, double typed);

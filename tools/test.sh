@@ -8,12 +8,16 @@
 #   tools/test.sh --stress   the normal build's suite 20 times in a row on two cores (0 and 1)
 #                            with stress-ng keeping both busy beside it; passes only if every
 #                            run passes (--stress N for another number of runs)
+#   tools/test.sh --no-windows   without the Windows stage (the programs cross-built for
+#                            Windows and tested under wine, tools/windows/test-stage.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stress=0
+windows=1
 while (($#)); do
   case $1 in
+    --no-windows) windows=0 ;;
     --stress)
       stress=20
       if [[ ${2:-} =~ ^[0-9]+$ ]]; then
@@ -22,11 +26,11 @@ while (($#)); do
       fi
       ;;
     -h | --help)
-      sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
-      echo "usage: tools/test.sh [--stress [N]]" >&2
+      echo "usage: tools/test.sh [--stress [N]] [--no-windows]" >&2
       exit 2
       ;;
   esac
@@ -125,6 +129,13 @@ asan_tests() {
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 }
 
+windows_tests() {
+  bash tools/windows/test-stage.sh
+}
+windows_counts() {
+  tail -n1 "$1" | sed -E 's/^windows: //; s/; logs in .*//'
+}
+
 fuzz_targets() {
   bash tools/fuzz.sh 20
 }
@@ -147,6 +158,11 @@ stage "Debian package: checks" package.log package_counts package_checks
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 stage "ASan + UBSan build: tests" asan.log ctest_counts asan_tests
+
+if ((windows)); then
+  echo "== Windows: the programs cross-built, tested under wine"
+  stage "Windows (wine): tests" windows.log windows_counts windows_tests
+fi
 
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzz targets (bounded)"

@@ -34,6 +34,8 @@ while (($#)); do
 done
 
 started=$SECONDS
+# The same share of the machine as the libraries' build (tools/windows/deps.sh).
+jobs=${KT7604_WINDOWS_JOBS:-$(($(nproc) / 2 > 8 ? 8 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2)))}
 bash tools/setup-debian.sh
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 nsis zip dpkg-dev)
@@ -59,7 +61,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x8
   tail -30 "$build/configure.log" >&2
   exit 1
 }
-nice -n 5 cmake --build "$build" --parallel "$(nproc)"
+nice -n 5 cmake --build "$build" --parallel "$jobs"
 
 bash tools/windows/package.sh "$build" "$prefix"
 echo "windows: libraries $((deps_done - started)) s, programs and packages $((SECONDS - deps_done)) s"

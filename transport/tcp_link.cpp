@@ -49,11 +49,17 @@ void TcpLink::Open(OpenDone done) {
     pending_ = std::move(done);
     connectTimer_.start(static_cast<int>(connectTimeout_.count()));
     // The host name is looked up again for every connection (QHostInfo, off this thread).
+    // An address the system refuses at once (Windows does so for a closed port on this
+    // machine) reports its error from inside connectToHost: the outcome then waits for the
+    // event loop, as every outcome of an open does.
+    opening_ = true;
     socket_.connectToHost(QString::fromStdString(port_.host), port_.port);
+    opening_ = false;
 }
 
 void TcpLink::Close() {
     pending_ = {};
+    ++openTicket_;
     connectTimer_.stop();
     open_ = false;
     socket_.abort();
@@ -79,9 +85,22 @@ void TcpLink::Opened(const LinkFailure& outcome) {
     connectTimer_.stop();
     OpenDone done = std::move(pending_);
     pending_ = {};
-    if (done) {
-        done(outcome);
+    if (!done) {
+        return;
     }
+    if (opening_) {
+        const std::uint64_t ticket = ++openTicket_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, done = std::move(done), outcome] {
+                if (ticket == openTicket_) {
+                    done(outcome);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    done(outcome);
 }
 
 void TcpLink::OnConnected() {

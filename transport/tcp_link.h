@@ -63,6 +63,10 @@ private:
     LinkEvents events_;
     OpenDone pending_;
     bool open_ = false;
+    // Inside connectToHost: an outcome reported from there is delivered from the event loop.
+    bool opening_ = false;
+    // Counts closes and deferred outcomes, so that one deferred past a close is dropped.
+    std::uint64_t openTicket_ = 0;
 };
 
 }  // namespace kt7604::transport

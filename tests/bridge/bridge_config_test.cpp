@@ -69,6 +69,8 @@ port = 4
   [[line.station]]
   address = 3
   topic = "bench_3"
+  writable = [7, 1, 0]
+  param_interval_ms = 60000
 )";
 
 // The text alone: the files it names need not exist here.
@@ -114,6 +116,11 @@ TEST(ConfigText, EveryKeyReachesItsField) {
     EXPECT_EQ(lab.timeout, milliseconds(200));
     EXPECT_EQ(lab.retries, 1);
     EXPECT_EQ(lab.stations[0].topic, "bench_3");
+    // The communication mode may be set on a line of one station.
+    EXPECT_EQ(lab.stations[0].writable, (std::vector<int>{7, 1, 0}));
+    EXPECT_EQ(lab.stations[0].parameterInterval, milliseconds(60000));
+    EXPECT_TRUE(hall.stations[0].writable.empty()) << "read-only unless the file says";
+    EXPECT_EQ(hall.stations[0].parameterInterval, milliseconds(600000));
 }
 
 TEST_F(ConfigFile, DefaultsWithoutBrokerTableAndQueueForTenMinutes) {
@@ -300,6 +307,24 @@ INSTANTIATE_TEST_SUITE_P(
                 kLine + "[[line.station]]\naddress = 1\nname = \"A b\"\n" +
                     "[[line.station]]\naddress = 2\nname = \"a-B\"\n",
                 7, "line[0].station[1].name", "set a topic key"},
+        BadCase{"WritableRowBeyondSeven",
+                kLine + "[[line.station]]\naddress = 1\nwritable = [0, 8]\n", 6,
+                "line[0].station[0].writable", "names no parameter row: rows are 0..7"},
+        BadCase{"WritableRowNegative", kLine + "[[line.station]]\naddress = 1\nwritable = [-1]\n",
+                6, "line[0].station[0].writable", "names no parameter row"},
+        BadCase{"WritableRowAsText", kLine + "[[line.station]]\naddress = 1\nwritable = [\"0\"]\n",
+                6, "line[0].station[0].writable", "names no parameter row"},
+        BadCase{"WritableNotAList", kLine + "[[line.station]]\naddress = 1\nwritable = 2\n", 6,
+                "line[0].station[0].writable", "a list of parameter rows"},
+        BadCase{"WritableRowTwice",
+                kLine + "[[line.station]]\naddress = 1\nwritable = [2, 4,\n 2]\n", 7,
+                "line[0].station[0].writable", "row 2 is named twice"},
+        BadCase{"ModeRowOnASharedLine",
+                kLine + kStation + "[[line.station]]\naddress = 2\nwritable = [0, 1]\n", 8,
+                "line[0].station[1].writable", "row 1 (communication mode)"},
+        BadCase{"ParameterIntervalTooShort",
+                kLine + "[[line.station]]\naddress = 1\nparam_interval_ms = 999\n", 6,
+                "line[0].station[0].param_interval_ms", "1000.."},
         BadCase{"IntervalTooShort", kLine + "[[line.station]]\naddress = 1\ninterval_ms = 5\n", 6,
                 "line[0].station[0].interval_ms", "10.."},
         BadCase{"SamePortTwice",

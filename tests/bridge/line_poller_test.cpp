@@ -38,6 +38,12 @@ public:
     void Availability(std::size_t, std::size_t station, bool online) override {
         events.push_back({online ? Event::Online : Event::Offline, station, Steady::now()});
     }
+    void Parameter(std::size_t, std::size_t, int row, std::uint16_t value) override {
+        rows.emplace_back(row, value);
+    }
+    void CommandDone(std::size_t, std::size_t, const CommandResult& result) override {
+        results.push_back(result);
+    }
     // The kinds of the events from `from` on.
     std::vector<Event::Kind> KindsSince(std::size_t from) const {
         std::vector<Event::Kind> out;
@@ -47,6 +53,8 @@ public:
         return out;
     }
     std::vector<Event> events;
+    std::vector<std::pair<int, std::uint16_t>> rows;
+    std::vector<CommandResult> results;
 };
 
 const std::vector<std::uint8_t> kRequest = testing::Framed("01 03 00 00 00 05");
@@ -66,15 +74,29 @@ protected:
         s.address = 1;
         s.topic = "1";
         s.interval = 300ms;
-        config.stations.push_back(s);
         // Offline at the first poll left unanswered, unless a case says otherwise.
         config.offlineAfter = 1;
-        Adjust(config);
+        Configure(config, s);
+        config.stations.push_back(s);
         poller = std::make_unique<LinePoller>(config, 0, sink, log);
         poller->Start();
     }
 
-    virtual void Adjust(LineConfig&) {}
+    virtual void Configure(LineConfig&, StationConfig&) {}
+
+    // The next `size` bytes the poller sends, as they come within the deadline.
+    std::vector<std::uint8_t> Next(std::size_t size) {
+        std::vector<std::uint8_t> got;
+        testing::WaitUntil(
+            [&] {
+                for (std::uint8_t b : pty->ReadAvailable()) {
+                    got.push_back(b);
+                }
+                return got.size() >= size;
+            },
+            kDeadline);
+        return got;
+    }
 
     // Waits for the next request on the far side; the moment it arrived, or nothing.
     std::optional<Steady::time_point> NextRequest() {
@@ -180,7 +202,7 @@ TEST_F(LinePollerStation, IsOfflineWhenItsLineIsLostAndOnlineOnlyWhenItAnswersOn
 // offline_after = 3 and no retries: a lost answer now and then is no outage.
 class LinePollerLossyStation : public LinePollerStation {
 protected:
-    void Adjust(LineConfig& c) override {
+    void Configure(LineConfig& c, StationConfig&) override {
         c.retries = 0;
         c.offlineAfter = 3;
     }
@@ -221,6 +243,53 @@ TEST_F(LinePollerLossyStation, GoesOfflineAtTheThirdUnansweredPollNotTheSecondAn
     const std::size_t offline = sink.events.size();
     AnswerNext();
     EXPECT_EQ(sink.KindsSince(offline), (std::vector<Event::Kind>{Event::Online, Event::Reading}));
+}
+
+// A station with a writable row: its rows read at the line's opening, a command that waits for
+// the poll in flight, and a later command for the same row that takes the waiting one's place.
+class LinePollerWritable : public LinePollerStation {
+protected:
+    void Configure(LineConfig& line, StationConfig& station) override {
+        // Room for the test to answer before a retry.
+        line.timeout = 2000ms;
+        station.writable = {2};
+    }
+};
+
+const std::vector<std::uint8_t> kRowsRequest = testing::Framed("01 03 00 05 00 08");
+
+TEST_F(LinePollerWritable, ACommandGoesBetweenPollsAndALaterOneForTheSameRowReplacesIt) {
+    EXPECT_EQ(Next(8), kRowsRequest) << "the rows first, at the line's opening";
+    ASSERT_TRUE(
+        pty->Write(testing::Framed("01 03 10 27 10 00 01 00 0A 01 F4 01 F4 01 F4 01 F4 01 F4")));
+    EXPECT_EQ(Next(8), kRequest);
+    ASSERT_EQ(sink.rows.size(), 8U);
+    EXPECT_EQ(sink.rows[0], (std::pair<int, std::uint16_t>{0, 10000}));
+    EXPECT_EQ(sink.rows[2], (std::pair<int, std::uint16_t>{2, 10}));
+
+    // Two commands for row 2 while the poll waits for its reply.
+    poller->Command(0, 2, 30, "30");
+    poller->Command(0, 2, 31, "31");
+    ASSERT_EQ(sink.results.size(), 1U) << "the first replaced at once";
+    EXPECT_FALSE(sink.results[0].ok);
+    EXPECT_EQ(sink.results[0].asked, "30");
+    EXPECT_NE(sink.results[0].reason.find("replaced by a later command (31)"), std::string::npos)
+        << sink.results[0].reason;
+    EXPECT_TRUE(pty->ReadAvailable().empty()) << "nothing beside the poll in flight";
+
+    ASSERT_TRUE(pty->Write(kReply));
+    const std::vector<std::uint8_t> write = Next(8);
+    EXPECT_EQ(write, testing::Framed("01 06 0A 07 00 1F")) << "after the poll's reply";
+    ASSERT_TRUE(pty->Write(write));
+    EXPECT_EQ(Next(8), testing::Framed("01 03 00 07 00 01")) << "the read-back";
+    EXPECT_EQ(sink.results.size(), 1U) << "done before it was read back";
+    ASSERT_TRUE(pty->Write(testing::Framed("01 03 02 00 1F")));
+    EXPECT_EQ(Next(8), kRowsRequest) << "every row again after the write";
+    ASSERT_EQ(sink.results.size(), 2U);
+    EXPECT_TRUE(sink.results[1].ok) << sink.results[1].reason;
+    EXPECT_EQ(sink.results[1].asked, "31");
+    EXPECT_EQ(sink.results[1].readBack, "31");
+    EXPECT_EQ(sink.rows.back(), (std::pair<int, std::uint16_t>{2, 31}));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(Topics, StatePayloadHasTheReadingKeysAndNullForNoValue) {
 TEST(Topics, DiscoveryGivesFiveEntitiesOfOneDeviceWithWhatHomeAssistantNeeds) {
     const Fixture f;
     const Topics t(f.broker);
-    const std::vector<Topics::Discovery> d = t.DiscoveryFor(f.line, f.station);
+    const std::vector<Topics::Discovery> d = t.MeasurementDiscovery(f.line, f.station);
     ASSERT_EQ(d.size(), 5U);
     // Expected per entity: key, device class, unit.
     const std::vector<std::array<std::string, 3>> expected = {
@@ -118,6 +118,111 @@ TEST(Topics, TheManufacturerIsTheConfiguredOne) {
     const nlohmann::json j =
         nlohmann::json::parse(Topics(f.broker).DiscoveryFor(f.line, f.station)[0].payload);
     EXPECT_EQ(j["device"]["manufacturer"], "Site integrator Ltd");
+}
+
+// A writable row becomes a number entity, or a select where the row takes a few values, with
+// the row's range, step or values.
+struct RowEntityCase {
+    int row;
+    std::string domain;
+    std::string key;
+    nlohmann::json fields;  // what the entity must carry for its kind
+};
+
+TEST(Topics, WritableRowsAreNumbersOrSelectsOfTheConfigCategoryOnTheStationsDevice) {
+    Fixture f;
+    f.station.writable = {0, 1, 2, 3, 7};
+    const std::vector<RowEntityCase> cases = {
+        {0,
+         "number",
+         "range_scale",
+         {{"min", 0.2}, {"max", 5.0}, {"step", 0.001}, {"mode", "box"}}},
+        {1, "select", "communication_mode", {{"options", {"1", "2"}}}},
+        {2, "number", "upload_interval", {{"min", 1}, {"max", 50000}, {"step", 1}}},
+        {3,
+         "select",
+         "illuminance_correction",
+         {{"options", {"1", "2", "4", "8"}},
+          {"value_template",
+           "{{ {'12': '1', '13': '2', '14': '4', '15': '8'}.get(value, value) }}"}}},
+        {7, "number", "pressure_correction", {{"min", 1}, {"max", 1000}, {"step", 1}}},
+    };
+    const Topics t(f.broker);
+    const std::vector<Topics::Discovery> d = t.ParameterDiscovery(f.line, f.station);
+    ASSERT_EQ(d.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const RowEntityCase& c = cases[i];
+        SCOPED_TRACE(c.key);
+        const nlohmann::json j = nlohmann::json::parse(d[i].payload);
+        const std::string uid = "site_kt_hall_7_" + c.key;
+        EXPECT_EQ(d[i].topic, "homeassistant/" + c.domain + "/" + uid + "/config");
+        EXPECT_EQ(j.at("unique_id"), uid);
+        EXPECT_EQ(j.at("default_entity_id"), c.domain + "." + uid);
+        const std::string row = "site/kt/hall/north_wall/param/" + std::to_string(c.row);
+        EXPECT_EQ(j.at("state_topic"), row);
+        EXPECT_EQ(j.at("command_topic"), row + "/set");
+        EXPECT_EQ(j.at("entity_category"), "config");
+        EXPECT_EQ(j.at("retain"), false) << "Home Assistant's commands must not stay on the broker";
+        for (const auto& [key, value] : c.fields.items()) {
+            EXPECT_EQ(j.at(key), value) << key;
+        }
+        if (c.domain == "select" && c.row == 1) {
+            EXPECT_FALSE(j.contains("value_template")) << "its registers are its values";
+        }
+        EXPECT_EQ(j.at("availability").size(), 2U) << "the station's and the bridge's";
+        EXPECT_EQ(j.at("device").at("identifiers"), nlohmann::json({"site_kt_hall_7"}));
+        EXPECT_EQ(j.at("origin").at("name"), "kt7604-bridge");
+    }
+    f.station.writable.clear();
+    EXPECT_TRUE(t.ParameterDiscovery(f.line, f.station).empty()) << "a read-only station";
+}
+
+TEST(Topics, HealthEntitiesAreDiagnosticsShownWhileTheBridgeIsAndTheNoisyOnesStartDisabled) {
+    const Fixture f;
+    const Topics t(f.broker);
+    // key, enabled by default, state topic's last level, template key
+    const std::vector<std::array<std::string, 4>> expected = {
+        {"state", "yes", "health", "state"},
+        {"last_fault", "yes", "health", "last_fault"},
+        {"failed_polls", "no", "health", "failed_polls"},
+        {"reply_time", "no", "health", "reply_ms"},
+        {"last_reading", "no", "state", "time"}};
+    const std::vector<Topics::Discovery> d = t.HealthDiscovery(f.line, f.station);
+    ASSERT_EQ(d.size(), expected.size());
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        SCOPED_TRACE(expected[i][0]);
+        const nlohmann::json j = nlohmann::json::parse(d[i].payload);
+        EXPECT_EQ(j.at("unique_id"), "site_kt_hall_7_" + expected[i][0]);
+        EXPECT_EQ(j.at("entity_category"), "diagnostic");
+        EXPECT_EQ(j.value("enabled_by_default", true), expected[i][1] == "yes");
+        EXPECT_EQ(j.at("state_topic"), "site/kt/hall/north_wall/" + expected[i][2]);
+        EXPECT_EQ(j.at("value_template"), "{{ value_json." + expected[i][3] + " }}");
+        EXPECT_EQ(j.at("availability"),
+                  nlohmann::json::parse(R"([{"topic":"site/kt/bridge/availability"}])"));
+    }
+    const nlohmann::json state = nlohmann::json::parse(d[0].payload);
+    EXPECT_EQ(state.at("options"), nlohmann::json({"no answer", "online", "bad replies"}));
+}
+
+TEST(Topics, TheBridgeIsADeviceOfItsOwnWithItsQueueSpoolAndEachLine) {
+    const Fixture f;
+    LineConfig lab;
+    lab.name = "lab-2";
+    const std::vector<Topics::Discovery> d = Topics(f.broker).BridgeDiscovery({f.line, lab});
+    ASSERT_EQ(d.size(), 4U);
+    std::vector<std::string> ids;
+    for (const Topics::Discovery& e : d) {
+        const nlohmann::json j = nlohmann::json::parse(e.payload);
+        ids.push_back(j.at("unique_id"));
+        EXPECT_EQ(j.at("device").at("identifiers"), nlohmann::json({"site_kt_bridge"}));
+        EXPECT_EQ(j.at("state_topic"), "site/kt/bridge/health");
+        EXPECT_EQ(j.at("entity_category"), "diagnostic");
+    }
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"site_kt_bridge_queue", "site_kt_bridge_spool",
+                                        "site_kt_bridge_line_hall", "site_kt_bridge_line_lab-2"}));
+    EXPECT_EQ(nlohmann::json::parse(d[3].payload).at("value_template"),
+              "{{ value_json.lines['lab-2'] }}");
 }
 
 // Two bridges on one broker, both with a line "hall" and a station 7: nothing of one may
@@ -210,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         SentCase{"Removed", kTopic3, "", false, ""},
         SentCase{"NotJson", kTopic3, "{\"origin\":", false, ""},
+        SentCase{"OwnNumber", "homeassistant/number/site_kt_hall_3_range_scale/config", Own(3),
+                 true, "site/kt/hall/s3/availability"},
         SentCase{"ABinarySensor", "homeassistant/binary_sensor/site_kt_hall_3_x/config", Own(3),
                  false, ""},
         SentCase{"NotAConfigTopic", "homeassistant/sensor/site_kt_hall_3_x/state", Own(3), false,

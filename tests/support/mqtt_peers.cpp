@@ -235,6 +235,12 @@ bool Subscriber::Publish(const std::string& topic, const std::string& payload, b
                              payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
 }
 
+bool Subscriber::Publish(const std::string& topic, const std::string& payload, int qos,
+                         bool retain) {
+    return mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
+}
+
 std::vector<std::string> Payloads(const std::vector<Received>& messages, const std::string& topic) {
     std::vector<std::string> out;
     for (const Received& r : messages) {

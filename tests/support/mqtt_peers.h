@@ -78,6 +78,8 @@ public:
     std::string Last(const std::string& topic) const;
 
     bool Publish(const std::string& topic, const std::string& payload, bool retain = false);
+    // As another client would send it: at this QoS, retained or not.
+    bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
 
 private:
     static void OnConnect(mosquitto*, void* self, int rc);

@@ -27,6 +27,7 @@ grep '^windows:' "$logs/windows.sh.log" || true
 export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -k >/dev/null 2>&1 || true
 rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 wineserver -p >"$logs/wineserver.out" 2>&1 </dev/null
 wineboot -i >"$logs/wineboot.out" 2>"$logs/wineboot.err" </dev/null
 
