@@ -95,6 +95,7 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
     QObject::connect(&healthTimer_, &QTimer::timeout, &healthTimer_,
                      [this] { SendBridgeHealth(); });
     haSettle_.setSingleShot(true);
+    haSettle_.setTimerType(Qt::PreciseTimer);  // a coarse one may answer 5 % before the second
     QObject::connect(&haSettle_, &QTimer::timeout, [this] {
         log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
                    (haAnnouncements_ == 1 ? " announcement" : " announcements") +

@@ -525,6 +525,35 @@ TEST_F(BridgeEndToEnd, OneRequestInFourLostNeverTakesAStationOfflineByDefault) {
     EXPECT_EQ(log.find("): offline", log.find("): online")), std::string::npos) << log;
 }
 
+TEST_F(BridgeEndToEnd, ABrokerThatTakesTheConnectionButNeverAnswersIsGivenUpAtTheConnectTimeout) {
+    // Stopped, mosquitto's port still completes the TCP handshake but nothing answers CONNECT.
+    ASSERT_TRUE(broker.Pause());
+    auto child = StartBridge(WriteConfig({{"hall", Link("absent").string(), {{1, "", 1000}}}},
+                                         "connect_timeout_ms = 1500"));
+    const std::string said = "no answer to the MQTT CONNECT within 1500 ms";
+    const auto deadline = std::chrono::steady_clock::now() + kArrives;
+    while (BridgeLog().find(said) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        child->Wait(milliseconds(50));
+    }
+    const std::string log = BridgeLog();
+    const std::size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    // From the start to the giving up, by the bridge's own clock: the timeout, not before.
+    const std::string started = log.substr(log.find("kt7604-bridge ") - 30, 29);
+    const std::string gaveUp = log.substr(log.rfind('\n', at) + 1, 29);
+    const long long waited = MillisBetween(started, gaveUp);
+    EXPECT_GE(waited, 1500) << log;
+    EXPECT_LT(waited, 1500 + 2000) << log;
+    // Tried again after the pause: once the broker answers, the bridge connects.
+    ASSERT_TRUE(broker.Resume());
+    Subscriber sub(broker.port(), "watch-connect-timeout");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& l) {
+        return l.find(": connected") != std::string::npos;
+    })) << BridgeLog();
+}
+
 TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBound) {
     Subscriber sub(broker.port(), "watch-gap");
     ASSERT_TRUE(sub.Connected(kArrives));
