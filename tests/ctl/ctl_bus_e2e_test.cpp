@@ -224,6 +224,24 @@ TEST(CtlDoctor, TextNamesTheCauseInTheTechniciansWords) {
     EXPECT_EQ(StationsAsked(sim), (std::vector<int>{1, 2, 1, 2, 1, 2}));
 }
 
+TEST(CtlDoctor, CtrlCReportsWhatWasCountedSoFar) {
+    LoggedSim sim({"--address", "1-2", "--silent", "2"});
+    ASSERT_TRUE(sim.ok());
+    ChildProcess ctl(CtlArgv(
+        {"-p", sim.path(), "-a", "1-2", "-t", "100", "-f", "json", "doctor", "--count", "100000"}));
+    ASSERT_TRUE(ctl.started());
+    // Station 2 heard its query: the first round is under way.
+    ASSERT_TRUE(sim.WaitForLogged(" rx 02 03"));
+    ASSERT_TRUE(ctl.Signal(SIGINT));
+    EXPECT_EQ(ctl.Wait(kCtlEnds), 65);
+    const std::vector<nlohmann::json> lines = JsonLines(ctl.out());
+    ASSERT_EQ(lines.size(), 3U) << ctl.out();
+    EXPECT_EQ(lines[0]["station"], 1);
+    EXPECT_GE(lines[0]["answers"].get<int>(), 1);
+    EXPECT_LT(lines[0]["polls"].get<int>(), 100000);
+    EXPECT_EQ(lines[2]["diagnosis"][0]["cause"], "station_silent");
+}
+
 TEST(CtlFind, TheLinesRateFirstThenTheFactoryRate) {
     // The sensor listens at 9600 only; the line is set to 19200, tried first in vain.
     LoggedSim sim({"--baud", "9600", "--address", "17"});
