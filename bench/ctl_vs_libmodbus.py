@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """kt7604ctl against a small program on libmodbus (bench/libmodbus_peer.c), side by side in one
-run, on kt7604-sim over a pseudo-terminal and over Modbus TCP:
+run, on kt7604-sim over a pseudo-terminal and over Modbus TCP. Both read the same registers,
+the five measurements from register 0 (the simulated sensor refuses a read of 24 there, as the
+sensor does):
 
-  one-shot  kt7604ctl read against libmodbus_peer reading 24 registers once: the CPU (user +
+  one-shot  kt7604ctl read against libmodbus_peer reading them once: the CPU (user +
             system, from wait4) of each process from start to exit, runs interleaved, medians;
   loop      kt7604ctl poll --interval 0 against libmodbus_peer reading N times back to back:
             exchanges per second (rounds interleaved, medians), and system calls per exchange
@@ -92,7 +94,7 @@ def main():
                 wall = {name: [] for name in cpu}
                 for i in range(a.runs + 5):
                     for name, argv in [(n, [c, "-p", port_text, "read"]) for n, c in ctls] + [
-                            ("libmodbus", [peer] + peer_args + ["1"])]:
+                            ("libmodbus", [peer] + peer_args + ["1", "5"])]:
                         status, c, w = run(argv)
                         if status != 0:
                             sys.exit(f"{name} failed ({status}): {' '.join(argv)}")
@@ -112,7 +114,7 @@ def main():
                 for _ in range(a.rounds):
                     for name, argv in [(nm, [c, "-p", port_text, "-r", "0", "poll", "-i", "0",
                                              "-n", str(n)]) for nm, c in ctls] + [
-                            ("libmodbus", [peer] + peer_args + [str(n)])]:
+                            ("libmodbus", [peer] + peer_args + [str(n), "5"])]:
                         status, _, w = run(argv)
                         if status != 0:
                             sys.exit(f"{name} failed ({status}): {' '.join(argv)}")
@@ -120,8 +122,9 @@ def main():
                 calls = {}
                 for name, argv in [(nm, [c, "-p", port_text, "-r", "0", "poll", "-i", "0", "-n"])
                                    for nm, c in ctls] + [("libmodbus", [peer] + peer_args)]:
-                    many = syscalls(argv + [str(n)], work)
-                    one = syscalls(argv + ["1"], work)
+                    tail = ["5"] if name == "libmodbus" else []
+                    many = syscalls(argv + [str(n)] + tail, work)
+                    one = syscalls(argv + ["1"] + tail, work)
                     calls[name] = (many - one) / (n - 1)
                 base = statistics.median(rates["libmodbus"])
                 print(f"back-to-back exchanges over the {way}, {n} a run, {a.rounds} rounds "

@@ -180,12 +180,16 @@ TEST(EventLoop, TasksAndTimersThatRenewThemselvesLeaveRoomForHandles) {
         loop.Post(again);
     };
     loop.Post(again);
+    // Armed again for a time long past each time it fires: were it fired again in the same
+    // pass, it would fire a thousand times before the pipe is looked at.
     std::function<void()> rearm;
     LoopTimer renewing(loop, [&] {
-        ++ticks;
+        if (++ticks > 1000) {
+            loop.Quit(9);
+        }
         rearm();
     });
-    rearm = [&] { renewing.ArmAt(SteadyClock::now() - 1ms); };
+    rearm = [&] { renewing.ArmAt(SteadyClock::time_point{}); };
     rearm();
     loop.Watch(pipe.read, true, false, [&](const Readiness&) { loop.Quit(5); });
     pipe.Put();
