@@ -6,6 +6,11 @@
 namespace kt7604::transport {
 namespace {
 
+// How long a write may wait for the driver: a request goes whole at once where the driver
+// takes it without waiting (POSIX); on Windows the overlapped write it starts needs the time
+// to finish.
+constexpr std::chrono::milliseconds kWriteWait{100};
+
 // The platform's report in the terms the classification takes, which looks at the device
 // again as this user to tell a refused user from a device held elsewhere.
 LinkFault Reported(platform::SerialOpenFault fault) {
@@ -87,7 +92,7 @@ bool LoopSerialLink::Write(std::span<const std::uint8_t> bytes) {
     }
     if (unsent_.empty()) {
         std::size_t written = 0;
-        if (device_.Write(bytes, std::chrono::milliseconds(0), written)) {
+        if (device_.Write(bytes, kWriteWait, written)) {
             // Found out on the next read of the device that went away, from the loop.
             return true;
         }
@@ -105,7 +110,7 @@ bool LoopSerialLink::Write(std::span<const std::uint8_t> bytes) {
 void LoopSerialLink::OnReady(const toolkit::Readiness& r) {
     if (r.writable && !unsent_.empty()) {
         std::size_t written = 0;
-        if (device_.Write(unsent_, std::chrono::milliseconds(0), written)) {
+        if (device_.Write(unsent_, kWriteWait, written)) {
             Lose();
             return;
         }
