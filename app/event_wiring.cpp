@@ -5,6 +5,7 @@
 #include "window_engine/device_address.h"
 #include "window_engine/device_parameters.h"
 #include "window_engine/port_setup.h"
+#include "window_engine/reply_handler.h"
 
 namespace kt7604 {
 
@@ -29,6 +30,8 @@ void ConnectHandlers(frmMain& window, Form& form, const SettingsFiles& settings)
 
     QObject::connect(&window, &frmMain::cmdReadAddClick, &window, [f] { ReadAddress(*f); });
     QObject::connect(&window, &frmMain::cmdChangeIDClick, &window, [f] { ChangeAddress(*f); });
+
+    form.MSComm1.SetOnComm([f] { OnComm(*f); });
 }
 
 }  // namespace kt7604

@@ -1,6 +1,7 @@
 #pragma once
-// Connects every event of frmMain to its handler: the Load sequence, the port list, the
-// settings save, the data query buttons and Timer2, the parameter rows, the address buttons.
+// Connects every event of the window to its handler: frmMain's (the Load sequence, the port
+// list, the settings save, the data query buttons and Timer2, the parameter rows, the address
+// buttons) and the port's receive notification (the reply handler).
 
 #include <filesystem>
 
@@ -12,7 +13,7 @@ namespace kt7604 {
 class frmMain;
 
 // The start-up reads settings.read, the save writes settings.save. `form` must outlive the
-// window's events.
+// window's and the port's events.
 void ConnectHandlers(frmMain& window, Form& form, const SettingsFiles& settings);
 
 }  // namespace kt7604

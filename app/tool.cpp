@@ -12,7 +12,6 @@ namespace kt7604 {
 Tool::Tool(const SettingsFiles& settings)
     : recordWindows_(std::make_unique<records::RecordsWindows>(window_, records_)) {
     state_.observer = &records_;
-    port_.SetOnComm([this] { Receive(); });
     ConnectHandlers(window_, form_, settings);
     // Connected after the handlers, so these run once the open has been tried.
     QObject::connect(&window_, &frmMain::Combo1Click, &window_,

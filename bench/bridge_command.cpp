@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,35 +146,41 @@ int main(int argc, char** argv) {
                    milliseconds(o.intervalMs / 2 + 37 * (i % 11)), drain);
     }
 
-    // Each reading's lateness: its gap to the station's one before, beyond the interval. A
-    // reply completes D ms after its request went, so a turn was due D ms before the previous
-    // reply's time plus the interval. It counts as the command's when it fell while the command
-    // held the line: from its publish to its result, and the one exchange after (every row read
-    // again).
-    // One exchange on this line: the reply's delay and the bytes of a rows read at 9600 baud.
+    // Each reading's lateness against its station's turns, which lie on a fixed grid of the
+    // interval: a reading's offset from the station's first one, modulo the interval, less the
+    // earliest such offset (the turns kept to the minute). A reply completes D ms after its
+    // request went, so the turn was due D ms before the on-time reply. It counts as the
+    // command's when it fell while the command held the line: from its publish to its result,
+    // and the one exchange after (every row read again).
     const milliseconds exchange(o.delayMs + 30);
-    std::map<std::string, SystemClock::time_point> previous;
+    std::map<std::string, std::vector<SystemClock::time_point>> taken;
+    for (const testing::Received& r : ha.Messages()) {
+        if (r.topic.ends_with("/state") && r.at >= windows.front().sent) {
+            if (const auto t = bench::ParseReadingTime(nlohmann::json::parse(r.payload)["time"])) {
+                taken[r.topic].push_back(*t);
+            }
+        }
+    }
+    const double interval = o.intervalMs;
     std::vector<double> behind;
     std::vector<double> clear;
-    for (const testing::Received& r : ha.Messages()) {
-        if (!r.topic.ends_with("/state") || r.at < windows.front().sent) {
-            continue;
+    for (const auto& [topic, times] : taken) {
+        std::vector<double> offsets;
+        for (const SystemClock::time_point t : times) {
+            double d = std::fmod(Ms(t - times.front()), interval);
+            offsets.push_back(d > interval / 2 ? d - interval : d);
         }
-        const auto taken = bench::ParseReadingTime(nlohmann::json::parse(r.payload)["time"]);
-        if (!taken) {
-            continue;
-        }
-        const auto it = previous.find(r.topic);
-        if (it != previous.end()) {
-            const double late = Ms(*taken - (it->second + milliseconds(o.intervalMs)));
+        const double onTime = *std::min_element(offsets.begin(), offsets.end());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double late = offsets[i] - onTime;
             const SystemClock::time_point due =
-                it->second + milliseconds(o.intervalMs) - milliseconds(o.delayMs);
+                times[i] - std::chrono::duration_cast<SystemClock::duration>(
+                               std::chrono::duration<double, std::milli>(late + o.delayMs));
             const bool inWindow = std::any_of(windows.begin(), windows.end(), [&](const Window& w) {
                 return due >= w.sent && due <= w.answered + exchange;
             });
             (inWindow ? behind : clear).push_back(late);
         }
-        previous[r.topic] = *taken;
     }
     std::printf(
         "bridge_command: %d stations at %d ms on one line, every reply %d ms late; %d "

@@ -31,6 +31,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,13 +175,21 @@ int Outage(const Options& o, testing::Broker& broker, testing::Subscriber& sub,
     std::size_t delivered = 0;
     std::size_t seen = 0;
     bool after = false;
+    // The replay: from the first reading of the outage to come to the last.
+    std::optional<SystemClock::time_point> replayFirst;
+    SystemClock::time_point replayLast{};
     const auto done = [&](const std::vector<testing::Received>& all) {
         for (; seen < all.size(); ++seen) {
             const testing::Received& r = all[seen];
             if (r.topic.ends_with("/state")) {
                 const auto taken =
                     bench::ParseReadingTime(nlohmann::json::parse(r.payload)["time"]);
-                delivered += taken && *taken >= from && *taken <= to;
+                const bool ofTheOutage = taken && *taken >= from && *taken <= to;
+                delivered += ofTheOutage;
+                if (ofTheOutage) {
+                    replayFirst = replayFirst.value_or(r.at);
+                    replayLast = r.at;
+                }
                 after = after || (taken && *taken > to + std::chrono::seconds(1));
             }
         }
@@ -197,6 +206,11 @@ int Outage(const Options& o, testing::Broker& broker, testing::Subscriber& sub,
         delivered ? w.cpuSeconds * 1e6 / static_cast<double>(delivered) : 0.0,
         static_cast<double>(w.peakKiB) / 1024.0,
         ec ? "none" : (std::to_string(spoolBytes / 1024) + " KiB").c_str(), delivered);
+    if (replayFirst && delivered > 1) {
+        const double seconds = std::chrono::duration<double>(replayLast - *replayFirst).count();
+        std::printf("  replay: %zu readings in %.3f s, %.0f readings/s\n", delivered, seconds,
+                    seconds > 0 ? static_cast<double>(delivered - 1) / seconds : 0.0);
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "bridge/bounded_file.h"
 #include "bridge/config_sections.h"
 #include "bridge/config_table.h"
+#include "bridge/event_log.h"
 #include "bridge/machine_checks.h"
 
 namespace kt7604::bridge {
@@ -49,7 +51,8 @@ void ReadLines(config::TableReader& r, BridgeConfig& c) {
 
 // The places of the files the broker table names, for the checks against this machine.
 void NoteBrokerFilePlaces(const toml::table& broker, BridgeConfig& c) {
-    for (const char* key : {"password_file", "tls_ca_file", "tls_cert_file", "tls_key_file"}) {
+    for (const char* key : {"password_file", "password_credential", "tls_ca_file", "tls_cert_file",
+                            "tls_key_file", "tls_key_credential"}) {
         if (const toml::node* node = broker.get(key)) {
             c.places[std::string("broker.") + key] = PlaceOf(*node);
         }
@@ -64,6 +67,11 @@ BridgeConfig ReadDocument(const toml::table& root) {
         throw Fault{broker->source(), "broker", "must be a table written [broker]"};
     }
     c.broker = config::ReadBroker(broker ? broker->as_table() : nullptr);
+    r.String("log_level", c.logLevel);
+    if (!LogLevelNamed(c.logLevel)) {
+        throw Fault{root.get("log_level")->source(), "log_level",
+                    "must be \"error\", \"warning\", \"info\" or \"debug\""};
+    }
     ReadLines(r, c);
     r.RefuseOthers();
     if (broker) {
@@ -76,6 +84,27 @@ BridgeConfig ReadDocument(const toml::table& root) {
         c.broker.queueLimit = DefaultQueueLimit(c.lines);
     }
     return c;
+}
+
+// The credentials the broker table names, as files in the directory systemd gives the unit.
+std::optional<ConfigError> FindCredentials(BridgeConfig& c, const std::string& name) {
+    const std::pair<const char*, std::pair<const std::string*, std::string*>> credentials[] = {
+        {"password_credential", {&c.broker.passwordCredential, &c.broker.passwordFile}},
+        {"tls_key_credential", {&c.broker.tlsKeyCredential, &c.broker.tlsKeyFile}}};
+    for (const auto& [key, names] : credentials) {
+        if (names.first->empty()) {
+            continue;
+        }
+        const char* directory = std::getenv("CREDENTIALS_DIRECTORY");
+        if (!directory || *directory == '\0') {
+            const Place at = c.places[std::string("broker.") + key];
+            return ConfigError{name, at.line, at.column, std::string("broker.") + key,
+                               "CREDENTIALS_DIRECTORY is not set: credentials come from systemd, "
+                               "for a unit that has LoadCredential="};
+        }
+        *names.second = (std::filesystem::path(directory) / *names.first).string();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -121,6 +150,9 @@ std::variant<BridgeConfig, ConfigError> LoadConfig(const std::filesystem::path& 
     auto parsed = ParseConfig(text, name);
     if (auto* c = std::get_if<BridgeConfig>(&parsed)) {
         c->file = file;
+        if (auto fault = FindCredentials(*c, name)) {
+            return *fault;
+        }
         std::vector<ConfigError> ignored;
         if (auto fault = CheckOnThisMachine(*c, warnings ? *warnings : ignored)) {
             return *fault;

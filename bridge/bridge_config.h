@@ -25,10 +25,14 @@ struct BrokerConfig {
     std::string username;
     std::string passwordFile;  // where the password comes from: a file ...
     std::string passwordEnv;   // ... or an environment variable; never the file itself
-    std::string tlsCaFile;     // TLS towards the broker when set: the CA the broker is held to
-    std::string tlsCertFile;   // the bridge's own certificate and key, for a broker that asks
+    // ... or a systemd credential: the file $CREDENTIALS_DIRECTORY/<name>, which passwordFile
+    // then names (LoadConfig looks it up)
+    std::string passwordCredential;
+    std::string tlsCaFile;    // TLS towards the broker when set: the CA the broker is held to
+    std::string tlsCertFile;  // the bridge's own certificate and key, for a broker that asks
     std::string tlsKeyFile;
-    std::string tlsVersion;  // "tlsv1.2" or "tlsv1.3"; empty: libmosquitto's choice
+    std::string tlsKeyCredential;  // the key as a systemd credential; tlsKeyFile then names it
+    std::string tlsVersion;        // "tlsv1.2" or "tlsv1.3"; empty: libmosquitto's choice
     std::string topicPrefix = "kt7604";
     // What sets this bridge's devices apart from another bridge's on the same broker: part of
     // every unique id, device identifier and discovery topic. Made from the topic prefix
@@ -70,6 +74,9 @@ struct LineConfig {
     std::chrono::milliseconds backoffMax{60'000};     // longest pause of a silent station
     std::chrono::milliseconds reopenMax{30'000};      // longest pause before reopening the port
     std::chrono::milliseconds connectTimeout{3'000};  // network ports: time to connect
+    // Polls in a row without an answer before a station is published offline: one lost
+    // answer is no outage.
+    int offlineAfter = 3;
     std::vector<StationConfig> stations;
 };
 
@@ -81,6 +88,7 @@ struct Place {
 
 struct BridgeConfig {
     std::filesystem::path file;
+    std::string logLevel = "info";  // "error", "warning", "info" or "debug"
     BrokerConfig broker;
     std::vector<LineConfig> lines;
     // The places of the values that are checked against this machine after reading: each
@@ -128,6 +136,10 @@ std::size_t DefaultQueueLimit(const std::vector<LineConfig>& lines);
 // nothing with `error` set when the file or variable is missing, or when the file can be read
 // by its group or others. Empty without either key.
 std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string& error);
+
+// Why a file holding a secret (a password, a TLS key) may not be used: its group or others may
+// read it. Nothing when only its owner may; `what` names it in the message.
+std::optional<std::string> SecretShared(const std::string& path, const std::string& what);
 
 // The password a password file holds: its first line without the line end. Nothing with
 // `error` set when that is empty, holds a NUL, or is longer than MQTT carries (65,535 bytes).

@@ -3,11 +3,31 @@
 
 #include "bridge/config_sections.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "bridge/config_table.h"
 #include "bridge/topic_rules.h"
 
 namespace kt7604::bridge::config {
 namespace {
+
+// A credential is a file systemd puts in $CREDENTIALS_DIRECTORY: its name is one file name.
+void CheckCredentialName(const toml::table& table, const char* key, const std::string& name) {
+    if (!table.contains(key)) {
+        return;
+    }
+    const bool plain =
+        !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+        });
+    if (!plain) {
+        throw Fault{table.get(key)->source(), std::string("broker.") + key,
+                    "must be a credential's name as LoadCredential= gives it (letters, digits, "
+                    "'_', '-', '.'), not a path"};
+    }
+}
 
 void ReadAddress(TableReader& r, BrokerConfig& b) {
     const toml::table& table = r.table();
@@ -32,15 +52,20 @@ void ReadPasswordSource(TableReader& r, BrokerConfig& b) {
     const toml::table& table = r.table();
     r.String("password_file", b.passwordFile);
     r.String("password_env", b.passwordEnv);
-    if (!b.passwordFile.empty() && !b.passwordEnv.empty()) {
-        throw Fault{table.get("password_env")->source(), "broker.password_env",
-                    "give password_file or password_env, not both"};
+    r.String("password_credential", b.passwordCredential);
+    CheckCredentialName(table, "password_credential", b.passwordCredential);
+    const int sources =
+        !b.passwordFile.empty() + !b.passwordEnv.empty() + !b.passwordCredential.empty();
+    if (sources > 1) {
+        const char* second = b.passwordCredential.empty() ? "password_env" : "password_credential";
+        throw Fault{table.get(second)->source(), std::string("broker.") + second,
+                    "give one of password_file, password_env and password_credential"};
     }
     if (table.contains("password")) {
         throw Fault{table.get("password")->source(), "broker.password",
                     "the password is not kept in this file: name a password_file or password_env"};
     }
-    if ((!b.passwordFile.empty() || !b.passwordEnv.empty()) && b.username.empty()) {
+    if (sources > 0 && b.username.empty()) {
         throw Fault{table.source(), "broker.username", "a password needs a username"};
     }
 }
@@ -50,12 +75,21 @@ void ReadTls(TableReader& r, BrokerConfig& b) {
     r.String("tls_ca_file", b.tlsCaFile);
     r.String("tls_cert_file", b.tlsCertFile);
     r.String("tls_key_file", b.tlsKeyFile);
+    r.String("tls_key_credential", b.tlsKeyCredential);
     r.String("tls_version", b.tlsVersion);
+    CheckCredentialName(table, "tls_key_credential", b.tlsKeyCredential);
+    if (!b.tlsKeyFile.empty() && !b.tlsKeyCredential.empty()) {
+        throw Fault{At(table, "tls_key_credential"), "broker.tls_key_credential",
+                    "give tls_key_file or tls_key_credential, not both"};
+    }
+    const bool key = !b.tlsKeyFile.empty() || !b.tlsKeyCredential.empty();
     for (const char* key : {"tls_ca_file", "tls_cert_file", "tls_key_file"}) {
         RefuseText(table, "broker", key, kMaxPathBytes);
     }
-    if (b.tlsCertFile.empty() != b.tlsKeyFile.empty()) {
-        const char* given = b.tlsCertFile.empty() ? "tls_key_file" : "tls_cert_file";
+    if (b.tlsCertFile.empty() == key) {
+        const char* given = b.tlsCertFile.empty()
+                                ? (b.tlsKeyFile.empty() ? "tls_key_credential" : "tls_key_file")
+                                : "tls_cert_file";
         throw Fault{At(table, given), std::string("broker.") + given,
                     "a client certificate needs both tls_cert_file and tls_key_file"};
     }

@@ -16,6 +16,20 @@ constexpr std::size_t kMaxPasswordBytes = 65535;
 
 }  // namespace
 
+std::optional<std::string> SecretShared(const std::string& path, const std::string& what) {
+    // As ssh does with a private key: a secret that others may read is no secret, and the
+    // file is refused before it is read.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !(info.st_mode & (S_IRGRP | S_IROTH))) {
+        return std::nullopt;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return what + " " + path + " can be read by " +
+           ((info.st_mode & S_IROTH) ? "anyone" : "its group") + " (mode " + mode +
+           "); allow its owner alone: chmod 600 " + path;
+}
+
 std::optional<std::string> PasswordFromFileText(std::string_view text, std::string& error) {
     std::string_view line = text.substr(0, text.find('\n'));
     if (line.ends_with('\r')) {
@@ -54,15 +68,8 @@ std::optional<std::string> ReadPassword(const BrokerConfig& broker, std::string&
     if (broker.passwordFile.empty()) {
         return std::string();
     }
-    // As ssh does with a private key: a secret that others may read is no secret, and the
-    // file is refused before it is read.
-    struct stat info {};
-    if (stat(broker.passwordFile.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH))) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        error = "the password file " + broker.passwordFile + " can be read by " +
-                ((info.st_mode & S_IROTH) ? "anyone" : "its group") + " (mode " + mode +
-                "); allow its owner alone: chmod 600 " + broker.passwordFile;
+    if (auto shared = SecretShared(broker.passwordFile, "the password file")) {
+        error = *shared;
         return std::nullopt;
     }
     std::string text;

@@ -162,6 +162,9 @@ void ReadLineTiming(TableReader& r, LineConfig& l) {
     r.Millis("backoff_max_ms", l.backoffMax, 10, 86'400'000);
     r.Millis("reopen_max_ms", l.reopenMax, 10, 86'400'000);
     r.Millis("connect_timeout_ms", l.connectTimeout, 10, 600'000);
+    if (auto v = r.Integer("offline_after", 1, 100)) {
+        l.offlineAfter = static_cast<int>(*v);
+    }
 }
 
 std::vector<StationConfig> ReadStations(TableReader& r, const std::string& path) {

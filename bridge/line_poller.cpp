@@ -41,6 +41,7 @@ LinePoller::LinePoller(const LineConfig& config, std::size_t index, ReadingSink&
                 SteadyClock::now()),
       reopenPause_({kFirstReopenPause, config.reopenMax, kReopenJitter}),
       availability_(config.stations.size(), Availability::Unknown),
+      misses_(config.stations.size(), 0),
       health_(config.stations.size()),
       rowsDue_(config.stations.size()) {
     wake_.setSingleShot(true);
@@ -215,6 +216,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     }
     if (outcome.reading) {
         ++counters_.readings;
+        misses_[station] = 0;
         schedule_.Answered(station, now);
         Mark(station, Availability::Online, {});
         publisher_.Reading(index_, station, *outcome.reading);
@@ -224,6 +226,12 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
         }
     } else {
         ++counters_.failures;
+        if (++misses_[station] < config_.offlineAfter &&
+            availability_[station] != Availability::Offline) {
+            schedule_.Missed(station, now);
+            Poll();
+            return;
+        }
         schedule_.Failed(station, now);
         Mark(station, Availability::Offline,
              ResultWords(r) + "; asked again with growing pauses up to " +

@@ -94,6 +94,7 @@ private:
     bool busy_ = false;
     bool openFailureLogged_ = false;
     std::vector<Availability> availability_;
+    std::vector<int> misses_;  // polls in a row each station left unanswered
     std::vector<HealthTracker> health_;
     std::deque<PendingWrite> writes_;
     // Of the stations with writable rows: when their rows are read next; nothing while that

@@ -65,12 +65,17 @@ bool LineSchedule::Answered(std::size_t i, SteadyClock::time_point now) {
     // A fixed schedule: the next turn is one interval after this one was due, not after the
     // reply came, so the period does not drift by the exchange time. Turns already missed
     // are skipped and counted rather than bunched.
+    Missed(i, now);
+    return false;
+}
+
+void LineSchedule::Missed(std::size_t i, SteadyClock::time_point now) {
+    Slot& s = stations_[i];
     s.due += s.interval;
     while (s.due <= now) {
         s.due += s.interval;
         ++s.late;
     }
-    return false;
 }
 
 bool LineSchedule::Failed(std::size_t i, SteadyClock::time_point now) {

@@ -62,6 +62,10 @@ public:
     // The station did not answer at `now`. True when this makes it go offline.
     bool Failed(std::size_t i, SteadyClock::time_point now);
 
+    // The station did not answer at `now`, but too few times in a row to count: it keeps its
+    // turns as if it had answered.
+    void Missed(std::size_t i, SteadyClock::time_point now);
+
     bool Online(std::size_t i) const { return stations_[i].failures == 0; }
     // Turns a station was asked later than a whole interval after it was due.
     std::size_t Late(std::size_t i) const { return stations_[i].late; }

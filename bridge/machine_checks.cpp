@@ -80,10 +80,12 @@ std::optional<ConfigError> CheckDevices(const BridgeConfig& config,
 
 std::optional<ConfigError> CheckFiles(const BridgeConfig& config) {
     const BrokerConfig& b = config.broker;
-    const std::pair<const char*, const std::string*> files[] = {{"password_file", &b.passwordFile},
-                                                                {"tls_ca_file", &b.tlsCaFile},
-                                                                {"tls_cert_file", &b.tlsCertFile},
-                                                                {"tls_key_file", &b.tlsKeyFile}};
+    // A credential's place in the file is its key's; the file is the one systemd made.
+    const std::pair<const char*, const std::string*> files[] = {
+        {b.passwordCredential.empty() ? "password_file" : "password_credential", &b.passwordFile},
+        {"tls_ca_file", &b.tlsCaFile},
+        {"tls_cert_file", &b.tlsCertFile},
+        {b.tlsKeyCredential.empty() ? "tls_key_file" : "tls_key_credential", &b.tlsKeyFile}};
     for (const auto& [name, path] : files) {
         if (path->empty()) {
             continue;
@@ -100,6 +102,14 @@ std::optional<ConfigError> CheckFiles(const BridgeConfig& config) {
             return At(config, key,
                       *path + " cannot be read by the user this bridge runs as (" + RunningUser() +
                           "): " + std::strerror(errno));
+        }
+    }
+    if (!b.tlsKeyFile.empty()) {
+        if (auto shared = SecretShared(b.tlsKeyFile, "the TLS key file")) {
+            return At(
+                config,
+                b.tlsKeyCredential.empty() ? "broker.tls_key_file" : "broker.tls_key_credential",
+                *shared);
         }
     }
     return std::nullopt;

@@ -33,9 +33,10 @@ const char* const kDescription =
     "broker.\nRun it as kt7604-bridge --config FILE [--check] [--verbose].";
 
 const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.example.toml):
+  log_level   "error", "warning", "info" (the default) or "debug"
   [broker]    host, port (1883), client_id (default kt7604-bridge-<host>-<site>),
-              username, password_file or password_env (the password is never given on
-              the command line or kept in this file), tls_ca_file, tls_cert_file and
+              username, password_file, password_env or password_credential (the
+              password is never given on the command line or kept in this file), tls_ca_file, tls_cert_file and
               tls_key_file (mutual TLS), tls_version, topic_prefix
               ("kt7604"), site_id (made from the prefix), discovery (true),
               discovery_prefix ("homeassistant"), manufacturer, queue_limit (readings
@@ -44,7 +45,8 @@ const char* const kFooter = R"(The configuration (TOML; see kt7604-bridge.exampl
               keepalive_s, reconnect_min_ms,
               reconnect_max_ms
   [[line]]    name (a topic level), port (a number, "COM4" or a device path), baud (9600),
-              timeout_ms (200), retries (1), backoff_max_ms (60000), reopen_max_ms (30000)
+              timeout_ms (200), retries (1), offline_after (3), backoff_max_ms
+              (60000), reopen_max_ms (30000)
   [[line.station]]  address (1..247), name, topic (its topic level; default made from the
               name, else the address), interval_ms (1000)
 A bad file is refused with its file, line and key; nothing starts. Topics must be valid
@@ -71,7 +73,8 @@ again after pauses that double up to backoff_max_ms; a lost device is reopened w
 While the broker is away readings are queued in order up to queue_limit (the oldest dropped
 and counted beyond it) and delivered on reconnection.
 
-Logs go to stderr, one line per event; --verbose adds every exchange and MQTT message.
+Logs go to stderr, one line per event at or above log_level; --verbose adds every exchange
+and MQTT message. Under systemd (JOURNAL_STREAM set) each line begins with its priority <N>.
 The queue is kept on disk as well, in spool_dir (default $STATE_DIRECTORY, else
 ~/.local/state/kt7604-bridge), saved every second and on stop: readings not delivered when
 the bridge stops (or dies) go out first at the next start, in order, with their own times.
@@ -159,9 +162,12 @@ int main(int argc, char** argv) {
     kt7604::platform::IgnoreBrokenPipes();
 
     QCoreApplication app(argc, argv);
-    EventLog log(std::cerr, verbose);
+    // Under systemd the journal takes each line's priority and adds the time itself.
+    const char* journal = std::getenv("JOURNAL_STREAM");
+    EventLog log(std::cerr, verbose ? LogLevel::Debug : *LogLevelNamed(config.logLevel),
+                 journal && *journal);
     for (const ConfigError& w : warnings) {
-        log.Event("warning: " + w.Text());
+        log.Warning("warning: " + w.Text());
     }
     BridgeService service(config, std::move(*password), log);
     QSocketNotifier stopNotifier(static_cast<qintptr>(stops.Handle()), QSocketNotifier::Read);
@@ -182,7 +188,7 @@ int main(int argc, char** argv) {
     });
     std::string error;
     if (!service.Start(error)) {
-        log.Event("cannot start: " + error);
+        log.Error("cannot start: " + error);
         return kExitUnavailable;
     }
     app.exec();

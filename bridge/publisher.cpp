@@ -95,6 +95,7 @@ Publisher::Publisher(const BridgeConfig& config, std::string password, EventLog&
     QObject::connect(&healthTimer_, &QTimer::timeout, &healthTimer_,
                      [this] { SendBridgeHealth(); });
     haSettle_.setSingleShot(true);
+    haSettle_.setTimerType(Qt::PreciseTimer);  // a coarse one may answer 5 % before the second
     QObject::connect(&haSettle_, &QTimer::timeout, [this] {
         log_.Event("Home Assistant is online (" + std::to_string(haAnnouncements_) +
                    (haAnnouncements_ == 1 ? " announcement" : " announcements") +
@@ -160,7 +161,7 @@ void Publisher::OnLooked(const LookOutcome& outcome) {
             client_.Start();
             return;
         case LookOutcome::Kind::Refused:
-            log_.Event(broker + ": " + outcome.text + "; this bridge does not start");
+            log_.Error(broker + ": " + outcome.text + "; this bridge does not start");
             if (refused_) {
                 refused_(outcome.text);
             }
@@ -168,11 +169,11 @@ void Publisher::OnLooked(const LookOutcome& outcome) {
         case LookOutcome::Kind::Failed: {
             const auto pause = lookPause_.Next();
             if (!lookFailSaid_) {
-                log_.Event(broker + ": cannot connect (" + outcome.text +
-                           "); trying again with pauses up to " +
-                           std::to_string(config_.broker.reconnectMax.count()) +
-                           " ms; readings are kept meanwhile, up to " +
-                           std::to_string(queue_.limit()));
+                log_.Warning(broker + ": cannot connect (" + outcome.text +
+                             "); trying again with pauses up to " +
+                             std::to_string(config_.broker.reconnectMax.count()) +
+                             " ms; readings are kept meanwhile, up to " +
+                             std::to_string(queue_.limit()));
                 lookFailSaid_ = true;
             }
             lookRetry_.start(static_cast<int>(pause.count()));
@@ -288,11 +289,11 @@ void Publisher::OnDisconnected(const std::string& why) {
                    " was sent alone: it refuses it, so it is dropped (" +
                    std::to_string(queue_.refused()) + " refused so far)");
     }
-    log_.Event("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) + ": " +
-               (everConnected_ ? "lost" : "cannot connect") + " (" + why +
-               "); trying again with pauses up to " +
-               std::to_string(config_.broker.reconnectMax.count()) +
-               " ms; readings are kept meanwhile, up to " + std::to_string(queue_.limit()));
+    log_.Warning("broker " + config_.broker.host + ":" + std::to_string(config_.broker.port) +
+                 ": " + (everConnected_ ? "lost" : "cannot connect") + " (" + why +
+                 "); trying again with pauses up to " +
+                 std::to_string(config_.broker.reconnectMax.count()) +
+                 " ms; readings are kept meanwhile, up to " + std::to_string(queue_.limit()));
 }
 
 void Publisher::OnAcknowledged(int mid) {
@@ -476,8 +477,8 @@ void Publisher::NoteDrops() {
     }
     const auto now = SteadyClock::now();
     if (droppedReported_ == 0 || now - lastDropNote_ >= kDropNoteEvery) {
-        log_.Event("queue full (" + std::to_string(queue_.limit()) +
-                   " readings): the oldest are dropped, " + std::to_string(dropped) + " so far");
+        log_.Warning("queue full (" + std::to_string(queue_.limit()) +
+                     " readings): the oldest are dropped, " + std::to_string(dropped) + " so far");
         droppedReported_ = dropped;
         lastDropNote_ = now;
     }

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "commands/find_plan.h"
 #include "commands/in_turn.h"
 #include "commands/read_measurement.h"
@@ -12,13 +9,14 @@
 #include "ctl/bus_texts.h"
 #include "ctl/fault_text.h"
 #include "network/network_port.h"
-#include "transport/open_link.h"
 
 namespace kt7604::ctl {
 
-FindRun::FindRun(const Options& options, PortChoice port, std::chrono::milliseconds connectTimeout,
-                 Output& output, std::function<void(int)> finish)
-    : options_(options),
+FindRun::FindRun(toolkit::EventLoop& loop, const Options& options, PortChoice port,
+                 std::chrono::milliseconds connectTimeout, Output& output,
+                 std::function<void(int)> finish)
+    : loop_(loop),
+      options_(options),
       port_(std::move(port)),
       connectTimeout_(connectTimeout),
       output_(output),
@@ -69,7 +67,7 @@ void FindRun::NextRate() {
 }
 
 void FindRun::Search(int baud) {
-    auto link = transport::LinkForPort(port_.device, baud, connectTimeout_);
+    auto link = transport::LoopLinkForPort(loop_, port_.device, baud, connectTimeout_);
     if (!std::holds_alternative<std::unique_ptr<ByteLink>>(link)) {
         output_.Error(kExitUsage, NetworkAddressFaultText(std::get<network::AddressFault>(link)));
         Finish(kExitUsage);
@@ -78,8 +76,8 @@ void FindRun::Search(int baud) {
     if (::isatty(STDERR_FILENO) == 1 && options_.format == Format::Text) {
         output_.Note(Say(BusText::FindTrying, {std::to_string(baud)}));
     }
-    line_ = std::make_unique<transport::Line>(std::move(std::get<std::unique_ptr<ByteLink>>(link)),
-                                              transport::ClientDefaults{});
+    line_ = std::make_unique<transport::LoopLine>(
+        loop_, std::move(std::get<std::unique_ptr<ByteLink>>(link)), transport::ClientDefaults{});
     commands::Attempts attempts;
     attempts.timeout = options_.timeoutMs ? std::chrono::milliseconds(*options_.timeoutMs)
                                           : commands::FindTimeout(baud);
@@ -131,16 +129,13 @@ void FindRun::Search(int baud) {
 void FindRun::EndRate() {
     // The line is let go from the event loop, outside its own handler.
     std::weak_ptr<bool> alive = alive_;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive] {
-            if (alive.expired()) {
-                return;
-            }
-            line_.reset();
-            NextRate();
-        },
-        Qt::QueuedConnection);
+    loop_.Post([this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        line_.reset();
+        NextRate();
+    });
 }
 
 }  // namespace kt7604::ctl

@@ -12,7 +12,8 @@
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
-#include "transport/line.h"
+#include "toolkit/event_loop.h"
+#include "transport/loop_line.h"
 
 namespace kt7604::ctl {
 
@@ -20,8 +21,9 @@ class FindRun {
 public:
     // `finish` is called once with the exit status: 0 when a sensor was found, the no-answer
     // status when none, the port's when it cannot be opened.
-    FindRun(const Options& options, PortChoice port, std::chrono::milliseconds connectTimeout,
-            Output& output, std::function<void(int)> finish);
+    FindRun(toolkit::EventLoop& loop, const Options& options, PortChoice port,
+            std::chrono::milliseconds connectTimeout, Output& output,
+            std::function<void(int)> finish);
 
     void Start();
     // Ctrl+C: what was found stays printed; 0 when something was, 130 otherwise.
@@ -33,6 +35,7 @@ private:
     void EndRate();
     void Finish(int code);
 
+    toolkit::EventLoop& loop_;
     Options options_;
     PortChoice port_;
     std::chrono::milliseconds connectTimeout_;
@@ -40,7 +43,7 @@ private:
     std::function<void(int)> finish_;
     std::vector<int> rates_;
     std::size_t nextRate_ = 0;
-    std::unique_ptr<transport::Line> line_;
+    std::unique_ptr<transport::LoopLine> line_;
     std::vector<std::pair<int, int>> found_;  // station, rate
     bool stop_ = false;
     bool finished_ = false;

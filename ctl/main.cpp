@@ -1,7 +1,7 @@
 // kt7604ctl: the sensor from a terminal and from scripts. The composition root: reads the
-// command line, chooses and opens the port, runs the command's session on the event loop.
+// command line, chooses and opens the port, runs the command's session on the toolkit's event
+// loop. It loads no Qt: a one-shot read costs little more than the exchange itself.
 
-#include <QCoreApplication>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,7 +13,6 @@
 #include "ctl/bus_texts.h"
 #include "ctl/fault_text.h"
 #include "ctl/find_run.h"
-#include "ctl/interrupt_watch.h"
 #include "ctl/language_choice.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
@@ -24,9 +23,9 @@
 #include "platform/console.h"
 #include "platform/message_locale.h"
 #include "serial/serial_devices.h"
-#include "transport/line.h"
-#include "transport/open_link.h"
-#include "transport/tcp_link.h"
+#include "toolkit/control_events.h"
+#include "toolkit/event_loop.h"
+#include "transport/loop_line.h"
 
 namespace {
 
@@ -43,6 +42,16 @@ bool AsksForJson(const std::vector<std::string>& args) {
         }
     }
     return false;
+}
+
+// Runs the loop to the command's end; its exit status.
+int RunLoop(toolkit::EventLoop& loop, ctl::Output& output) {
+    const int code = loop.Run();
+    if (code == toolkit::EventLoop::kWaitFailed) {
+        output.Error(ctl::kExitPort, loop.Error());
+        return ctl::kExitPort;
+    }
+    return code;
 }
 
 }  // namespace
@@ -110,17 +119,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    QCoreApplication app(argc, argv);
+    toolkit::EventLoop loop;
+    constexpr platform::ControlSignal kInterrupts[] = {platform::ControlSignal::Interrupt,
+                                                       platform::ControlSignal::Terminate};
     if (options.command == ctl::Command::Find) {
         // Each rate a line of its own, opened afresh.
-        ctl::FindRun find(options, port,
+        ctl::FindRun find(loop, options, port,
                           options.connectTimeoutMs
                               ? std::chrono::milliseconds(*options.connectTimeoutMs)
                               : ctl::kDefaultConnectTimeout,
-                          output, [](int code) { QCoreApplication::exit(code); });
-        ctl::InterruptWatch interrupts([&] { find.Interrupt(); });
+                          output, [&loop](int code) { loop.Quit(code); });
+        toolkit::ControlEvents interrupts(loop, kInterrupts,
+                                          [&](platform::ControlSignal) { find.Interrupt(); });
         find.Start();
-        return QCoreApplication::exec();
+        return RunLoop(loop, output);
     }
     transport::ClientDefaults defaults;
     defaults.timeout =
@@ -130,21 +142,22 @@ int main(int argc, char** argv) {
     const std::chrono::milliseconds connectTimeout =
         options.connectTimeoutMs ? std::chrono::milliseconds(*options.connectTimeoutMs)
                                  : ctl::kDefaultConnectTimeout;
-    auto link = transport::LinkForPort(port.device, port.baud, connectTimeout);
-    transport::Line line(std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
-    ctl::Session session(options, line.client(), ctl::DescribeLine(port), output,
-                         [](int code) { QCoreApplication::exit(code); });
+    auto link = transport::LoopLinkForPort(loop, port.device, port.baud, connectTimeout);
+    transport::LoopLine line(loop, std::move(std::get<std::unique_ptr<ByteLink>>(link)), defaults);
+    transport::ToolkitClientLoop timers(loop);
+    ctl::Session session(options, line.client(), timers, ctl::DescribeLine(port), output,
+                         [&loop](int code) { loop.Quit(code); });
     if (toLoad) {
         session.Load(std::move(*toLoad));
     }
     // A link may take its time to open (a TCP connection): Ctrl+C meanwhile ends the program
     // as it ends a command that has sent nothing yet.
     bool started = false;
-    ctl::InterruptWatch interrupts([&] {
+    toolkit::ControlEvents interrupts(loop, kInterrupts, [&](platform::ControlSignal) {
         if (started) {
             session.Interrupt();
         } else {
-            QCoreApplication::exit(ctl::kInterruptedStatus);
+            loop.Quit(ctl::kInterruptedStatus);
         }
     });
     line.Open([&](const LinkFailure& outcome) {
@@ -157,11 +170,11 @@ int main(int argc, char** argv) {
                            ctl::MissingPortHint(port, SerialDevicesPresent());
             }
             output.Error(ctl::kExitPort, message);
-            QCoreApplication::exit(ctl::kExitPort);
+            loop.Quit(ctl::kExitPort);
             return;
         }
         started = true;
         session.Start();
     });
-    return QCoreApplication::exec();
+    return RunLoop(loop, output);
 }

@@ -12,10 +12,11 @@
 
 namespace kt7604::ctl {
 
-Session::Session(const Options& options, transport::LineClient& line, std::string lineText,
-                 Output& output, std::function<void(int)> finish)
+Session::Session(const Options& options, transport::LineClient& line, transport::ClientLoop& loop,
+                 std::string lineText, Output& output, std::function<void(int)> finish)
     : options_(options),
       line_(line),
+      loop_(loop),
       lineText_(std::move(lineText)),
       output_(output),
       finish_(std::move(finish)) {}

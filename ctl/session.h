@@ -17,7 +17,7 @@
 #include "commands/poll_statistics.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
-#include "transport/deadline_timer.h"
+#include "transport/client_loop.h"
 #include "transport/line_client.h"
 
 namespace kt7604::ctl {
@@ -28,9 +28,9 @@ constexpr int kInterruptedStatus = 130;
 class Session {
 public:
     // `finish` is called once with the exit status.
-    // `lineText` names the line in a timeout's message (DescribeLine).
-    Session(const Options& options, transport::LineClient& line, std::string lineText,
-            Output& output, std::function<void(int)> finish);
+    // `lineText` names the line in a timeout's message (DescribeLine); `loop` times poll.
+    Session(const Options& options, transport::LineClient& line, transport::ClientLoop& loop,
+            std::string lineText, Output& output, std::function<void(int)> finish);
 
     // The rows `param load` writes, read and checked before the session starts.
     // Which rows go to which station, read and checked before the session starts.
@@ -86,6 +86,7 @@ private:
 
     Options options_;
     transport::LineClient& line_;
+    transport::ClientLoop& loop_;
     std::string lineText_;
     Output& output_;
     std::function<void(int)> finish_;
@@ -95,7 +96,7 @@ private:
     commands::PollStatistics statistics_;
     std::optional<int> lastFailure_;
     long long polled_ = 0;  // readings taken: polled, or pushed frames shown
-    std::unique_ptr<transport::DeadlineTimer> timer_;
+    std::unique_ptr<transport::ClientTimer> timer_;
 
     commands::FrameFinder finder_;
 

@@ -14,7 +14,7 @@
 namespace kt7604::ctl {
 
 void Session::StartPoll() {
-    timer_ = std::make_unique<transport::DeadlineTimer>([this] { PollOnce(); });
+    timer_ = loop_.MakeTimer([this] { PollOnce(); });
     schedule_.emplace(transport::SteadyClock::now(),
                       std::chrono::milliseconds(options_.intervalMs));
     timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));

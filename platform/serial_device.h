@@ -17,6 +17,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/native_handle.h"
+
 namespace kt7604::platform {
 
 enum class SerialParity { None, Even, Odd, Mark, Space };
@@ -80,6 +82,14 @@ public:
 
     // Makes the waiting Read return 0 at once, or the next one if none waits. From any thread.
     void Interrupt();
+
+    // For an event loop that waits on the device itself: the handle that is ready to read
+    // when bytes came or the device went away (the descriptor on POSIX systems); kNoHandle
+    // where the system gives none to wait on (Windows, whose reads wait on a thread).
+    NativeHandle Handle() const;
+    // What is there now, without waiting, for a caller whose loop saw Handle() ready to read:
+    // nothing there then means the device went away (an error).
+    std::size_t ReadReady(std::span<std::uint8_t> into, std::error_code& error);
 
 private:
     struct State;

@@ -263,4 +263,28 @@ void SerialDevice::Interrupt() {
     [[maybe_unused]] const ssize_t ignored = ::write(state_->wake[1], &byte, 1);
 }
 
+NativeHandle SerialDevice::Handle() const {
+    return state_->fd;
+}
+
+std::size_t SerialDevice::ReadReady(std::span<std::uint8_t> into, std::error_code& error) {
+    error.clear();
+    for (;;) {
+        const ssize_t got = ::read(state_->fd, into.data(), into.size());
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) {
+            return 0;
+        }
+        // Ready, yet nothing to read (VMIN 0 reads an empty line as end of file): the far side
+        // is gone, or the device failed (EIO).
+        error = got == 0 ? std::make_error_code(std::errc::io_error) : Errno();
+        return 0;
+    }
+}
+
 }  // namespace kt7604::platform

@@ -276,4 +276,12 @@ void SerialDevice::Interrupt() {
     ::SetEvent(state_->interrupt.get());
 }
 
+NativeHandle SerialDevice::Handle() const {
+    return kNoHandle;
+}
+
+std::size_t SerialDevice::ReadReady(std::span<std::uint8_t> into, std::error_code& error) {
+    return Read(into, std::chrono::milliseconds(0), error);
+}
+
 }  // namespace kt7604::platform

@@ -30,35 +30,12 @@ std::optional<SteadyClock::time_point> EarliestWake(
     return wake;
 }
 
-Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal, platform::SignalInbox& signals,
-                    std::optional<SteadyClock::time_point> wake, WireLog& log) {
-    timespec timeout{};
-    timespec* timeoutPtr = nullptr;
-    if (wake) {
-        const auto wait = std::max(std::chrono::nanoseconds(0),
-                                   std::chrono::nanoseconds(*wake - SteadyClock::now()));
-        timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-        timeoutPtr = &timeout;
+int LoopStatus(const toolkit::EventLoop& loop, int code) {
+    if (code == toolkit::EventLoop::kWaitFailed) {
+        std::cerr << "kt7604-sim: " << loop.Error() << std::endl;
+        return 1;
     }
-    for (pollfd& p : fds) {
-        p.revents = 0;
-    }
-    if (::ppoll(fds.data(), fds.size(), timeoutPtr, nullptr) < 0) {
-        if (errno == EINTR) {
-            return Woken::Ready;
-        }
-        std::cerr << "kt7604-sim: poll failed: " << std::strerror(errno) << std::endl;
-        return Woken::Failed;
-    }
-    if (fds[signal].revents & POLLIN) {
-        const std::vector<platform::ControlSignal> came = signals.Take();
-        if (!came.empty()) {
-            log.Note("stopped by " + platform::DescribeSignal(came.front()));
-        }
-        return Woken::Stopped;
-    }
-    return Woken::Ready;
+    return code;
 }
 
 }  // namespace kt7604::sim

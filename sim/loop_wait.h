@@ -1,28 +1,21 @@
 #pragma once
-// The one wait of the simulator's event loops: ppoll() on their descriptors until one is
-// ready, a stop signal comes, or the loop's next deadline.
-
-#include <poll.h>
+// What the simulator's serve loops share about their event loop: the next wake of the loop
+// and how a loop's end becomes the program's status.
 
 #include <chrono>
 #include <optional>
 #include <span>
 
-#include "platform/control_signals.h"
 #include "sim/rtu_framer.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
+#include "toolkit/event_loop.h"
 
 namespace kt7604::sim {
 
-enum class Woken {
-    Ready,    // look at the descriptors' revents (none may be set: a deadline, or EINTR)
-    Stopped,  // a stop signal came on fds[signal]; said in the log
-    Failed,   // poll() itself failed; said on stderr
-};
-
-Woken WaitForEvents(std::span<pollfd> fds, std::size_t signal, platform::SignalInbox& signals,
-                    std::optional<SteadyClock::time_point> wake, WireLog& log);
+// What a serve loop returns for the loop's own end: its code, or 1 (said on stderr) when
+// the loop's wait itself failed.
+int LoopStatus(const toolkit::EventLoop& loop, int code);
 
 // The earlier of two deadlines, either of which may be none.
 std::optional<SteadyClock::time_point> Earlier(std::optional<SteadyClock::time_point> a,

@@ -17,6 +17,8 @@
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
 #include "sim/station_line.h"
+#include "toolkit/control_events.h"
+#include "toolkit/event_loop.h"
 
 namespace kt7604::sim {
 namespace {
@@ -60,9 +62,16 @@ int Main(const SimOptions& options) {
     constexpr platform::ControlSignal kStops[] = {platform::ControlSignal::Interrupt,
                                                   platform::ControlSignal::Terminate,
                                                   platform::ControlSignal::Hangup};
-    platform::SignalInbox signals(kStops);
-    if (!signals.ok()) {
-        return Fail(signals.Error());
+    toolkit::EventLoop loop;
+    WireLog* stopLog = nullptr;  // once there is one
+    toolkit::ControlEvents stops(loop, kStops, [&](platform::ControlSignal signal) {
+        if (stopLog != nullptr) {
+            stopLog->Note("stopped by " + platform::DescribeSignal(signal));
+        }
+        loop.Quit(0);
+    });
+    if (!stops.ok()) {
+        return Fail(stops.Error());
     }
     platform::IgnoreBrokenPipes();
 
@@ -84,6 +93,7 @@ int Main(const SimOptions& options) {
     }
 
     WireLog log(options.log, std::cerr);
+    stopLog = &log;
     Bus bus = MakeBus(options, settings);
     if (options.listen) {
         const ListenerOpen listener = OpenListener(*options.listen);
@@ -93,7 +103,7 @@ int Main(const SimOptions& options) {
         std::cout << listener.address << std::endl;
         NetworkServeSetup setup;
         setup.listenFd = listener.fd.get();
-        setup.signals = &signals;
+        setup.loop = &loop;
         setup.mode = options.listen->mode;
         setup.baud = options.baud;
         setup.faults = options.faults;
@@ -116,7 +126,7 @@ int Main(const SimOptions& options) {
 
     ServeSetup setup;
     setup.lineFd = opened.line->fd.get();
-    setup.signals = &signals;
+    setup.loop = &loop;
     setup.baud = options.baud;
     setup.paced = options.paced;
     setup.ownRateOnly = options.baudGiven && options.device.empty();

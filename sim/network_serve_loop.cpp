@@ -77,13 +77,20 @@ void NetworkServeLoop::Accept() {
         ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         const std::uint64_t id = nextId_++;
         log_.Note("client " + std::to_string(id) + " connected from " + Peer(fd.get()));
+        const toolkit::EventLoop::WatchId watch = setup_.loop->Watch(
+            fd.get(), true, false, [this, id](const toolkit::Readiness&) { OnClient(id); });
         clients_.push_back(
-            Client{std::move(fd), id, RtuFramer(InterFrameSilence(setup_.baud)), {}});
+            Client{std::move(fd), id, watch, RtuFramer(InterFrameSilence(setup_.baud)), {}});
     }
 }
 
 void NetworkServeLoop::Close(std::uint64_t id, const std::string& why) {
     log_.Note("client " + std::to_string(id) + " " + why);
+    for (const Client& c : clients_) {
+        if (c.id == id) {
+            setup_.loop->Unwatch(c.watch);
+        }
+    }
     clients_.remove_if([id](const Client& c) { return c.id == id; });
     std::erase_if(jobs_, [id](const Job& j) { return j.client == id; });
 }
@@ -245,56 +252,61 @@ std::optional<SteadyClock::time_point> NetworkServeLoop::NextWake() const {
                         uploads_, Idle());
 }
 
-int NetworkServeLoop::Run() {
-    for (;;) {
-        SteadyClock::time_point now = SteadyClock::now();
-        for (Client& c : clients_) {
-            if (std::optional<Frame> frame = c.framer.Expire(now)) {
-                jobs_.push_back(Job{c.id, std::move(*frame)});
-            }
-        }
-        FlushDue(now);
-        // One request at a time: the next is answered once the last reply is out.
-        while (output_.empty() && !jobs_.empty()) {
-            const Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            Answer(job, now);
-            FlushDue(now);
-        }
-        Push(now);
-        FlushDue(now);
-
-        std::vector<pollfd> fds = {{static_cast<int>(setup_.signals->Handle()), POLLIN, 0},
-                                   {setup_.listenFd, POLLIN, 0}};
-        std::vector<std::uint64_t> ids;
-        for (const Client& c : clients_) {
-            fds.push_back({c.fd.get(), POLLIN, 0});
-            ids.push_back(c.id);
-        }
-        const Woken woken = WaitForEvents(fds, 0, *setup_.signals, NextWake(), log_);
-        if (woken != Woken::Ready) {
-            return woken == Woken::Stopped ? 0 : 1;
-        }
-        if (fds[1].revents & (POLLERR | POLLNVAL)) {
-            std::cerr << "kt7604-sim: the listening socket failed" << std::endl;
-            return 1;
-        }
-        now = SteadyClock::now();
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            const std::uint64_t id = ids[i - 2];
-            const auto it = std::find_if(clients_.begin(), clients_.end(),
-                                         [id](const Client& c) { return c.id == id; });
-            if (it != clients_.end()) {
-                Read(*it, now);
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            Accept();
+void NetworkServeLoop::Pass() {
+    const SteadyClock::time_point now = SteadyClock::now();
+    for (Client& c : clients_) {
+        if (std::optional<Frame> frame = c.framer.Expire(now)) {
+            jobs_.push_back(Job{c.id, std::move(*frame)});
         }
     }
+    FlushDue(now);
+    // One request at a time: the next is answered once the last reply is out.
+    while (output_.empty() && !jobs_.empty()) {
+        const Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        Answer(job, now);
+        FlushDue(now);
+    }
+    Push(now);
+    FlushDue(now);
+    if (const std::optional<SteadyClock::time_point> wake = NextWake()) {
+        wake_->ArmAt(*wake);
+    } else {
+        wake_->Cancel();
+    }
+}
+
+void NetworkServeLoop::OnClient(std::uint64_t id) {
+    const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                 [id](const Client& c) { return c.id == id; });
+    if (it != clients_.end()) {
+        Read(*it, SteadyClock::now());
+    }
+    Pass();
+}
+
+int NetworkServeLoop::Run() {
+    toolkit::EventLoop& loop = *setup_.loop;
+    toolkit::LoopTimer wake(loop, [this] { Pass(); });
+    wake_ = &wake;
+    const toolkit::EventLoop::WatchId listening =
+        loop.Watch(setup_.listenFd, true, false, [this, &loop](const toolkit::Readiness& r) {
+            if (r.failed) {
+                std::cerr << "kt7604-sim: the listening socket failed" << std::endl;
+                loop.Quit(1);
+                return;
+            }
+            Accept();
+            Pass();
+        });
+    loop.Post([this] { Pass(); });
+    const int code = loop.Run();
+    loop.Unwatch(listening);
+    for (const Client& c : clients_) {
+        loop.Unwatch(c.watch);
+    }
+    wake_ = nullptr;
+    return LoopStatus(loop, code);
 }
 
 }  // namespace kt7604::sim

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "network/network_port.h"
-#include "platform/control_signals.h"
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
@@ -26,12 +25,13 @@
 #include "sim/unique_fd.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
+#include "toolkit/event_loop.h"
 
 namespace kt7604::sim {
 
 struct NetworkServeSetup {
-    int listenFd = -1;                         // listening, non-blocking
-    platform::SignalInbox* signals = nullptr;  // the stop signals
+    int listenFd = -1;                   // listening, non-blocking
+    toolkit::EventLoop* loop = nullptr;  // which the stop signals quit with 0
     network::NetworkMode mode = network::NetworkMode::ModbusTcp;
     int baud = 9600;  // of the line the simulated gateway serves: its frame silence
     FaultOptions faults;
@@ -50,6 +50,7 @@ private:
     struct Client {
         UniqueFd fd;
         std::uint64_t id;
+        toolkit::EventLoop::WatchId watch;
         RtuFramer framer;  // RTU over TCP
         Frame inbound;     // Modbus TCP: bytes of an ADU not yet whole
     };
@@ -80,6 +81,10 @@ private:
     void Write(Client& client, const PendingWrite& write);
     void Push(SteadyClock::time_point now);
     std::optional<SteadyClock::time_point> NextWake() const;
+    // What is due now: framed requests taken, due writes made, the next request answered once
+    // the last reply is out, pushes; then the loop's next wake set.
+    void Pass();
+    void OnClient(std::uint64_t id);
 
     NetworkServeSetup setup_;
     Bus& bus_;
@@ -91,6 +96,7 @@ private:
     std::deque<PendingWrite> output_;
     std::vector<UploadSchedule> uploads_;
     SteadyClock::time_point start_;
+    toolkit::LoopTimer* wake_ = nullptr;  // while running
 };
 
 }  // namespace kt7604::sim

@@ -142,14 +142,14 @@ std::optional<SteadyClock::time_point> ServeLoop::NextWake() const {
                         uploads_, Idle());
 }
 
-int ServeLoop::Run() {
-    for (;;) {
-        SteadyClock::time_point now = SteadyClock::now();
+bool ServeLoop::Pass() {
+    {
+        const SteadyClock::time_point now = SteadyClock::now();
         if (std::optional<Frame> frame = framer_.Expire(now)) {
             Answer(*frame, now);
         }
         if (!FlushDue(now)) {
-            return 1;
+            return false;
         }
         // At most one push per pass: a frame on the line makes it busy for the others.
         bool pushed = false;
@@ -162,28 +162,55 @@ int ServeLoop::Run() {
                 if (setup_.faults.pushes) {
                     Queue(std::move(frame), now, "push", "push");
                 } else if (!WriteOut(PendingWrite{now, std::move(frame), "push"})) {
-                    return 1;
+                    return false;
                 }
                 upload.Pushed(now);
                 pushed = true;
             }
         }
-
-        pollfd fds[2] = {{setup_.lineFd, POLLIN, 0},
-                         {static_cast<int>(setup_.signals->Handle()), POLLIN, 0}};
-        const Woken woken = WaitForEvents(fds, 1, *setup_.signals, NextWake(), log_);
-        if (woken != Woken::Ready) {
-            return woken == Woken::Stopped ? 0 : 1;
-        }
-        if (fds[0].revents & POLLIN) {
-            if (!ReadLine(now) || !FlushDue(now)) {
-                return 1;
-            }
-        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            std::cerr << "kt7604-sim: the line hung up" << std::endl;
-            return 1;
-        }
     }
+    if (const std::optional<SteadyClock::time_point> wake = NextWake()) {
+        wake_->ArmAt(*wake);
+    } else {
+        wake_->Cancel();
+    }
+    return true;
+}
+
+int ServeLoop::Run() {
+    toolkit::EventLoop& loop = *setup_.loop;
+    toolkit::LoopTimer wake(loop, [this, &loop] {
+        if (!Pass()) {
+            loop.Quit(1);
+        }
+    });
+    wake_ = &wake;
+    const toolkit::EventLoop::WatchId line =
+        loop.Watch(setup_.lineFd, true, false, [this, &loop](const toolkit::Readiness& r) {
+            SteadyClock::time_point now = SteadyClock::now();
+            if (r.readable) {
+                if (!ReadLine(now) || !FlushDue(now)) {
+                    loop.Quit(1);
+                    return;
+                }
+            } else if (r.failed) {
+                std::cerr << "kt7604-sim: the line hung up" << std::endl;
+                loop.Quit(1);
+                return;
+            }
+            if (!Pass()) {
+                loop.Quit(1);
+            }
+        });
+    loop.Post([this, &loop] {
+        if (!Pass()) {
+            loop.Quit(1);
+        }
+    });
+    const int code = loop.Run();
+    loop.Unwatch(line);
+    wake_ = nullptr;
+    return LoopStatus(loop, code);
 }
 
 }  // namespace kt7604::sim

@@ -1,26 +1,26 @@
 #pragma once
-// The simulator's event loop on one thread: reads the line, frames requests, lets the addressed
-// station of the bus answer, shapes the replies with the configured faults, pushes upload frames
-// while the line is idle, and stops on SIGINT, SIGTERM or SIGHUP. Sleeps in ppoll() with a computed
-// timeout.
+// The simulator's work on one thread, on the toolkit's event loop: reads the line, frames
+// requests, lets the addressed station of the bus answer, shapes the replies with the
+// configured faults, and pushes upload frames while the line is idle. The loop's owner stops it
+// on SIGINT, SIGTERM or SIGHUP; between events it sleeps until the next deadline.
 
 #include <deque>
 #include <filesystem>
 #include <vector>
 
-#include "platform/control_signals.h"
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
 #include "sim/rtu_framer.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
+#include "toolkit/event_loop.h"
 
 namespace kt7604::sim {
 
 struct ServeSetup {
-    int lineFd = -1;                           // non-blocking
-    platform::SignalInbox* signals = nullptr;  // the stop signals
+    int lineFd = -1;                     // non-blocking
+    toolkit::EventLoop* loop = nullptr;  // which the stop signals quit with 0
     int baud = 9600;
     bool paced = false;  // each reply after the exchange's wire time at `baud`
     // A pseudo-terminal whose far end's rate is checked: a request sent at another rate than
@@ -39,6 +39,10 @@ public:
     int Run();
 
 private:
+    // What is due now: a request whose silence has passed answered, writes due made, a push
+    // when one is due; then the loop's next wake set. False when the line failed.
+    bool Pass();
+
     struct PendingWrite {
         SteadyClock::time_point due;
         Frame bytes;
@@ -66,6 +70,7 @@ private:
     std::vector<UploadSchedule> uploads_;  // one per station of the bus
     std::deque<PendingWrite> output_;
     SteadyClock::time_point start_;
+    toolkit::LoopTimer* wake_ = nullptr;  // while running
 };
 
 }  // namespace kt7604::sim

@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BothPasswordSources",
                 "[broker]\nusername = \"u\"\npassword_file = \"/a\"\npassword_env = \"B\"\n" +
                     kLine + kStation,
-                4, "broker.password_env", "not both"},
+                4, "broker.password_env",
+                "give one of password_file, password_env and password_credential"},
         BadCase{"SiteIdUpperCase", "[broker]\nsite_id = \"Hall\"\n" + kLine + kStation, 2,
                 "broker.site_id", "lower-case letters"},
         BadCase{"PrefixWithoutASiteId", "[broker]\ntopic_prefix = \"楼宇\"\n" + kLine + kStation, 2,
@@ -329,6 +330,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SamePortTwice",
                 kLine + kStation + "[[line]]\nname = \"b\"\nport = \"/dev/ttyUSB0\"\n" + kStation,
                 8, "line[1].port", "already the port of line[0]"},
+        BadCase{"UnknownLogLevel", "log_level = \"verbose\"\n" + kLine + kStation, 1, "log_level",
+                "\"error\", \"warning\", \"info\" or \"debug\""},
+        BadCase{
+            "CredentialThatIsAPath",
+            "[broker]\nusername = \"kt\"\npassword_credential = \"../shadow\"\n" + kLine + kStation,
+            3, "broker.password_credential", "not a path"},
+        BadCase{"PasswordFromTwoPlaces",
+                "[broker]\nusername = \"kt\"\npassword_file = \"/etc/kt/p\"\n"
+                "password_credential = \"kt7604_p\"\n" +
+                    kLine + kStation,
+                4, "broker.password_credential", "one of password_file"},
+        BadCase{"KeyCredentialWithoutCertificate",
+                "[broker]\ntls_ca_file = \"/etc/ca.pem\"\ntls_key_credential = \"kt7604_k\"\n" +
+                    kLine + kStation,
+                3, "broker.tls_key_credential", "needs both"},
+        BadCase{"KeyFromTwoPlaces",
+                "[broker]\ntls_ca_file = \"/etc/ca.pem\"\ntls_cert_file = \"/etc/c.pem\"\n"
+                "tls_key_file = \"/etc/k.pem\"\ntls_key_credential = \"kt7604_k\"\n" +
+                    kLine + kStation,
+                5, "broker.tls_key_credential", "not both"},
         BadCase{"StationTypo", kLine + "[[line.station]]\naddress = 1\nintervall_ms = 5\n", 6,
                 "line[0].station[0].intervall_ms", "unknown key"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -363,6 +384,72 @@ TEST_F(ConfigFile, PasswordComesFromItsFileOrVariableWithoutTheLineEnd) {
     EXPECT_FALSE(ReadPassword(b, error));
     EXPECT_NE(error.find("KT7604_BRIDGE_TEST_SECRET"), std::string::npos);
     EXPECT_EQ(error.find("from-env"), std::string::npos);
+}
+
+TEST_F(ConfigFile, CredentialsAreFilesInTheDirectorySystemdGivesAndTheirKeysMustBeOwnersAlone) {
+    const std::filesystem::path credentials = dir.path() / "credentials";
+    std::filesystem::create_directories(credentials);
+    std::ofstream(credentials / "kt7604_mqtt") << "s3cret\n";
+    std::ofstream(credentials / "kt7604_key") << "KEY\n";
+    std::ofstream(dir.path() / "ca.pem") << "CA\n";
+    std::ofstream(dir.path() / "cert.pem") << "CERT\n";
+    const auto owner = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(credentials / "kt7604_mqtt", owner);
+    std::filesystem::permissions(credentials / "kt7604_key", owner);
+    const std::filesystem::path file = Write(
+        "[broker]\nusername = \"kt\"\npassword_credential = \"kt7604_mqtt\"\ntls_ca_file = "
+        "\"" +
+        (dir.path() / "ca.pem").string() + "\"\ntls_cert_file = \"" +
+        (dir.path() / "cert.pem").string() + "\"\ntls_key_credential = \"kt7604_key\"\n" + kLine +
+        kStation);
+    {
+        testing::ScopedEnv none("CREDENTIALS_DIRECTORY", "");
+        const auto loaded = LoadConfig(file);
+        ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+        EXPECT_EQ(std::get<ConfigError>(loaded).key, "broker.password_credential");
+        EXPECT_EQ(std::get<ConfigError>(loaded).line, 3);
+        EXPECT_NE(std::get<ConfigError>(loaded).message.find("LoadCredential="), std::string::npos);
+    }
+    testing::ScopedEnv env("CREDENTIALS_DIRECTORY", credentials.string());
+    {
+        const auto loaded = LoadConfig(file);
+        ASSERT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+            << std::get<ConfigError>(loaded).Text();
+        const BrokerConfig& b = std::get<BridgeConfig>(loaded).broker;
+        EXPECT_EQ(b.tlsKeyFile, (credentials / "kt7604_key").string());
+        std::string error;
+        EXPECT_EQ(ReadPassword(b, error), "s3cret") << error;
+    }
+    // A key its group may read is no secret: refused as the password file would be.
+    std::filesystem::permissions(credentials / "kt7604_key",
+                                 owner | std::filesystem::perms::group_read);
+    const auto loaded = LoadConfig(file);
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+    const ConfigError& e = std::get<ConfigError>(loaded);
+    EXPECT_EQ(e.key, "broker.tls_key_credential");
+    EXPECT_NE(e.message.find("can be read by its group (mode 0640)"), std::string::npos)
+        << e.Text();
+}
+
+TEST_F(ConfigFile, ATlsKeyFileOthersMayReadIsRefused) {
+    for (const char* name : {"ca.pem", "cert.pem", "key.pem"}) {
+        std::ofstream(dir.path() / name) << "PEM\n";
+    }
+    std::filesystem::permissions(dir.path() / "key.pem", std::filesystem::perms(0644));
+    const std::filesystem::path file = Write(
+        "[broker]\ntls_ca_file = \"" + (dir.path() / "ca.pem").string() + "\"\ntls_cert_file = \"" +
+        (dir.path() / "cert.pem").string() + "\"\ntls_key_file = \"" +
+        (dir.path() / "key.pem").string() + "\"\n" + kLine + kStation);
+    auto loaded = LoadConfig(file);
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+    EXPECT_EQ(std::get<ConfigError>(loaded).key, "broker.tls_key_file");
+    EXPECT_NE(std::get<ConfigError>(loaded).message.find("can be read by anyone (mode 0644)"),
+              std::string::npos);
+    EXPECT_NE(std::get<ConfigError>(loaded).message.find("chmod 600"), std::string::npos);
+    std::filesystem::permissions(dir.path() / "key.pem", std::filesystem::perms(0600));
+    loaded = LoadConfig(file);
+    EXPECT_TRUE(std::holds_alternative<BridgeConfig>(loaded))
+        << std::get<ConfigError>(loaded).Text();
 }
 
 TEST(TopicLevel, KeepsAsciiLettersAndDigitsAndJoinsTheRest) {

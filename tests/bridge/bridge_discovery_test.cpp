@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/mqtt_peers.h"
@@ -215,11 +216,61 @@ TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
     EXPECT_EQ(configs(sub.Messages()), before + 20) << "two rounds of ten";
 }
 
+// Home Assistant's announcements answered after a second of quiet, and never later than five
+// seconds after the first however often they come, as the watcher sees the times.
+TEST_F(BridgeDiscovery, DiscoveryComesASecondAfterTheLastAnnouncementAndAtMostFiveAfterTheFirst) {
+    Bus("hall", "1");
+    Subscriber sub(broker.port(), "watch-timing");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1})});
+    const auto pump = [&] { bridge.CollectAvailable(); };
+    const std::string config = ConfigTopics("kt7604", "hall", 1).front();
+    ASSERT_TRUE(WaitAll(sub, {config}, kFilled, pump)) << bridge.err();
+    // The time the n-th message on `topic` came, once it has.
+    const auto arrival = [&](const std::string& topic, std::size_t n) {
+        std::optional<std::chrono::system_clock::time_point> at;
+        sub.WaitFor(
+            [&](const std::vector<Received>& all) {
+                std::size_t seen = 0;
+                for (const Received& r : all) {
+                    if (r.topic == topic && ++seen == n) {
+                        at = r.at;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kArrives, pump);
+        return at;
+    };
+
+    // One announcement: a second of quiet, then discovery.
+    ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+    const auto one = arrival("homeassistant/status", 1);
+    const auto answered = arrival(config, 2);
+    ASSERT_TRUE(one && answered) << bridge.err();
+    EXPECT_GE(*answered - *one, std::chrono::milliseconds(1000));
+    EXPECT_LT(*answered - *one, std::chrono::milliseconds(1000 + 1500));
+
+    // One every 300 ms for seven seconds: never a second of quiet, so the five seconds hold.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(7); ++i) {
+        ASSERT_TRUE(sub.Publish("homeassistant/status", "online"));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(300) * (i + 1));
+    }
+    const auto first = arrival("homeassistant/status", 2);
+    const auto flood = arrival(config, 3);
+    ASSERT_TRUE(first && flood) << bridge.err();
+    EXPECT_GE(*flood - *first, std::chrono::milliseconds(5000 - 50));
+    EXPECT_LT(*flood - *first, std::chrono::milliseconds(5000 + 1000));
+}
+
 // A configuration carrying this bridge's mark (its origin and its availability topic) for a
 // station it does not have.
-std::string LookAlike(const std::string& uniqueId) {
-    return "{\"unique_id\":\"" + uniqueId +
-           "\",\"availability\":[{\"topic\":\"kt7604/hall/9/availability\"},"
+std::string LookAlike(const std::string& uniqueId,
+                      const std::string& station = "kt7604/hall/9/availability") {
+    return "{\"unique_id\":\"" + uniqueId + "\",\"availability\":[{\"topic\":\"" + station +
+           "\"},"
            "{\"topic\":\"kt7604/bridge/availability\"}],\"device\":{\"identifiers\":[\"" +
            uniqueId + "\"]},\"origin\":{\"name\":\"kt7604-bridge\"}}";
 }
@@ -253,6 +304,44 @@ TEST_F(BridgeDiscovery, OnlyARetainedConfigurationWithItsMarkIsRemovedNeverALook
         }
     }
     EXPECT_EQ(bridge.err().find("kt7604_hall_8"), std::string::npos) << bridge.err();
+}
+
+TEST_F(BridgeDiscovery, RemovingAStaleEntityLeavesAConfiguredStationsAvailabilityAlone) {
+    Bus("hall", "1");
+    Subscriber sub(broker.port(), "watch-availability");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    // An entity of station 1 that this version no longer announces: its configuration goes,
+    // the availability it shares with station 1's live entities stays.
+    const std::string stale = "homeassistant/sensor/kt7604_hall_1_dew_point/config";
+    ASSERT_TRUE(sub.Publish(
+        stale, LookAlike("kt7604_hall_1_dew_point", "kt7604/hall/1/availability"), true));
+    ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", Config("b.toml", "kt7604", "hall", {1})});
+    const auto pump = [&] { bridge.CollectAvailable(); };
+    ASSERT_TRUE(WaitAll(sub, {stale}, kEmptied, pump)) << bridge.err();
+    // The bridge's messages come in the order sent: a reading after the removal comes after
+    // anything the removal sent.
+    std::size_t removedAt = 0;
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const std::vector<Received>& all) {
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (all[i].topic == stale && all[i].payload.empty()) {
+                    removedAt = i;
+                    for (std::size_t j = i + 1; j < all.size(); ++j) {
+                        if (all[j].topic == "kt7604/hall/1/state") {
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        },
+        kArrives, pump))
+        << bridge.err();
+    for (const std::string& p : Payloads(sub.Messages(), "kt7604/hall/1/availability")) {
+        EXPECT_FALSE(p.empty()) << "the configured station's availability was removed";
+    }
+    EXPECT_GT(removedAt, 0U);
+    EXPECT_EQ(Retained("after").at("kt7604/hall/1/availability"), "online");
 }
 
 }  // namespace

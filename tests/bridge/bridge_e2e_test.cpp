@@ -39,6 +39,7 @@ struct LineSpec {
     std::vector<StationSpec> stations;
     int retries = 1;
     int connectTimeoutMs = 0;  // 0: the bridge's default
+    int offlineAfter = 0;      // 0: the bridge's default
 };
 
 // The lines of `log` from offset `from` on that hold every one of `parts`.
@@ -86,6 +87,9 @@ protected:
                 << "reopen_max_ms = 200\n";
             if (l.connectTimeoutMs > 0) {
                 out << "connect_timeout_ms = " << l.connectTimeoutMs << "\n";
+            }
+            if (l.offlineAfter > 0) {
+                out << "offline_after = " << l.offlineAfter << "\n";
             }
             for (const StationSpec& s : l.stations) {
                 out << "[[line.station]]\naddress = " << s.address << "\n";
@@ -478,10 +482,12 @@ TEST_F(BridgeEndToEnd, ASilentStationGoesOfflineWhileTheOthersKeepTheirRate) {
 TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) {
     Subscriber sub(broker.port(), "watch-return");
     ASSERT_TRUE(sub.Connected(kArrives));
-    // Every fourth request unanswered; without retries each such one is a missed turn.
+    // Every fourth request unanswered; without retries each such one is a missed turn, and
+    // with offline_after = 1 it takes the station offline.
     Sim hall(Link("hall"), {"--address", "1", "--drop-every", "4"});
     LineSpec line{"hall", Link("hall").string(), {{1, "", 100}}};
     line.retries = 0;
+    line.offlineAfter = 1;
     auto child = StartBridge(WriteConfig({line}));
     const std::string availability = "kt7604/hall/1/availability";
     const auto returned = [&](const std::vector<Received>& all) {
@@ -498,6 +504,54 @@ TEST_F(BridgeEndToEnd, AStationThatMissesAReplyGoesOfflineAndComesBackByItself) 
     EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): offline, no reply after 1 attempt(s)"}), 1U)
         << log;
     EXPECT_GE(LogLines(log, 0, {"station hall/1 (1): online"}), 2U) << log;
+}
+
+TEST_F(BridgeEndToEnd, OneRequestInFourLostNeverTakesAStationOfflineByDefault) {
+    Subscriber sub(broker.port(), "watch-no-flap");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1", "--drop-every", "4"});
+    LineSpec line{"hall", Link("hall").string(), {{1, "", 100}}};
+    line.retries = 0;
+    auto child = StartBridge(WriteConfig({line}), {"--verbose"});
+    // Sixteen turns: four of them lost, each alone between answers.
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& log) {
+        return LogLines(log, 0, {"no reply"}) >= 4 && LogLines(log, 0, kAnswered) >= 12;
+    })) << BridgeLog();
+    // Once online it stays so (a loaded machine may let its very first turns run out).
+    std::vector<std::string> p = Payloads(sub.Messages(), "kt7604/hall/1/availability");
+    p.erase(p.begin(), std::find(p.begin(), p.end(), "online"));
+    EXPECT_EQ(p, std::vector<std::string>{"online"}) << BridgeLog();
+    const std::string log = BridgeLog();
+    EXPECT_EQ(log.find("): offline", log.find("): online")), std::string::npos) << log;
+}
+
+TEST_F(BridgeEndToEnd, ABrokerThatTakesTheConnectionButNeverAnswersIsGivenUpAtTheConnectTimeout) {
+    // Stopped, mosquitto's port still completes the TCP handshake but nothing answers CONNECT.
+    ASSERT_TRUE(broker.Pause());
+    auto child = StartBridge(WriteConfig({{"hall", Link("absent").string(), {{1, "", 1000}}}},
+                                         "connect_timeout_ms = 1500"));
+    const std::string said = "no answer to the MQTT CONNECT within 1500 ms";
+    const auto deadline = std::chrono::steady_clock::now() + kArrives;
+    while (BridgeLog().find(said) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        child->Wait(milliseconds(50));
+    }
+    const std::string log = BridgeLog();
+    const std::size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    // From the start to the giving up, by the bridge's own clock: the timeout, not before.
+    const std::string started = log.substr(log.find("kt7604-bridge ") - 30, 29);
+    const std::string gaveUp = log.substr(log.rfind('\n', at) + 1, 29);
+    const long long waited = MillisBetween(started, gaveUp);
+    EXPECT_GE(waited, 1500) << log;
+    EXPECT_LT(waited, 1500 + 2000) << log;
+    // Tried again after the pause: once the broker answers, the bridge connects.
+    ASSERT_TRUE(broker.Resume());
+    Subscriber sub(broker.port(), "watch-connect-timeout");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    ASSERT_TRUE(WaitLog(sub, [](const std::string& l) {
+        return l.find(": connected") != std::string::npos;
+    })) << BridgeLog();
 }
 
 TEST_F(BridgeEndToEnd, ReadingsOfABrokerGapArriveInOrderAndNoneIsLostWithinTheBound) {

@@ -510,9 +510,11 @@ TEST(BridgeAcl, OnlyHomeAssistantsUserCanSendACommand) {
                           << (dir.path() / "hall").string()
                           << "\"\n[[line.station]]\naddress = 1\nwritable = [2]\n";
     ChildProcess bridge({KT7604_BRIDGE_PATH, "--config", config.string()});
+    // The broker's debug log is drained too, so that its pipe never fills.
     const auto pump = [&] {
         bridge.CollectAvailable();
         sim.CollectAvailable();
+        broker.log();
     };
     ASSERT_TRUE(
         ha.WaitFor([](const auto& all) { return Latest(all, "kt7604/hall/1/param/2") == "10"; },

@@ -4,6 +4,7 @@
 // bridge on its configuration file, no secret on the command line, in the dialout group.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,72 @@ TEST(BridgeUnit, SystemdReadsItWithoutAWordAndItRunsTheBridgeInTheDialoutGroup) 
     const CommandResult bad =
         RunCommand({"/usr/bin/systemd-analyze", "verify", file.string()}, kArrives);
     EXPECT_NE(bad.err.find("SupplementaryGrups"), std::string::npos) << bad.out << bad.err;
+}
+
+std::string UnitText() {
+    std::ifstream in(KT7604_BRIDGE_UNIT);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(BridgeUnit, IsExposedLittleWithTheSerialDevicesTheNetworkAndTheCredentialsItNeeds) {
+    TempDir dir;
+    std::string local = UnitText();
+    local.replace(local.find("/usr/bin/kt7604-bridge"), 22, KT7604_BRIDGE_PATH);
+    const std::filesystem::path file = dir.path() / "kt7604-bridge.service";
+    std::ofstream(file) << local;
+    const CommandResult security = RunCommand(
+        {"/usr/bin/systemd-analyze", "security", "--offline=true", file.string()}, kArrives);
+    const std::string all = security.out + security.err;
+    const std::string mark = "Overall exposure level for kt7604-bridge.service: ";
+    const std::size_t at = all.find(mark);
+    ASSERT_NE(at, std::string::npos) << all;
+    const double exposure = std::stod(all.substr(at + mark.size()));
+    EXPECT_LE(exposure, 2.0) << all;
+
+    // What it must still reach: the serial devices, the network, its secrets.
+    const std::string unit = UnitText();
+    for (const char* allowed :
+         {"DeviceAllow=char-ttyS rw", "DeviceAllow=char-ttyUSB rw", "DeviceAllow=char-ttyACM rw",
+          "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX",
+          "LoadCredential=kt7604:/etc/kt7604/credentials"}) {
+        EXPECT_NE(unit.find(std::string("\n") + allowed + "\n"), std::string::npos) << allowed;
+    }
+    EXPECT_EQ(unit.find("PrivateNetwork=yes"), std::string::npos);
+    EXPECT_EQ(unit.find("PrivateDevices=yes"), std::string::npos);
+}
+
+TEST(BridgeUnderTheJournal, EachLineBeginsWithItsPriorityAndCarriesNoTimeOfItsOwn) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "bridge.toml";
+    std::ofstream(file) << "log_level = \"warning\"\n[broker]\nport = " << FreePort()
+                        << "\nspool = false\n[[line]]\nname = \"hall\"\nport = \""
+                        << (dir.path() / "absent").string()
+                        << "\"\n[[line.station]]\naddress = 1\n";
+    ChildProcess bridge(
+        {"/usr/bin/env", "JOURNAL_STREAM=8:1234", KT7604_BRIDGE_PATH, "--config", file.string()});
+    // The device that is not there and the broker that does not answer: two warnings.
+    std::size_t warnings = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + kArrives;
+         warnings < 2 && std::chrono::steady_clock::now() < deadline;) {
+        bridge.Wait(std::chrono::milliseconds(50));
+        bridge.CollectAvailable();
+        warnings = 0;
+        for (std::size_t p = bridge.err().find("<4>"); p != std::string::npos;
+             p = bridge.err().find("<4>", p + 1)) {
+            ++warnings;
+        }
+    }
+    ASSERT_TRUE(bridge.Signal(SIGTERM));
+    ASSERT_TRUE(bridge.Wait(kArrives));
+    std::istringstream lines(bridge.err());
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        ASSERT_GE(line.size(), 3U);
+        EXPECT_TRUE(line.starts_with("<3>") || line.starts_with("<4>")) << line;
+        EXPECT_FALSE(line.substr(3).starts_with("20")) << "a time of its own: " << line;
+    }
+    EXPECT_GE(count, 2U) << bridge.err();
+    EXPECT_EQ(bridge.err().find("starting"), std::string::npos) << "an info line passed";
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ protected:
         s.address = 1;
         s.topic = "1";
         s.interval = 300ms;
+        // Offline at the first poll left unanswered, unless a case says otherwise.
+        config.offlineAfter = 1;
         Configure(config, s);
         config.stations.push_back(s);
         poller = std::make_unique<LinePoller>(config, 0, sink, log);
@@ -195,6 +197,52 @@ TEST_F(LinePollerStation, IsOfflineWhenItsLineIsLostAndOnlineOnlyWhenItAnswersOn
     ASSERT_TRUE(WaitEvents(online + 3));
     EXPECT_EQ(sink.KindsSince(online),
               (std::vector<Event::Kind>{Event::Offline, Event::Online, Event::Reading}));
+}
+
+// offline_after = 3 and no retries: a lost answer now and then is no outage.
+class LinePollerLossyStation : public LinePollerStation {
+protected:
+    void Configure(LineConfig& c, StationConfig&) override {
+        c.retries = 0;
+        c.offlineAfter = 3;
+    }
+
+    // Lets the next request go unanswered, and waits for the one after it.
+    void DropNext() { ASSERT_TRUE(NextRequest()) << logText.str(); }
+};
+
+TEST_F(LinePollerLossyStation, OneRequestInFourLostNeverTakesItOffline) {
+    AnswerNext();
+    const std::size_t online = sink.events.size();
+    for (int round = 0; round < 3; ++round) {
+        DropNext();
+        AnswerNext();
+        AnswerNext();
+        AnswerNext();
+    }
+    for (std::size_t i = online; i < sink.events.size(); ++i) {
+        EXPECT_EQ(sink.events[i].kind, Event::Reading) << "availability changed at event " << i;
+    }
+    EXPECT_EQ(sink.events.size(), online + 9);
+}
+
+TEST_F(LinePollerLossyStation, GoesOfflineAtTheThirdUnansweredPollNotTheSecondAndBackAtItsAnswer) {
+    AnswerNext();
+    const std::size_t online = sink.events.size();
+    DropNext();
+    // The second poll comes at its turn, one interval on: the first loss is no failure.
+    const std::optional<Steady::time_point> second = NextRequest();
+    ASSERT_TRUE(second);
+    const std::optional<Steady::time_point> third = NextRequest();
+    ASSERT_TRUE(third);
+    EXPECT_GE(*third - *second, 300ms - 30ms) << "not at its interval";
+    EXPECT_EQ(sink.events.size(), online) << "offline before the third poll went unanswered";
+    ASSERT_TRUE(WaitEvents(online + 1));
+    EXPECT_EQ(sink.events[online].kind, Event::Offline);
+    EXPECT_GE(sink.events[online].at - *third, kTimeout / 2) << "before the third's wait ran out";
+    const std::size_t offline = sink.events.size();
+    AnswerNext();
+    EXPECT_EQ(sink.KindsSince(offline), (std::vector<Event::Kind>{Event::Online, Event::Reading}));
 }
 
 // A station with a writable row: its rows read at the line's opening, a command that waits for

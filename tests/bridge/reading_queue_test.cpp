@@ -107,6 +107,24 @@ TEST(ReadingQueue, TheBoundInBytesDropsTheOldestAsTheCountDoes) {
     EXPECT_EQ(HandAll(q, mid), (std::vector<std::string>{"4", std::string(each, 'x')}));
 }
 
+TEST(ReadingQueue, AReadingThatFillsTheByteBoundExactlyIsKeptAndOneByteMoreIsNot) {
+    const std::size_t each = ReadingQueue::BytesOf(Numbered(1));
+    ReadingQueue exact(100, 100, 3 * each);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(exact.Push(Numbered(n))) << n;
+    }
+    EXPECT_EQ(exact.bytes(), 3 * each);
+    EXPECT_EQ(exact.dropped(), 0U);
+    EXPECT_EQ(exact.size(), 3U);
+
+    ReadingQueue short1(100, 100, 3 * each - 1);
+    for (int n = 1; n <= 3; ++n) {
+        short1.Push(Numbered(n));
+    }
+    EXPECT_EQ(short1.dropped(), 1U);
+    EXPECT_EQ(short1.size(), 2U);
+}
+
 TEST(ReadingQueue, WhoKeepsACopyHearsOfEveryReadingThatLeavesHoweverItLeaves) {
     ReadingQueue q(3, 2);
     std::vector<std::uint64_t> left;

@@ -112,6 +112,32 @@ pass "icons: $(ls -d "$root"/usr/share/icons/hicolor/*/apps | wc -l) sizes"
 grep -q '^License: GPL-3+' "$root/usr/share/doc/kt7604/copyright" || fail "copyright names no GPL-3+"
 [[ -f $root/etc/kt7604/comm.set ]] || fail "no system default /etc/kt7604/comm.set"
 
+# The bridge's service as Debian expects it: systemd reloaded after installation and removal,
+# the service stopped before removal or upgrade, its state gone on purge, and its unit
+# exposed little (systemd-analyze security, offline) with the devices it needs.
+control=$work/control
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+  if [[ -x $control/$script ]] && sh -n "$control/$script"; then
+    pass "maintainer script $script"
+  else
+    fail "no runnable maintainer script $script"
+  fi
+done
+grep -q 'daemon-reload' "$control/postinst" || fail "postinst does not reload systemd"
+grep -Eq '(systemctl|deb-systemd-helper) .*enable' "$control/postinst" &&
+  fail "postinst enables the service before it is configured"
+grep -q 'stop kt7604-bridge.service' "$control/prerm" || fail "prerm does not stop the bridge"
+grep -q '/var/lib/private/kt7604-bridge' "$control/postrm" || fail "postrm leaves the state on purge"
+unit=$root/lib/systemd/system/kt7604-bridge.service
+[[ -f $unit ]] || unit=$root/usr/lib/systemd/system/kt7604-bridge.service
+exposure=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+if [[ -n $exposure ]] && awk "BEGIN{exit !($exposure <= 2.0)}"; then
+  pass "unit exposure $exposure"
+else
+  fail "unit exposure is '${exposure}', above 2.0"
+fi
+
 # The programs at work, run as a user without privileges, whose configuration directory is
 # empty at first and who cannot write the program directory.
 home=$work/home
@@ -208,6 +234,35 @@ if [[ $(id -u) -eq 0 ]] && getent group dialout >/dev/null; then
   done
 else
   echo "skipped: the dialout hint needs root to act as another user"
+fi
+
+# The installed bridge at work, as its user: the simulator's station through mosquitto.
+if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$work/mosquitto.conf"
+  mosquitto -c "$work/mosquitto.conf" >"$work/mosquitto.log" 2>&1 &
+  broker_pid=$!
+  printf '[broker]\nport = %s\nspool = false\n[[line]]\nname = "hall"\nport = "%s"\n[[line.station]]\naddress = 1\ninterval_ms = 200\n' \
+    "$port" "$home/tty" >"$home/bridge.toml"
+  chmod 644 "$home/bridge.toml"
+  for _ in $(seq 100); do
+    mosquitto_sub -p "$port" -t x -W 1 -C 1 >/dev/null 2>&1 && break
+    [[ $? -eq 27 ]] && break  # timed out waiting for a message: the broker is there
+    sleep 0.05
+  done
+  "${as_user[@]}" "${user_env[@]}" "$root/usr/bin/kt7604-bridge" --config "$home/bridge.toml" \
+    2>"$work/bridge.err" &
+  bridge_pid=$!
+  state=$(mosquitto_sub -p "$port" -t 'kt7604/hall/1/state' -C 1 -W 20 2>/dev/null || true)
+  kill "$bridge_pid" 2>/dev/null || true
+  wait "$bridge_pid" 2>/dev/null || true
+  kill "$broker_pid" 2>/dev/null || true
+  wait "$broker_pid" 2>/dev/null || true
+  if grep -q '"co2_ppm"' <<<"$state"; then
+    pass "installed kt7604-bridge publishes through mosquitto: $state"
+  else
+    fail "the installed bridge published nothing: $(cat "$work/bridge.err")"
+  fi
 fi
 
 if ((failures)); then

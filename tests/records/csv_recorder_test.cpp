@@ -21,6 +21,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/tmpfs_mount.h"
 
 namespace kt7604::records {
@@ -53,10 +54,7 @@ sensor::Reading At(int ms, std::uint16_t lux = 500, int station = 1) {
 
 class CsvRecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::tzset(); }
-    void TearDown() override { ::tzset(); }
-
-    testing::ScopedEnv utc{"TZ", "UTC"};
+    testing::TimeZone utc{"UTC"};
     testing::TempDir dir;
     CsvRecorder recorder;
 };

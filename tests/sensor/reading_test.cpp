@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sensor/measurement.h"
+#include "tests/support/time_zone.h"
 
 namespace kt7604::sensor {
 namespace {
@@ -18,29 +19,7 @@ using namespace std::chrono;
 const Clock::time_point kNoonish =
     sys_days{year{2026} / December / 31} + hours{9} + minutes{15} + seconds{2} + milliseconds{123};
 
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-            had_ = true;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (had_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using testing::TimeZone;
 
 Reading SampleReading() {
     Reading r;

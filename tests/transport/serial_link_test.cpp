@@ -233,6 +233,46 @@ TEST(SerialLinkSim, ALostPortFailsTheRequestAsLost) {
     EXPECT_EQ(r->link.link, sim.path());
 }
 
+struct RateCase {
+    const char* name;
+    int baud;
+    bool opens;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SerialLinkRate : public ::testing::TestWithParam<RateCase> {};
+
+// A rate the serial line does not take is refused as unsupported, naming the device and the
+// rate, before anything opens; the lowest rate and the usual one open.
+TEST_P(SerialLinkRate, OpensOnlyAtALineRate) {
+    const RateCase& c = GetParam();
+    testing::PtyPair pty;
+    Line line(
+        std::make_unique<SerialLink>(std::make_unique<DeviceUnderTest>(), pty.DevicePath(), c.baud),
+        {});
+    const std::optional<LinkFailure> outcome = OpenOutcome(line);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(line.link().IsOpen(), c.opens);
+    if (c.opens) {
+        EXPECT_FALSE(outcome->failed()) << outcome->message;
+        return;
+    }
+    EXPECT_EQ(outcome->fault, LinkFault::Unsupported);
+    EXPECT_EQ(outcome->link, pty.DevicePath());
+    EXPECT_EQ(outcome->message, std::to_string(c.baud));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SerialLinkRate,
+                         ::testing::Values(RateCase{"Lowest", 110, true},
+                                           RateCase{"Usual", 9600, true},
+                                           RateCase{"BetweenTwoRates", 9601, false},
+                                           RateCase{"Zero", 0, false},
+                                           RateCase{"Negative", -9600, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SerialLinkOpen, AMissingDeviceIsNamedMissing) {
     auto line = MakeLine("/dev/kt7604-no-such-device");
     const std::optional<LinkFailure> outcome = OpenOutcome(*line);
