@@ -1,6 +1,7 @@
 #include "serial/native_serial_device.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -64,6 +65,9 @@ constexpr std::chrono::milliseconds kReaderWait{1000};
 // How long one write waits for the driver before the writer looks whether the output was
 // discarded or the device is closing.
 constexpr std::chrono::milliseconds kWriteWait{100};
+// The most one write hands the driver, so that a discard between two writes leaves at most
+// this much of what was queued before it to go out.
+constexpr std::size_t kWriteChunk = 4096;
 
 }  // namespace
 
@@ -211,8 +215,9 @@ void NativeSerialDevice::WriteUntilClosed() {
         while (sent < sending.size()) {
             lock.unlock();
             std::size_t written = 0;
-            const std::error_code error =
-                device_.Write(std::span(sending).subspan(sent), kWriteWait, written);
+            const std::error_code error = device_.Write(
+                std::span(sending).subspan(sent, std::min(kWriteChunk, sending.size() - sent)),
+                kWriteWait, written);
             lock.lock();
             if (stopping_) {
                 return;
