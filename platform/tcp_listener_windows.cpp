@@ -1,34 +1,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <mutex>
-
 #include "platform/tcp_listener.h"
+#include "platform/winsock_start.h"
 
 namespace kt7604::platform {
 namespace {
-
-void StartWinsock() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-    });
-}
-
-std::string Words(int code) {
-    char* text = nullptr;
-    ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string words = text != nullptr ? text : "error " + std::to_string(code);
-    ::LocalFree(text);
-    while (!words.empty() &&
-           (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) {
-        words.pop_back();
-    }
-    return words;
-}
 
 SOCKET Socket(NativeHandle handle) {
     return static_cast<SOCKET>(handle);
@@ -46,13 +23,13 @@ std::string TcpListener::Open(const std::string& host, int port) {
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-        return Words(rc);
+        return WinsockWords(rc);
     }
     std::string why = "no address to bind";
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
         const SOCKET s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET) {
-            why = Words(::WSAGetLastError());
+            why = WinsockWords(::WSAGetLastError());
             continue;
         }
         // Never two listeners on one port: Windows' SO_REUSEADDR would allow that.
@@ -62,7 +39,7 @@ std::string TcpListener::Open(const std::string& host, int port) {
         u_long nonBlocking = 1;
         if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
             ::bind(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0 || ::listen(s, 16) != 0) {
-            why = Words(::WSAGetLastError());
+            why = WinsockWords(::WSAGetLastError());
             ::closesocket(s);
             continue;
         }
