@@ -104,7 +104,8 @@ void LinePoller::Opened(const LinkFailure& outcome) {
     // Fresh turns from now on: the time the line was away is not owed to anyone.
     schedule_ = LineSchedule(Intervals(config_), ExchangeTime(config_.baud), config_.backoffMax,
                              SteadyClock::now());
-    reopenPause_.Reset();
+    // A connection made is not yet a good one: a gateway may take it and close it at once.
+    // The pause starts again from its first only once a reply has come over it (Heard).
     openFailureLogged_ = false;
     log_.Event("line " + config_.name + ": " + device_ + " open at " +
                std::to_string(config_.baud) + " baud, " + std::to_string(config_.stations.size()) +
@@ -121,8 +122,15 @@ void LinePoller::Lose(const LinkFailure& why) {
     MarkAll(Availability::Offline, "its line is lost", true);
     SetLine(LineState::Closed);
     FailWrites("the line was lost before it was written");
-    reopenPause_.Reset();
+    // Lost after a reply: the first pause again; lost before any: the pause grows, as for a
+    // device that cannot be opened.
     reopen_.start(static_cast<int>(reopenPause_.Next().count()));
+}
+
+void LinePoller::Heard(const transport::Result& r) {
+    if (r.outcome == transport::Outcome::Reply || r.outcome == transport::Outcome::Exception) {
+        reopenPause_.Reset();
+    }
 }
 
 void LinePoller::Mark(std::size_t station, Availability now, const std::string& why,
@@ -202,6 +210,7 @@ void LinePoller::Done(std::size_t station, const commands::MeasurementOutcome& o
     busy_ = false;
     const SteadyClock::time_point now = SteadyClock::now();
     const transport::Result& r = outcome.result;
+    Heard(r);
     if (log_.verbose()) {
         const auto request = commands::MeasurementRequest(config_.stations[station].address);
         log_.Traffic("line " + Name(station) + ": " + CommandText(request.frame) + "-> " +
@@ -279,6 +288,7 @@ void LinePoller::Write(PendingWrite write) {
 void LinePoller::Written(const PendingWrite& write, const commands::WriteOutcome& outcome) {
     busy_ = false;
     const transport::Result& r = outcome.result;
+    Heard(r);
     if (log_.verbose()) {
         log_.Traffic("line " + Name(write.station) + ": row " + std::to_string(write.row) +
                      " written " + std::to_string(write.value) + " (" + ResultWords(r) + ")");
@@ -359,6 +369,7 @@ void LinePoller::ReadRows(std::size_t station) {
 void LinePoller::RowsRead(std::size_t station, const commands::ParameterRowsOutcome& outcome) {
     busy_ = false;
     const transport::Result& r = outcome.result;
+    Heard(r);
     if (log_.verbose()) {
         log_.Traffic("line " + Name(station) + ": parameter rows (" + ResultWords(r) + ")");
     }

@@ -1,8 +1,9 @@
 #pragma once
 // One serial line of the bridge: opens its device (again and again with a growing pause while
-// it is missing), asks its stations in the order the schedule gives, one request at a time,
-// and hands readings and station availability to the publisher (or whatever sink it is given).
-// Lines run independently.
+// it is missing, or while a gateway takes its connection and drops it before any reply), asks
+// its stations in the order the schedule gives, one request at a time, and hands readings and
+// station availability to the publisher (or whatever sink it is given). Lines run
+// independently.
 //
 // The line is also the queue of the parameter work, which takes the line between two polls,
 // never beside one: a command first (write, then read back), then the parameter rows of a
@@ -53,6 +54,9 @@ private:
     void Open();
     void Opened(const LinkFailure& outcome);
     void Lose(const LinkFailure& why);
+    // A reply (a Modbus exception included) came over the line: it is a good connection, and
+    // the reopening pause starts from its first again.
+    void Heard(const transport::Result& r);
     void Poll();
     void Done(std::size_t station, const commands::MeasurementOutcome& outcome);
     struct PendingWrite {

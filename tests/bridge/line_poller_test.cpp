@@ -1,15 +1,22 @@
 // The line poller's account of its stations, each change observed when it must happen: a
 // station online with its first answer and not before, offline when its last attempt runs out
 // and not at the first one, back with its next answer; every station offline when the line is
-// lost, and none online again merely because the line is reopened.
+// lost, and none online again merely because the line is reopened. And the pause before it
+// reconnects to a gateway that drops its connections: growing while no reply came over one,
+// the first again after a reply.
 
 #include "bridge/line_poller.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 
+#include "tests/support/child_process.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/qt_wait.h"
@@ -290,6 +297,185 @@ TEST_F(LinePollerWritable, ACommandGoesBetweenPollsAndALaterOneForTheSameRowRepl
     EXPECT_EQ(sink.results[1].asked, "31");
     EXPECT_EQ(sink.results[1].readBack, "31");
     EXPECT_EQ(sink.rows.back(), (std::pair<int, std::uint16_t>{2, 31}));
+}
+
+// A gateway on loopback that takes every connection and drops it at once, except the one it
+// is told to pass on: that one it joins to a station behind it until the station's first reply
+// has gone back, then drops. Pumped from the test's wait, on the same loop as the poller.
+class DroppingGateway {
+public:
+    DroppingGateway() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in addr = Loopback(0);
+        socklen_t size = sizeof addr;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) == 0 &&
+            ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) == 0) {
+            port_ = ntohs(addr.sin_port);
+        }
+    }
+    DroppingGateway(const DroppingGateway&) = delete;
+    DroppingGateway& operator=(const DroppingGateway&) = delete;
+    ~DroppingGateway() {
+        Drop();
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    bool ok() const { return port_ > 0; }
+    std::string port() const { return "rtu+tcp://127.0.0.1:" + std::to_string(port_); }
+    // The connection with this number (0 the first) is joined to the station at `stationPort`
+    // on loopback until `replySize` bytes came back from it.
+    void PassOn(std::size_t number, int stationPort, std::size_t replySize) {
+        passOn_ = number;
+        stationPort_ = stationPort;
+        replySize_ = replySize;
+    }
+
+    // Takes what has come: new connections (each accepted noted at once) and the bytes both
+    // ways on the one passed on.
+    void Pump() {
+        for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+            if (accepted.size() == passOn_ && held_ < 0) {
+                held_ = c;
+                station_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_in to = Loopback(stationPort_);
+                if (::connect(station_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+                    Drop();
+                }
+            } else {
+                ::close(c);
+            }
+            accepted.push_back(Steady::now());
+        }
+        if (held_ < 0) {
+            return;
+        }
+        Forward(held_, station_, MSG_DONTWAIT);
+        passedBack += Forward(station_, held_, MSG_DONTWAIT);
+        if (passedBack >= replySize_) {
+            Drop();
+        }
+    }
+
+    std::vector<Steady::time_point> accepted;
+    std::size_t passedBack = 0;  // bytes of the station's replies passed back
+
+private:
+    static sockaddr_in Loopback(int port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        return addr;
+    }
+    // What `from` holds now, written to `to`; how many bytes.
+    static std::size_t Forward(int from, int to, int flags) {
+        std::size_t total = 0;
+        std::uint8_t buffer[256];
+        for (ssize_t n; (n = ::recv(from, buffer, sizeof buffer, flags)) > 0;) {
+            if (::send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n) {
+                total += static_cast<std::size_t>(n);
+            }
+        }
+        return total;
+    }
+    void Drop() {
+        for (int* fd : {&held_, &station_}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
+    int fd_ = -1;
+    int held_ = -1;
+    int station_ = -1;
+    int port_ = 0;
+    std::size_t passOn_ = static_cast<std::size_t>(-1);
+    int stationPort_ = 0;
+    std::size_t replySize_ = 0;
+};
+
+constexpr std::chrono::milliseconds kFirstReopen{250};  // the poller's first reopening pause
+constexpr std::chrono::milliseconds kReopenCap{1000};
+// What a loaded machine may add to a pause: the connect, the request, the loss noticed.
+constexpr std::chrono::milliseconds kSlack{400};
+
+class LinePollerGateway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gateway.ok());
+        config.name = "yard";
+        config.port = gateway.port();
+        config.timeout = 500ms;
+        config.retries = 0;
+        config.reopenMax = kReopenCap;
+        config.connectTimeout = 1000ms;
+        StationConfig s;
+        s.address = 1;
+        s.topic = "1";
+        s.interval = 50ms;
+        config.stations.push_back(s);
+    }
+
+    void Start() {
+        poller = std::make_unique<LinePoller>(config, 0, sink, log);
+        poller->Start();
+    }
+
+    bool WaitConnections(std::size_t count) {
+        return testing::WaitUntil(
+            [&] {
+                gateway.Pump();
+                return gateway.accepted.size() >= count;
+            },
+            10s);
+    }
+
+    Steady::duration Gap(std::size_t i) const {
+        return gateway.accepted[i + 1] - gateway.accepted[i];
+    }
+
+    DroppingGateway gateway;
+    LineConfig config;
+    RecordingSink sink;
+    std::ostringstream logText;
+    EventLog log{logText, false};
+    std::unique_ptr<LinePoller> poller;
+};
+
+TEST_F(LinePollerGateway, AConnectionDroppedBeforeAnyReplyLengthensThePauseUpToTheCap) {
+    Start();
+    ASSERT_TRUE(WaitConnections(6)) << logText.str();
+    // Nominal pauses 250, 500, 1000, 1000, 1000 ms, each less up to a quarter at random.
+    EXPECT_GE(Gap(2), Gap(0) * 3 / 2) << logText.str();
+    EXPECT_GE(Gap(1), kFirstReopen * 3 / 2 * 3 / 4);
+    for (std::size_t i = 0; i + 1 < gateway.accepted.size(); ++i) {
+        EXPECT_LE(Gap(i), kReopenCap + kSlack) << "gap " << i;
+    }
+    EXPECT_GE(Gap(4), kReopenCap * 3 / 4) << "the pause fell back below the cap";
+}
+
+TEST_F(LinePollerGateway, AReplyOnTheConnectionMakesTheNextPauseTheFirstAgain) {
+    // A simulated station behind the gateway, which says first where it listens.
+    testing::ChildProcess station({KT7604_SIM_PATH, "--listen", "rtu+tcp://127.0.0.1:0"});
+    const std::optional<std::string> where = station.ReadLine(kDeadline);
+    ASSERT_TRUE(where) << station.err();
+    const int stationPort = std::stoi(where->substr(where->rfind(':') + 1));
+    // Three dropped (pauses 250, 500, 1000 ms nominal), the fourth passed on until the station
+    // answered, then dropped.
+    gateway.PassOn(3, stationPort, kReply.size());
+    Start();
+    ASSERT_TRUE(WaitConnections(5)) << logText.str();
+    ASSERT_GE(gateway.passedBack, kReply.size()) << logText.str();
+    EXPECT_NE(logText.str().find("online"), std::string::npos) << logText.str();
+    EXPECT_GE(Gap(2), kReopenCap * 3 / 4) << logText.str();
+    // After the good reply: the first pause, not the cap.
+    EXPECT_LE(Gap(3), kFirstReopen + kSlack) << logText.str();
+    EXPECT_LT(Gap(3), Gap(2) * 3 / 4);
 }
 
 }  // namespace
