@@ -34,6 +34,8 @@ public:
     void Traffic(const std::string& text) { Write(LogLevel::Debug, text); }
 
     bool verbose() const { return threshold_ == LogLevel::Debug; }
+    // A reloaded configuration's level.
+    void SetThreshold(LogLevel threshold) { threshold_ = threshold; }
 
 private:
     void Write(LogLevel level, const std::string& text);

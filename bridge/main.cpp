@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "bridge/bridge_config.h"
 #include "bridge/bridge_service.h"
@@ -79,8 +83,11 @@ The queue is kept on disk as well, in spool_dir (default $STATE_DIRECTORY, else
 ~/.local/state/kt7604-bridge), saved every second and on stop: readings not delivered when
 the bridge stops (or dies) go out first at the next start, in order, with their own times.
 
-SIGTERM, SIGINT or SIGHUP: stations and bridge published offline, the queue flushed for up to a
+SIGTERM or SIGINT: stations and bridge published offline, the queue flushed for up to a
 second and the rest kept in the spool, then exit 0 (75 when readings were lost in the run).
+SIGHUP: the file read and checked again as at start; a bad one is refused in the log and the
+running configuration stays, a good one replaces it (the old service stopped as above, the
+new one started in the same process, the spool replayed).
 
 Exit status: 0 stopped by a signal or --check passed; 64 usage error; 78 bad configuration
 or password source, or a live bridge holds this topic prefix or one that overlaps it; 69 the
@@ -104,6 +111,34 @@ int CheckReport(const BridgeConfig& config, const std::vector<ConfigError>& warn
     }
     std::cout << "  queue for " << config.broker.queueLimit << " readings\n";
     return 0;
+}
+
+struct Loaded {
+    BridgeConfig config;
+    std::string password;
+};
+
+// The file read and checked as a start does it (the file itself, this machine, the password
+// source); nothing with `why` as --check says it when the file is refused.
+std::optional<Loaded> Load(const std::string& path, std::vector<ConfigError>& warnings,
+                           std::string& why) {
+    auto loaded = LoadConfig(path, &warnings);
+    if (const auto* error = std::get_if<ConfigError>(&loaded)) {
+        why = error->Text();
+        return std::nullopt;
+    }
+    BridgeConfig& config = std::get<BridgeConfig>(loaded);
+    std::string passwordError;
+    std::optional<std::string> password = ReadPassword(config.broker, passwordError);
+    if (!password) {
+        why = path + ": " + passwordError;
+        return std::nullopt;
+    }
+    return Loaded{std::move(config), std::move(*password)};
+}
+
+LogLevel Threshold(const BridgeConfig& config, bool verbose) {
+    return verbose ? LogLevel::Debug : *LogLevelNamed(config.logLevel);
 }
 
 }  // namespace
@@ -132,31 +167,23 @@ int main(int argc, char** argv) {
     }
 
     std::vector<ConfigError> warnings;
-    const auto loaded = LoadConfig(configPath, &warnings);
-    if (const auto* error = std::get_if<ConfigError>(&loaded)) {
-        std::cerr << "kt7604-bridge: " << error->Text() << std::endl;
-        return kExitConfig;
-    }
-    const BridgeConfig& config = std::get<BridgeConfig>(loaded);
-    std::string passwordError;
-    std::optional<std::string> password = ReadPassword(config.broker, passwordError);
-    if (!password) {
-        std::cerr << "kt7604-bridge: " << configPath << ": " << passwordError << std::endl;
+    std::string why;
+    std::optional<Loaded> first = Load(configPath, warnings, why);
+    if (!first) {
+        std::cerr << "kt7604-bridge: " << why << std::endl;
         return kExitConfig;
     }
     if (check) {
-        return CheckReport(config, warnings);
+        return CheckReport(first->config, warnings);
     }
 
-    // Taken before anything starts, so a stop signal waits in the inbox for the loop. A
-    // hang-up (a terminal closed under it) stops it in order too: the configuration is read
-    // at start only.
-    constexpr kt7604::platform::ControlSignal kStops[] = {
+    // Taken before anything starts, so a stop or reload signal waits in the inbox for the loop.
+    constexpr kt7604::platform::ControlSignal kControls[] = {
         kt7604::platform::ControlSignal::Interrupt, kt7604::platform::ControlSignal::Terminate,
         kt7604::platform::ControlSignal::Hangup};
-    kt7604::platform::SignalInbox stops(kStops);
-    if (!stops.ok()) {
-        std::cerr << "kt7604-bridge: " << stops.Error() << std::endl;
+    kt7604::platform::SignalInbox controls(kControls);
+    if (!controls.ok()) {
+        std::cerr << "kt7604-bridge: " << controls.Error() << std::endl;
         return kExitOsError;
     }
     kt7604::platform::IgnoreBrokenPipes();
@@ -164,37 +191,81 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Under systemd the journal takes each line's priority and adds the time itself.
     const char* journal = std::getenv("JOURNAL_STREAM");
-    EventLog log(std::cerr, verbose ? LogLevel::Debug : *LogLevelNamed(config.logLevel),
-                 journal && *journal);
+    EventLog log(std::cerr, Threshold(first->config, verbose), journal && *journal);
     for (const ConfigError& w : warnings) {
         log.Warning("warning: " + w.Text());
     }
-    BridgeService service(config, std::move(*password), log);
-    QSocketNotifier stopNotifier(static_cast<qintptr>(stops.Handle()), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
-        const std::vector<kt7604::platform::ControlSignal> came = stops.Take();
+
+    std::unique_ptr<BridgeService> service;
+    int status = 0;          // a refusal or a start that failed ends the run with its own
+    std::uint64_t lost = 0;  // readings lost by the services stopped so far
+    QSocketNotifier controlNotifier(static_cast<qintptr>(controls.Handle()), QSocketNotifier::Read);
+    const auto end = [&](int code) {
+        status = code;
+        controlNotifier.setEnabled(false);
+        app.quit();
+    };
+    // False when the service cannot start; the run then ends as a failed start does.
+    const auto start = [&](Loaded loaded) {
+        service = std::make_unique<BridgeService>(std::move(loaded.config),
+                                                  std::move(loaded.password), log);
+        service->OnRefused([&](const std::string&) { end(kExitConfig); });
+        std::string error;
+        if (!service->Start(error)) {
+            log.Error("cannot start: " + error);
+            return false;
+        }
+        return true;
+    };
+    // The file is read and checked as a start does; a bad one leaves the running service
+    // alone, a good one replaces it: the old one stopped in order (its queue left in the
+    // spool, which the new one replays), then the new one started.
+    const auto reload = [&] {
+        if (!controlNotifier.isEnabled()) {
+            return;  // a stop came meanwhile
+        }
+        std::vector<ConfigError> newWarnings;
+        std::string refused;
+        std::optional<Loaded> loaded = Load(configPath, newWarnings, refused);
+        if (!loaded) {
+            log.Error("configuration refused: " + refused + "; the running configuration stays");
+            return;
+        }
+        for (const ConfigError& w : newWarnings) {
+            log.Warning("warning: " + w.Text());
+        }
+        lost += service->Stop(kStopFlush);
+        service.reset();
+        log.SetThreshold(Threshold(loaded->config, verbose));
+        if (!start(std::move(*loaded))) {
+            end(kExitUnavailable);
+            return;
+        }
+        log.Event("configuration reloaded: " + configPath);
+    };
+    QObject::connect(&controlNotifier, &QSocketNotifier::activated, &app, [&] {
+        const std::vector<kt7604::platform::ControlSignal> came = controls.Take();
         if (came.empty()) {
             return;
         }
-        log.Event("stopping on " + kt7604::platform::DescribeSignal(came.front()));
-        stopNotifier.setEnabled(false);
-        app.quit();
+        const auto stop = std::find_if(came.begin(), came.end(), [](auto signal) {
+            return signal != kt7604::platform::ControlSignal::Hangup;
+        });
+        if (stop != came.end()) {
+            log.Event("stopping on " + kt7604::platform::DescribeSignal(*stop));
+            end(0);
+            return;
+        }
+        // Later, from the loop itself: the old service's notifiers go away with it.
+        QTimer::singleShot(0, &app, reload);
     });
-    int refusal = 0;
-    service.OnRefused([&](const std::string&) {
-        refusal = kExitConfig;
-        stopNotifier.setEnabled(false);
-        app.quit();
-    });
-    std::string error;
-    if (!service.Start(error)) {
-        log.Error("cannot start: " + error);
+    if (!start(std::move(*first))) {
         return kExitUnavailable;
     }
     app.exec();
-    const std::uint64_t lost = service.Stop(kStopFlush);
-    if (refusal != 0) {
-        return refusal;
+    lost += service->Stop(kStopFlush);
+    if (status != 0) {
+        return status;
     }
     return lost > 0 ? kExitLost : 0;
 }

@@ -50,6 +50,11 @@ public:
     // Once the socket is writable: connected, or why not.
     ConnectStep FinishConnect();
     void Close();
+    // Takes over a connected socket (one a listener accepted).
+    void Adopt(NativeHandle handle) {
+        Close();
+        handle_ = handle;
+    }
     bool IsOpen() const { return handle_ != kNoHandle; }
     NativeHandle Handle() const { return handle_; }
 

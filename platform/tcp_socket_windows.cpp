@@ -1,34 +1,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <mutex>
-
 #include "platform/tcp_socket.h"
+#include "platform/winsock_start.h"
 
 namespace kt7604::platform {
 namespace {
-
-void StartWinsock() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-    });
-}
-
-std::string Words(int code) {
-    char* text = nullptr;
-    ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string words = text != nullptr ? text : "error " + std::to_string(code);
-    ::LocalFree(text);
-    while (!words.empty() &&
-           (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) {
-        words.pop_back();
-    }
-    return words;
-}
 
 ConnectStep Failed(int code) {
     ConnectFault fault = ConnectFault::Other;
@@ -45,7 +22,7 @@ ConnectStep Failed(int code) {
         default:
             break;
     }
-    return {fault, false, Words(code)};
+    return {fault, false, WinsockWords(code)};
 }
 
 SOCKET Socket(NativeHandle handle) {
@@ -67,7 +44,7 @@ std::vector<SocketAddress> ResolveHost(const std::string& host, int port, Connec
     if (rc != 0) {
         fault = {rc == WSAHOST_NOT_FOUND || rc == WSANO_DATA ? ConnectFault::NoSuchHost
                                                              : ConnectFault::Other,
-                 false, Words(rc)};
+                 false, WinsockWords(rc)};
         return out;
     }
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -139,7 +116,7 @@ IoResult TcpSocket::Read(std::span<std::uint8_t> buffer) {
     if (code == WSAEWOULDBLOCK) {
         return {};
     }
-    return {0, true, Words(code)};
+    return {0, true, WinsockWords(code)};
 }
 
 IoResult TcpSocket::Write(std::span<const std::uint8_t> bytes) {
@@ -152,7 +129,7 @@ IoResult TcpSocket::Write(std::span<const std::uint8_t> bytes) {
     if (code == WSAEWOULDBLOCK) {
         return {};
     }
-    return {0, true, Words(code)};
+    return {0, true, WinsockWords(code)};
 }
 
 }  // namespace kt7604::platform

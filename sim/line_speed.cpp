@@ -1,7 +1,7 @@
 #include "sim/line_speed.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
 
 #include "transport/line_timing.h"
 
@@ -9,42 +9,13 @@ namespace kt7604::sim {
 
 namespace {
 
-constexpr std::array<std::pair<int, speed_t>, 15> kRates{{
-    {300, B300},
-    {600, B600},
-    {1200, B1200},
-    {2400, B2400},
-    {4800, B4800},
-    {9600, B9600},
-    {19200, B19200},
-    {38400, B38400},
-    {57600, B57600},
-    {115200, B115200},
-    {230400, B230400},
-    {460800, B460800},
-    {500000, B500000},
-    {576000, B576000},
-    {921600, B921600},
-}};
+constexpr std::array<int, 15> kRates{300,   600,    1200,   2400,   4800,   9600,   19200, 38400,
+                                     57600, 115200, 230400, 460800, 500000, 576000, 921600};
 
 }  // namespace
 
-std::optional<speed_t> BaudConstant(int baud) {
-    for (const auto& [rate, constant] : kRates) {
-        if (rate == baud) {
-            return constant;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<int> BaudOfConstant(speed_t constant) {
-    for (const auto& [rate, c] : kRates) {
-        if (c == constant) {
-            return rate;
-        }
-    }
-    return std::nullopt;
+bool IsStandardRate(int baud) {
+    return std::find(kRates.begin(), kRates.end(), baud) != kRates.end();
 }
 
 std::chrono::nanoseconds ExchangeWireTime(int baud, std::size_t requestBytes,

@@ -1,8 +1,5 @@
 #pragma once
-// Standard line rates and their termios constants, and how long an exchange takes on a real
-// line at such a rate.
-
-#include <termios.h>
+// The standard line rates, and how long an exchange takes on a real line at such a rate.
 
 #include <chrono>
 #include <cstddef>
@@ -10,9 +7,8 @@
 
 namespace kt7604::sim {
 
-std::optional<speed_t> BaudConstant(int baud);
-// The rate of a termios constant; nullopt for one not in the table.
-std::optional<int> BaudOfConstant(speed_t constant);
+// 300 to 921600 baud, the rates a serial device and a pseudo-terminal take.
+bool IsStandardRate(int baud);
 
 // From the moment a request is handed to a real line (8N1) until its reply has arrived whole:
 // the request's bytes on the wire, the silence by which the station knows the request ended,

@@ -1,8 +1,6 @@
 // kt7604-sim: a simulated KT7604 sensor for trying and testing the tool without the hardware.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -10,13 +8,11 @@
 
 #include "kt7604_version.h"
 #include "platform/control_signals.h"
-#include "sim/device_link.h"
+#include "sim/line_mode.h"
 #include "sim/listener.h"
 #include "sim/network_serve_loop.h"
-#include "sim/serve_loop.h"
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
-#include "sim/station_line.h"
 #include "toolkit/control_events.h"
 #include "toolkit/event_loop.h"
 
@@ -97,12 +93,12 @@ int Main(const SimOptions& options) {
     Bus bus = MakeBus(options, settings);
     if (options.listen) {
         const ListenerOpen listener = OpenListener(*options.listen);
-        if (!listener.fd) {
+        if (!listener.listener) {
             return Fail(listener.error);
         }
         std::cout << listener.address << std::endl;
         NetworkServeSetup setup;
-        setup.listenFd = listener.fd.get();
+        setup.listener = listener.listener.get();
         setup.loop = &loop;
         setup.mode = options.listen->mode;
         setup.baud = options.baud;
@@ -112,27 +108,7 @@ int Main(const SimOptions& options) {
         return NetworkServeLoop(setup, bus, log).Run();
     }
 
-    LineOpen opened = options.device.empty() ? OpenPseudoTerminal(options.baud)
-                                             : OpenSerialDevice(options.device, options.baud);
-    if (!opened.line) {
-        return Fail(opened.error);
-    }
-    DeviceLink link;
-    std::string error;
-    if (!options.link.empty() && !link.Create(options.link, opened.line->toolPath, error)) {
-        return Fail(error);
-    }
-    std::cout << opened.line->toolPath << std::endl;
-
-    ServeSetup setup;
-    setup.lineFd = opened.line->fd.get();
-    setup.loop = &loop;
-    setup.baud = options.baud;
-    setup.paced = options.paced;
-    setup.ownRateOnly = options.baudGiven && options.device.empty();
-    setup.faults = options.faults;
-    setup.statePath = options.state;
-    return ServeLoop(setup, bus, log).Run();
+    return ServeLine(options, loop, bus, log);
 }
 
 }  // namespace

@@ -1,14 +1,6 @@
 #include "sim/network_serve_loop.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -25,19 +17,6 @@ constexpr std::size_t kMaxClients = 32;
 constexpr std::uint8_t kGatewayTargetFailed = 0x0B;
 // Where a Modbus TCP request holds its protocol id.
 constexpr std::size_t kMbapProtocol = 2;
-
-std::string Peer(int fd) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        return "?";
-    }
-    char host[NI_MAXHOST] = "?";
-    char service[NI_MAXSERV] = "?";
-    ::getnameinfo(reinterpret_cast<sockaddr*>(&address), size, host, sizeof host, service,
-                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
-    return std::string(host) + " port " + service;
-}
 
 }  // namespace
 
@@ -64,23 +43,22 @@ bool NetworkServeLoop::Idle() const {
 
 void NetworkServeLoop::Accept() {
     for (;;) {
-        UniqueFd fd(::accept4(setup_.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd) {
+        std::string peer;
+        std::unique_ptr<platform::TcpSocket> socket = setup_.listener->Accept(peer);
+        if (!socket) {
             return;  // none waiting (or the client gave up before it was taken)
         }
         if (clients_.size() >= kMaxClients) {
-            log_.Note("connection from " + Peer(fd.get()) +
-                      " refused: " + std::to_string(kMaxClients) + " clients already");
+            log_.Note("connection from " + peer + " refused: " + std::to_string(kMaxClients) +
+                      " clients already");
             continue;
         }
-        const int yes = 1;
-        ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         const std::uint64_t id = nextId_++;
-        log_.Note("client " + std::to_string(id) + " connected from " + Peer(fd.get()));
+        log_.Note("client " + std::to_string(id) + " connected from " + peer);
         const toolkit::EventLoop::WatchId watch = setup_.loop->Watch(
-            fd.get(), true, false, [this, id](const toolkit::Readiness&) { OnClient(id); });
+            socket->Handle(), true, false, [this, id](const toolkit::Readiness&) { OnClient(id); });
         clients_.push_back(
-            Client{std::move(fd), id, watch, RtuFramer(InterFrameSilence(setup_.baud)), {}});
+            Client{std::move(socket), id, watch, RtuFramer(InterFrameSilence(setup_.baud)), {}});
     }
 }
 
@@ -118,9 +96,9 @@ bool NetworkServeLoop::TakeAdus(Client& client) {
 bool NetworkServeLoop::Read(Client& client, SteadyClock::time_point now) {
     std::uint8_t buffer[512];
     for (;;) {
-        const ssize_t n = ::read(client.fd.get(), buffer, sizeof buffer);
-        if (n > 0) {
-            const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+        const platform::IoResult got = client.socket->Read(buffer);
+        if (got.bytes > 0) {
+            const std::span<const std::uint8_t> bytes(buffer, got.bytes);
             if (ModbusTcp()) {
                 client.inbound.insert(client.inbound.end(), bytes.begin(), bytes.end());
                 if (!TakeAdus(client)) {
@@ -135,14 +113,10 @@ bool NetworkServeLoop::Read(Client& client, SteadyClock::time_point now) {
             }
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!got.closed) {
             return true;
         }
-        Close(client.id,
-              n == 0 ? std::string("disconnected") : std::string("lost: ") + std::strerror(errno));
+        Close(client.id, got.error.empty() ? std::string("disconnected") : "lost: " + got.error);
         return false;
     }
 }
@@ -183,18 +157,16 @@ void NetworkServeLoop::Queue(std::vector<TimedWrite> writes, std::uint64_t clien
 void NetworkServeLoop::Write(Client& client, const PendingWrite& write) {
     std::span<const std::uint8_t> rest = write.bytes;
     while (!rest.empty()) {
-        const ssize_t n = ::send(client.fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            rest = rest.subspan(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const platform::IoResult sent = client.socket->Write(rest);
+        if (sent.bytes > 0) {
+            rest = rest.subspan(sent.bytes);
+        } else if (!sent.closed) {
             // A client that reads nothing: what it does not take is lost, as on a wire.
             log_.Note("client " + std::to_string(client.id) +
                       " not reading: " + std::to_string(rest.size()) + " bytes not sent");
             return;
         } else {
-            Close(client.id, std::string("lost: ") + std::strerror(errno));
+            Close(client.id, "lost: " + (sent.error.empty() ? std::string("closed") : sent.error));
             return;
         }
     }
@@ -289,8 +261,8 @@ int NetworkServeLoop::Run() {
     toolkit::EventLoop& loop = *setup_.loop;
     toolkit::LoopTimer wake(loop, [this] { Pass(); });
     wake_ = &wake;
-    const toolkit::EventLoop::WatchId listening =
-        loop.Watch(setup_.listenFd, true, false, [this, &loop](const toolkit::Readiness& r) {
+    const toolkit::EventLoop::WatchId listening = loop.Watch(
+        setup_.listener->Handle(), true, false, [this, &loop](const toolkit::Readiness& r) {
             if (r.failed) {
                 std::cerr << "kt7604-sim: the listening socket failed" << std::endl;
                 loop.Quit(1);

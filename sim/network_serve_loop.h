@@ -13,16 +13,18 @@
 #include <deque>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "network/network_port.h"
+#include "platform/tcp_listener.h"
+#include "platform/tcp_socket.h"
 #include "sim/bus.h"
 #include "sim/fault_injector.h"
 #include "sim/responder.h"
 #include "sim/rtu_framer.h"
-#include "sim/unique_fd.h"
 #include "sim/upload_schedule.h"
 #include "sim/wire_log.h"
 #include "toolkit/event_loop.h"
@@ -30,8 +32,8 @@
 namespace kt7604::sim {
 
 struct NetworkServeSetup {
-    int listenFd = -1;                   // listening, non-blocking
-    toolkit::EventLoop* loop = nullptr;  // which the stop signals quit with 0
+    platform::TcpListener* listener = nullptr;  // listening, non-blocking
+    toolkit::EventLoop* loop = nullptr;         // which the stop signals quit with 0
     network::NetworkMode mode = network::NetworkMode::ModbusTcp;
     int baud = 9600;  // of the line the simulated gateway serves: its frame silence
     FaultOptions faults;
@@ -48,7 +50,7 @@ public:
 
 private:
     struct Client {
-        UniqueFd fd;
+        std::unique_ptr<platform::TcpSocket> socket;
         std::uint64_t id;
         toolkit::EventLoop::WatchId watch;
         RtuFramer framer;  // RTU over TCP

@@ -247,7 +247,7 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         }
     }
     o.address = o.addresses.front();
-    if (!BaudConstant(o.baud)) {
+    if (!IsStandardRate(o.baud)) {
         return {std::nullopt, "--baud " + std::to_string(o.baud) + " is not a standard line rate"};
     }
     return {o, {}};

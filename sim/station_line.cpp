@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/line_speed.h"
+#include "sim/baud_constant.h"
 
 namespace kt7604::sim {
 namespace {

@@ -1032,6 +1032,82 @@ TEST_F(BridgeEndToEnd, StopSignalsPublishOfflineAndEndCleanly) {
     }
 }
 
+// A hang-up reads the file again: a bad one (a syntax error, a device two lines share) is
+// refused in the log while the running configuration goes on; a good one stops the running
+// service in order and starts the new one in the same process.
+TEST_F(BridgeEndToEnd, AHangUpRefusesABadFileAndAppliesAGoodOneInTheSameProcess) {
+    Subscriber sub(broker.port(), "watch-reload");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1,2"});
+    ASSERT_FALSE(hall.path.empty());
+    const LineSpec one{"hall", Link("hall").string(), {{1, "first", 100}}};
+    const auto config = WriteConfig({one});
+    auto child = StartBridge(config);
+    const pid_t pid = child->pid();
+    const std::string first = "kt7604/hall/first/state";
+    const std::string second = "kt7604/hall/second/state";
+    ASSERT_TRUE(WaitCount(sub, first, 2)) << BridgeLog();
+
+    // The same file with a line that is no TOML, and a file whose two lines share one device.
+    std::string good;
+    {
+        std::ifstream in(config);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto lines = std::count(good.begin(), good.end(), '\n');
+    const struct {
+        std::string text;
+        std::string refusal;  // how the log names it
+    } bad[] = {
+        {good + "interval_ms = = 100\n",
+         "configuration refused: " + config.string() + ":" + std::to_string(lines + 1) + ":"},
+        {good + "[[line]]\nname = \"again\"\nport = \"" + Link("hall").string() +
+             "\"\n[[line.station]]\naddress = 2\n",
+         "configuration refused: " + config.string() + ":" + std::to_string(lines + 3) + ":"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.refusal);
+        std::ofstream(config) << b.text;
+        const std::size_t logBefore = BridgeLog().size();
+        ASSERT_TRUE(child->Signal(SIGHUP));
+        ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+            return LogLines(log, logBefore, {b.refusal}) == 1;
+        })) << BridgeLog();
+        // The running service untouched: its readings keep coming, nothing went offline.
+        const std::size_t seen = Payloads(sub.Messages(), first).size();
+        ASSERT_TRUE(WaitCount(sub, first, seen + 3)) << BridgeLog();
+        EXPECT_EQ(LogLines(BridgeLog(), logBefore, {"kt7604-bridge stopped"}), 0U) << BridgeLog();
+        EXPECT_EQ(sub.Last("kt7604/hall/first/availability"), "online");
+        EXPECT_TRUE(Payloads(sub.Messages(), second).empty());
+    }
+
+    // A second station added: the old service stops in order (offline first), the new one
+    // polls both.
+    const std::size_t availabilityBefore =
+        Payloads(sub.Messages(), "kt7604/bridge/availability").size();
+    const std::size_t logBefore = BridgeLog().size();
+    WriteConfig({{"hall", Link("hall").string(), {{1, "first", 100}, {2, "second", 100}}}});
+    ASSERT_TRUE(child->Signal(SIGHUP));
+    ASSERT_TRUE(WaitLog(sub, [&](const std::string& log) {
+        return LogLines(log, logBefore, {"configuration reloaded"}) == 1;
+    })) << BridgeLog();
+    ASSERT_TRUE(WaitCount(sub, second, 2)) << BridgeLog();
+    const std::size_t seen = Payloads(sub.Messages(), first).size();
+    ASSERT_TRUE(WaitCount(sub, first, seen + 2)) << BridgeLog();
+    const auto availability = Payloads(sub.Messages(), "kt7604/bridge/availability");
+    EXPECT_EQ(
+        std::vector<std::string>(availability.begin() + availabilityBefore, availability.end()),
+        (std::vector<std::string>{"offline", "online"}));
+    EXPECT_EQ(LogLines(BridgeLog(), logBefore, {"kt7604-bridge stopped"}), 1U) << BridgeLog();
+    // Still the process that was started, running.
+    EXPECT_EQ(child->pid(), pid);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_FALSE(child->Wait(0ms).has_value());
+
+    ASSERT_TRUE(child->Signal(SIGTERM));
+    EXPECT_EQ(child->Wait(kArrives), 0) << child->err();
+}
+
 TEST_F(BridgeEndToEnd, ABridgeKilledLeavesItsLastWillOffline) {
     Subscriber sub(broker.port(), "watch-will");
     ASSERT_TRUE(sub.Connected(kArrives));

@@ -1,6 +1,7 @@
 // The Windows programs under wine beside the Linux ones, on the same simulated sensors:
 // kt7604ctl.exe over tcp://, rtu+tcp:// and a COM port that the wine prefix maps to the
-// simulator's pseudo-terminal, its output byte for byte the Linux program's; the window's
+// simulator's pseudo-terminal, its output byte for byte the Linux program's; kt7604-sim.exe
+// serving the Linux kt7604ctl over tcp:// and rtu+tcp://; the window's
 // single query through a mapped port; the installer, the installed window and the
 // uninstaller. The Windows programs run from the portable folder of the Windows build.
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -124,6 +126,37 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowsCtlOnNetwork, ::testing::Values("tcp://",
                                                                        : "DeviceServer");
                          });
 
+// kt7604-sim.exe as the gateway, the Linux kt7604ctl its client: the port the first line names
+// answers with the values the simulator was given.
+class WindowsSimOnNetwork : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowsSimOnNetwork, ServesWhatTheLinuxProgramReads) {
+    WineProgram sim({Exe("kt7604-sim.exe"), "--listen", GetParam() + "127.0.0.1:0",
+                     "--measurements", kMeasurements});
+    ASSERT_TRUE(sim.started());
+    const std::optional<std::string> where = sim.FirstLine(kWineEnds);
+    ASSERT_TRUE(where) << sim.err();
+    ASSERT_TRUE(where->starts_with(GetParam() + "127.0.0.1:")) << *where;
+    ASSERT_NE(where->substr(where->rfind(':') + 1), "0") << *where;
+
+    const CommandResult read = RunLinuxCtl({"-p", *where, "-f", "csv", "read"});
+    ASSERT_EQ(read.exitCode, 0) << read.out << read.err << sim.err();
+    EXPECT_NE(read.out.find(",1,512,640,23,47,1009\n"), std::string::npos) << read.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowsSimOnNetwork, ::testing::Values("tcp://", "rtu+tcp://"),
+                         [](const auto& info) {
+                             return std::string(info.param == "tcp://" ? "Gateway"
+                                                                       : "DeviceServer");
+                         });
+
+TEST(WindowsSim, WithoutAListenerSaysItNeedsOne) {
+    const CommandResult run = RunWine({Exe("kt7604-sim.exe")}, kWineEnds);
+    EXPECT_EQ(run.exitCode, 64) << run.out << run.err;
+    EXPECT_NE(run.err.find("needs --listen"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 struct ComForm {
     std::string name;
     std::string prefix;  // before the number
@@ -225,8 +258,8 @@ TEST(WindowsInstaller, InstallsSilentlyTheWindowStartsAndTheUninstallerLeavesThe
 
     const CommandResult install = RunWine({setup.string(), "/S"}, kWineEnds);
     ASSERT_EQ(install.exitCode, 0) << install.err;
-    for (const char* file : {"kt7604.exe", "kt7604ctl.exe", "comm.set", "platforms/qwindows.dll",
-                             "uninstall.exe", "README.txt"}) {
+    for (const char* file : {"kt7604.exe", "kt7604ctl.exe", "kt7604-sim.exe", "comm.set",
+                             "platforms/qwindows.dll", "uninstall.exe", "README.txt"}) {
         EXPECT_TRUE(std::filesystem::exists(installed / file)) << file;
     }
     EXPECT_TRUE(UninstallEntryPresent());
