@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "无法连接 tcp://127.0.0.1:1：连接被拒绝（Connection refused）",
                 "cannot connect to tcp://127.0.0.1:1: connection refused (Connection refused)"},
         TextRow{"UnreachableWithTheSystemsReason",
-                {LinkFault::Unreachable, "tcp://10.0.0.7:502", "No route to host"},
-                "无法连接 tcp://10.0.0.7:502：无法到达（No route to host）",
-                "cannot connect to tcp://10.0.0.7:502: unreachable (No route to host)"},
+                {LinkFault::Unreachable, "tcp://127.0.0.1:502", "No route to host"},
+                "无法连接 tcp://127.0.0.1:502：无法到达（No route to host）",
+                "cannot connect to tcp://127.0.0.1:502: unreachable (No route to host)"},
         TextRow{"Unanswered", Waited("tcp://127.0.0.1:502", 3000),
                 "无法连接 tcp://127.0.0.1:502：无法到达（3000 ms 内未能建立连接）",
                 "cannot connect to tcp://127.0.0.1:502: unreachable (no connection within 3000 "

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,11 +17,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/logged_sim.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine_program.h"
 
@@ -229,17 +231,27 @@ TEST(WindowsWindow, QueryOnceThroughAMappedPortPrintsTheLinuxWindowsValues) {
     EXPECT_TRUE(windows.out.starts_with("values ")) << windows.out;
 }
 
-// The uninstaller copies itself away and returns at once; the files go after, and a file has
-// no event to wait on: a look every few milliseconds until the deadline.
+// The uninstaller copies itself away and returns at once; the files go after. Waits on the
+// file's own removal (inotify), looking again at each event, until the deadline.
 bool WaitGone(const std::filesystem::path& file, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
+    const auto deadline = testing::Clock::now() + timeout;
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    return true;
+    // Watched before the look, so that a removal in between is not missed.
+    ::inotify_add_watch(fd, file.c_str(), IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB);
+    while (std::filesystem::exists(file)) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, testing::MillisUntil(deadline)) <= 0) {
+            break;
+        }
+        char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+    }
+    ::close(fd);
+    return !std::filesystem::exists(file);
 }
 
 bool UninstallEntryPresent() {
