@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_broker.h"
 #include "bench/reading_time.h"
 #include "bench/stats.h"
 #include "tests/support/child_process.h"
@@ -75,16 +76,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     testing::TempDir dir;
-    testing::Broker broker(dir.path());
-    if (!broker.Start()) {
-        std::cerr << "bridge_command: mosquitto did not start: " << broker.log() << "\n";
+    bench::BenchBroker broker(dir.path());
+    if (!broker.Start("bridge_command", "bench-home-assistant")) {
         return 1;
     }
-    testing::Subscriber ha(broker.port(), "bench-home-assistant");
-    if (!ha.Connected(testing::kArrives)) {
-        std::cerr << "bridge_command: the subscriber did not connect\n";
-        return 1;
-    }
+    testing::Subscriber& ha = broker.subscriber();
     const std::string link = (dir.path() / "line").string();
     testing::ChildProcess sim({KT7604_SIM_PATH, "--link", link, "--address",
                                "1-" + std::to_string(o.stations), "--delay-ms",

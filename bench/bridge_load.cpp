@@ -38,6 +38,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_broker.h"
 #include "bench/process_usage.h"
 #include "bench/reading_time.h"
 #include "bench/stats.h"
@@ -225,16 +226,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     testing::TempDir dir;
-    testing::Broker broker(dir.path());
-    if (!broker.Start()) {
-        std::cerr << "bridge_load: mosquitto did not start: " << broker.log() << "\n";
+    bench::BenchBroker bench(dir.path());
+    if (!bench.Start("bridge_load", "bench-watch")) {
         return 1;
     }
-    testing::Subscriber sub(broker.port(), "bench-watch");
-    if (!sub.Connected(testing::kArrives)) {
-        std::cerr << "bridge_load: the subscriber did not connect\n";
-        return 1;
-    }
+    testing::Broker& broker = bench.broker();
+    testing::Subscriber& sub = bench.subscriber();
 
     // Stations 1..n/L on each line, the remainder on the first lines.
     std::vector<std::unique_ptr<testing::ChildProcess>> sims;

@@ -3,8 +3,6 @@
 #include "ctl/texts.h"
 #include "network/network_port.h"
 
-#include <algorithm>
-
 #include "comm_settings/comm_set.h"
 #include "serial/line_settings.h"
 
@@ -127,8 +125,7 @@ std::variant<PortChoice, PortChoiceError> ChoosePort(const std::optional<std::st
     if (network::IsNetworkPortText(choice.device)) {
         choice.origin = portOrigin;  // the device server or gateway sets the line's rate
     }
-    if (std::find(kStandardBaudRates.begin(), kStandardBaudRates.end(), choice.baud) ==
-        kStandardBaudRates.end()) {
+    if (!IsStandardBaudRate(choice.baud)) {
         return PortChoiceError{kExitConfig, Say(Text::BadCommSetBaud,
                                                 {commSet.string(), std::to_string(choice.baud)})};
     }

@@ -9,6 +9,7 @@
 
 #include "platform/serial_custom_rate.h"
 #include "platform/serial_device.h"
+#include "platform/termios_speed.h"
 
 namespace kt7604::platform {
 namespace {
@@ -17,33 +18,9 @@ std::error_code Errno() {
     return {errno, std::generic_category()};
 }
 
+// A rate without a speed code is B0 here: it is set as a number (serial_custom_rate.h).
 speed_t Speed(int baud) {
-    switch (baud) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        case 230400:
-            return B230400;
-        case 460800:
-            return B460800;
-        case 921600:
-            return B921600;
-        default:
-            return B0;
-    }
+    return TermiosSpeed(baud).value_or(B0);
 }
 
 tcflag_t Size(int dataBits) {

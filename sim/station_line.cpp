@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/baud_constant.h"
+#include "platform/termios_speed.h"
 
 namespace kt7604::sim {
 namespace {
@@ -27,7 +27,7 @@ bool MakeRaw(int fd, int baud) {
     tio.c_cflag &= ~(CSTOPB | PARENB);
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    const std::optional<speed_t> speed = BaudConstant(baud);
+    const std::optional<speed_t> speed = platform::TermiosSpeed(baud);
     if (!speed || ::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) {
         errno = EINVAL;
         return false;
@@ -66,7 +66,7 @@ std::optional<int> FarEndRate(int masterFd) {
     if (::tcgetattr(masterFd, &tio) != 0) {
         return std::nullopt;
     }
-    return BaudOfConstant(::cfgetospeed(&tio));
+    return platform::BaudOfTermiosSpeed(::cfgetospeed(&tio));
 }
 
 LineOpen OpenSerialDevice(const std::string& path, int baud) {

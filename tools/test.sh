@@ -169,7 +169,18 @@ if [[ -x tools/fuzz.sh ]]; then
   stage "fuzz targets" fuzz.log fuzz_counts fuzz_targets
 fi
 
+# The tests that failed, by stage, so that the end of the output names them.
+failed_tests() {
+  local log lines
+  for log in "$logs"/normal.log "$logs"/asan.log "$logs"/windows.log; do
+    [[ -f $log ]] || continue
+    lines=$(grep -E 'Test +#[0-9]+: .*\*\*\*' "$log" | sed -E 's/^ *[0-9]+\/[0-9]+ //' || true)
+    [[ -z $lines ]] || printf 'failed in %s:\n%s\n' "$(basename "$log" .log)" "$lines"
+  done
+}
+
 echo "== summary (logs in $logs/)"
+failed_tests
 printf '%s\n' "${summary[@]}"
 echo "total: $(duration $((SECONDS - suite_started)))$( ((failed)) && echo ", $failed stage(s) FAILED" || echo ", every stage passed")"
 ((failed == 0))

@@ -1,10 +1,8 @@
 #pragma once
 // The byte link over a TCP connection on the toolkit's event loop, for programs that load no
-// Qt; the same link as tcp_link.h gives on Qt's loop:
-//  - rtu+tcp:// carries the RTU frames as they are, and the client keeps the line's silence;
-//  - tcp:// converts at this edge (network/modbus_tcp_stream.h): each request goes out as an
-//    ADU under a new transaction id and each answer comes back as its RTU frame; a header
-//    that does not fit is a rejected reply. No silence is kept.
+// Qt; the same link as tcp_link.h gives on Qt's loop, the bytes framed by the port's mode
+// (transport/tcp_framing.h): RTU frames as they are with the line's silence kept, or ADUs
+// under transaction ids with a header that does not fit a rejected reply.
 // The connection (toolkit/tcp_connection.h) is made by Open within the connect timeout, the
 // host looked up for each connection, and reported lost when the far end closes or resets it.
 
@@ -12,10 +10,9 @@
 #include <string>
 
 #include "link/byte_link.h"
-#include "network/modbus_tcp_stream.h"
 #include "network/network_port.h"
-#include "sensor/registers.h"
 #include "toolkit/tcp_connection.h"
+#include "transport/tcp_framing.h"
 
 namespace kt7604::transport {
 
@@ -33,13 +30,11 @@ public:
     LinkPacing Pacing() const override;
 
 private:
-    void OnReceived(std::span<const std::uint8_t> bytes);
-
     network::NetworkPort port_;
     int baud_;
     std::chrono::milliseconds connectTimeout_;
     toolkit::TcpConnection connection_;
-    network::ModbusTcpStream stream_{sensor::kFrames};
+    TcpFraming framing_;
     LinkEvents events_;
 };
 

@@ -3,11 +3,10 @@
 #include <QMetaObject>
 
 #include "network/qt_tcp_stream.h"
-#include "transport/line_timing.h"
 
 namespace kt7604::transport {
 TcpLink::TcpLink(network::NetworkPort port, int baud, std::chrono::milliseconds connectTimeout)
-    : port_(std::move(port)), baud_(baud), connectTimeout_(connectTimeout) {
+    : port_(std::move(port)), baud_(baud), connectTimeout_(connectTimeout), framing_(port_.mode) {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &TcpLink::OnConnectTimeout);
     connect(&socket_, &QTcpSocket::connected, this, &TcpLink::OnConnected);
@@ -27,10 +26,7 @@ std::string TcpLink::Describe() const {
 }
 
 LinkPacing TcpLink::Pacing() const {
-    if (port_.mode == network::NetworkMode::ModbusTcp) {
-        return {baud_, std::chrono::nanoseconds(0)};
-    }
-    return {baud_, FrameGap(baud_)};
+    return framing_.Pacing(baud_);
 }
 
 bool TcpLink::IsOpen() const {
@@ -45,7 +41,7 @@ void TcpLink::Open(OpenDone done) {
         return;
     }
     socket_.abort();
-    stream_.Reset();
+    framing_.Reset();
     pending_ = std::move(done);
     connectTimer_.start(static_cast<int>(connectTimeout_.count()));
     // The host name is looked up again for every connection (QHostInfo, off this thread).
@@ -63,17 +59,14 @@ void TcpLink::Close() {
     connectTimer_.stop();
     open_ = false;
     socket_.abort();
-    stream_.Reset();
+    framing_.Reset();
 }
 
 bool TcpLink::Write(std::span<const std::uint8_t> bytes) {
     if (!open_) {
         return false;
     }
-    const std::vector<std::uint8_t> out =
-        port_.mode == network::NetworkMode::ModbusTcp
-            ? stream_.Request(bytes)
-            : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const std::span<const std::uint8_t> out = framing_.Outgoing(bytes);
     const auto size = static_cast<qint64>(out.size());
     const bool queued = socket_.write(reinterpret_cast<const char*>(out.data()), size) == size;
     // Handed to the system now rather than on the next pass of the event loop.
@@ -135,7 +128,7 @@ void TcpLink::OnDisconnected() {
 void TcpLink::Lost(const std::string& why) {
     open_ = false;
     socket_.abort();
-    stream_.Reset();
+    framing_.Reset();
     if (events_.lost) {
         events_.lost({LinkFault::Lost, Describe(), why});
     }
@@ -146,21 +139,10 @@ void TcpLink::OnReadyRead() {
     if (arrived.isEmpty() || !open_) {
         return;
     }
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(arrived.data()),
-                                              static_cast<std::size_t>(arrived.size()));
-    if (port_.mode != network::NetworkMode::ModbusTcp) {
-        if (events_.received) {
-            events_.received(bytes);
-        }
-        return;
-    }
-    const network::ModbusTcpStream::Taken taken = stream_.Take(bytes);
-    if (taken.fault && events_.rejected) {
-        events_.rejected(*taken.fault, taken.faulty);
-    }
-    if (!taken.rtu.empty() && events_.received) {
-        events_.received(taken.rtu);
-    }
+    framing_.Incoming(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(arrived.data()),
+                                      static_cast<std::size_t>(arrived.size())),
+        events_);
 }
 
 }  // namespace kt7604::transport

@@ -1,12 +1,8 @@
 #pragma once
-// The byte link over a TCP connection to a Modbus gateway or a serial device server:
-//  - rtu+tcp:// carries the RTU frames as they are; the device server puts them on its line,
-//    so the client keeps the line's silence before each request, and a late reply that came
-//    in that silence is set aside before the next request goes;
-//  - tcp:// converts at this edge (network/modbus_tcp_stream.h): each request goes out as an
-//    ADU under a new transaction id, and each answer comes back as its RTU frame; a late
-//    answer is skipped by its id, and a header that does not fit is a rejected reply. No
-//    silence is kept: the gateway queues requests itself.
+// The byte link over a TCP connection to a Modbus gateway (tcp://) or a serial device server
+// (rtu+tcp://), the bytes framed by the port's mode (transport/tcp_framing.h): RTU frames as
+// they are, with the line's silence kept before each request and a late reply that came in it
+// set aside; or converted to ADUs and back, a late answer skipped by its id.
 // The connection is made by Open (the host name resolved for each connection) within the
 // connect timeout, kept while it lasts, and reported lost when the far end closes or resets
 // it; Open again makes a new one. Nothing here listens.
@@ -19,9 +15,8 @@
 #include <string>
 
 #include "link/byte_link.h"
-#include "network/modbus_tcp_stream.h"
 #include "network/network_port.h"
-#include "sensor/registers.h"
+#include "transport/tcp_framing.h"
 
 namespace kt7604::transport {
 
@@ -59,7 +54,7 @@ private:
     std::chrono::milliseconds connectTimeout_;
     QTcpSocket socket_;
     QTimer connectTimer_;
-    network::ModbusTcpStream stream_{sensor::kFrames};
+    TcpFraming framing_;
     LinkEvents events_;
     OpenDone pending_;
     bool open_ = false;

@@ -11,30 +11,15 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/termios_speed.h"
 #include "tests/support/deadline.h"
 
 namespace kt7604::testing {
 namespace {
 
+// A rate without a speed code leaves the line at 9600.
 speed_t SpeedOf(int baud) {
-    switch (baud) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        default:
-            return B9600;
-    }
+    return platform::TermiosSpeed(baud).value_or(B9600);
 }
 
 }  // namespace

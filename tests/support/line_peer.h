@@ -30,7 +30,8 @@ public:
 
     bool Write(std::span<const std::uint8_t> bytes);
 
-    // Sets the line to `baud` (1200..115200), as a tool changing its rate does.
+    // Sets the line to `baud` (a rate with a termios speed code), as a tool changing its rate
+    // does.
     bool SetRate(int baud);
 
     // What arrives until `count` bytes are in or `timeout` has passed.

@@ -1,12 +1,12 @@
-#include "sim/baud_constant.h"
+#include "platform/termios_speed.h"
 
 #include <array>
 #include <utility>
 
-namespace kt7604::sim {
+namespace kt7604::platform {
 namespace {
 
-constexpr std::array<std::pair<int, speed_t>, 15> kConstants{{
+constexpr std::array<std::pair<int, speed_t>, 15> kSpeeds{{
     {300, B300},
     {600, B600},
     {1200, B1200},
@@ -26,22 +26,22 @@ constexpr std::array<std::pair<int, speed_t>, 15> kConstants{{
 
 }  // namespace
 
-std::optional<speed_t> BaudConstant(int baud) {
-    for (const auto& [rate, constant] : kConstants) {
+std::optional<speed_t> TermiosSpeed(int baud) {
+    for (const auto& [rate, speed] : kSpeeds) {
         if (rate == baud) {
-            return constant;
+            return speed;
         }
     }
     return std::nullopt;
 }
 
-std::optional<int> BaudOfConstant(speed_t constant) {
-    for (const auto& [rate, c] : kConstants) {
-        if (c == constant) {
+std::optional<int> BaudOfTermiosSpeed(speed_t speed) {
+    for (const auto& [rate, code] : kSpeeds) {
+        if (code == speed) {
             return rate;
         }
     }
     return std::nullopt;
 }
 
-}  // namespace kt7604::sim
+}  // namespace kt7604::platform
