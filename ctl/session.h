@@ -50,7 +50,8 @@ private:
     void StartRead();
     void StartPoll();
     void PollOnce();
-    void EndPoll(int code);
+    // The statistics, then `closing` as an error when it is given, then the status.
+    void EndPoll(int code, const std::string& closing = {});
     void StartMonitor();
     void StartParamGet(int row, bool all);
     void StartParamSet();
@@ -79,6 +80,8 @@ private:
     bool Range() const { return options_.stations.size() > 1; }
     void ReadStations();
     void PollRound();
+    // poll over a range after --count rounds: 0 when every station answered at least once.
+    void EndPollRound();
     void GetStations();
     void SetStations();
     // A station of the range that failed: reported, and remembered for the exit status.
@@ -118,6 +121,8 @@ private:
     LoadProgress loadProgress_;
 
     int answeredStations_ = 0;
+    // poll over a range, by station of -a: 0 once it answered, else its first failure's status.
+    std::vector<std::optional<int>> polledStations_;
     std::optional<int> stationFailure_;  // the status of the first station that failed
     std::optional<commands::DoctorTally> tally_;
     std::uint64_t strayCounted_ = 0;

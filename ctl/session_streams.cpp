@@ -53,7 +53,7 @@ void Session::PollOnce() {
         });
 }
 
-void Session::EndPoll(int code) {
+void Session::EndPoll(int code, const std::string& closing) {
     if (finished_) {
         return;
     }
@@ -61,6 +61,9 @@ void Session::EndPoll(int code) {
         timer_->Cancel();
     }
     output_.PollSummary(statistics_);
+    if (!closing.empty()) {
+        output_.Error(static_cast<ExitCode>(code), closing);
+    }
     Finish(code);
 }
 
