@@ -37,10 +37,16 @@ std::vector<SocketAddress> ResolveHost(const std::string& host, int port, Connec
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    // An address written out (a gateway's 192.168.1.50, ::1) is taken as it stands; only a
+    // name goes to the name services, with the addresses this machine has asked first.
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc == EAI_NONAME) {
+        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+        rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    }
     std::vector<SocketAddress> out;
     if (rc != 0) {
         fault = {

@@ -46,6 +46,39 @@ TEST(TcpSocket, ConnectsWithoutBlockingAndWithoutDelay) {
     ::close(listener);
 }
 
+struct Written {
+    const char* name;
+    const char* host;
+    int family;
+};
+
+// An address written out is the one address, of its family, at the port asked for.
+class AddressWrittenOut : public ::testing::TestWithParam<Written> {};
+
+TEST_P(AddressWrittenOut, IsTakenAsItStands) {
+    ConnectStep fault;
+    const std::vector<SocketAddress> addresses = ResolveHost(GetParam().host, 1502, fault);
+    ASSERT_EQ(addresses.size(), 1U) << fault.message;
+    const auto* sa = reinterpret_cast<const sockaddr*>(addresses.front().bytes.data());
+    ASSERT_EQ(sa->sa_family, GetParam().family);
+    const in_port_t port = sa->sa_family == AF_INET
+                               ? reinterpret_cast<const sockaddr_in*>(sa)->sin_port
+                               : reinterpret_cast<const sockaddr_in6*>(sa)->sin6_port;
+    EXPECT_EQ(ntohs(port), 1502);
+    EXPECT_EQ(fault.fault, ConnectFault::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpSocket, AddressWrittenOut,
+                         ::testing::Values(Written{"Ipv4Loopback", "127.0.0.1", AF_INET},
+                                           Written{"Ipv6Loopback", "::1", AF_INET6},
+                                           Written{"Ipv4Elsewhere", "192.0.2.77", AF_INET}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TcpSocket, LooksANameUp) {
+    ConnectStep fault;
+    EXPECT_FALSE(ResolveHost("localhost", 1502, fault).empty()) << fault.message;
+}
+
 TEST(TcpSocket, NamesNoAddressForAHostThatHasNone) {
     ConnectStep fault;
     EXPECT_TRUE(ResolveHost("999.1.1.1", 502, fault).empty());
