@@ -49,6 +49,9 @@ private:
     void StartRead();
     void StartPoll();
     void PollOnce();
+    // After a poll (of the station or a round of the range): the end once --count polls are
+    // done, else the next poll on its turn, a turn that had passed already counted as late.
+    void NextPollOrEnd();
     void EndPoll(int code);
     void StartMonitor();
     void StartParamGet(int row, bool all);

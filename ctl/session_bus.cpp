@@ -109,13 +109,7 @@ void Session::PollRound() {
                 return;
             }
             ++polled_;  // a round of the range
-            if (options_.count && polled_ >= *options_.count) {
-                EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
-                return;
-            }
-            const std::uint64_t lateBefore = schedule_->late();
-            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
-            statistics_.AddLate(schedule_->late() - lateBefore);
+            NextPollOrEnd();
         });
 }
 

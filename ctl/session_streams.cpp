@@ -43,14 +43,18 @@ void Session::PollOnce() {
                     return;
                 }
             }
-            if (options_.count && polled_ >= *options_.count) {
-                EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
-                return;
-            }
-            const std::uint64_t lateBefore = schedule_->late();
-            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
-            statistics_.AddLate(schedule_->late() - lateBefore);
+            NextPollOrEnd();
         });
+}
+
+void Session::NextPollOrEnd() {
+    if (options_.count && polled_ >= *options_.count) {
+        EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
+        return;
+    }
+    const std::uint64_t lateBefore = schedule_->late();
+    timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+    statistics_.AddLate(schedule_->late() - lateBefore);
 }
 
 void Session::EndPoll(int code) {
