@@ -17,13 +17,18 @@ namespace kt7604::ctl {
 
 enum class BusText : std::uint8_t {
     StationOption,
-    ListEmptyItem,   // {0}: the list
-    ListNotDecimal,  // {0}: the item
-    ListOutOfRange,  // {0}: the item
-    ListBackwards,   // {0}: the item
-    ListRepeated,    // {0}: the station
-    OneStationOnly,  // {0}: the command, {1}: the list
-    NotAllAnswered,  // {0}: answered, {1}: of how many
+    ListEmptyItem,      // {0}: the list
+    ListNotDecimal,     // {0}: the item
+    ListOutOfRange,     // {0}: the item
+    ListBackwards,      // {0}: the item
+    ListRepeated,       // {0}: the station
+    OneStationOnly,     // {0}: the command, {1}: the list
+    ScanHasItsRange,    // {0}: the list
+    MonitorHearsAll,    // {0}: the list
+    AddressGetOneOnly,  // {0}: the list
+    FindTriesEveryOne,  // {0}: the list
+    NotAllAnswered,     // {0}: answered, {1}: of how many
+    NotAllConfirmed,    // {0}: confirmed, {1}: of how many
     FromOption,
     FromNotInFile,     // {0}: the file, {1}: the station
     NoneOfTheFile,     // {0}: the file, {1}: the file's stations

@@ -487,6 +487,38 @@ std::optional<ParseOutcome> Parse(CLI::App& app, const std::vector<std::string>&
     return std::nullopt;
 }
 
+// Why the command refuses a list of stations in -a, or empty when it goes over the list: a
+// command that speaks to a station speaks to each in turn; the others below have no use for
+// one, and a list given them is refused rather than cut to its first station.
+std::string ListRefusal(const Options& o) {
+    std::string list;
+    for (const int s : o.stations) {
+        list += (list.empty() ? "" : ",") + std::to_string(s);
+    }
+    switch (o.command) {
+        case Command::AddressSet:
+            // Two stations given one new address would garble each other's replies for good.
+            return Say(BusText::OneStationOnly, {"address set", list});
+        case Command::AddressGet:
+            return Say(BusText::AddressGetOneOnly, {list});
+        case Command::Scan:
+            return Say(BusText::ScanHasItsRange, {list});
+        case Command::Monitor:
+            return Say(BusText::MonitorHearsAll, {list});
+        case Command::Find:
+            return Say(BusText::FindTriesEveryOne, {list});
+        case Command::Read:
+        case Command::Poll:
+        case Command::ParamGet:
+        case Command::ParamSet:
+        case Command::ParamSave:
+        case Command::ParamLoad:
+        case Command::Doctor:
+            return {};
+    }
+    return {};
+}
+
 // The checks that span more than one value of a parsed command line (a scan's range, a
 // parameter value against its row); the refusal, or empty. Fills o.registerValue.
 std::string CrossCheck(Options& o) {
@@ -494,12 +526,10 @@ std::string CrossCheck(Options& o) {
         return Say(Text::FirstAfterLast, {std::to_string(o.first), std::to_string(o.last)}) +
                Say(Text::SeeHelp);
     }
-    if (o.command == Command::AddressSet && o.stations.size() > 1) {
-        std::string list;
-        for (const int s : o.stations) {
-            list += (list.empty() ? "" : ",") + std::to_string(s);
+    if (o.stations.size() > 1) {
+        if (const std::string refused = ListRefusal(o); !refused.empty()) {
+            return refused + Say(Text::SeeHelp);
         }
-        return Say(BusText::OneStationOnly, {"address set", list});
     }
     if (o.command == Command::ParamSet) {
         const auto prepared = commands::PrepareParameterWrite(*o.row, o.value);

@@ -15,6 +15,7 @@
 #include "commands/parameter_file.h"
 #include "commands/poll_schedule.h"
 #include "commands/poll_statistics.h"
+#include "ctl/bus_texts.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "transport/client_loop.h"
@@ -62,6 +63,11 @@ private:
     // The end of one station's load: the next station's, or the end of the command.
     void EndLoadTarget(int code);
     std::string LoadStationName() const;
+    // A fault of the station being loaded: over a range its own line with its station (json:
+    // on stdout, as a station of `read` that fails), else an error as for one station.
+    void LoadFault(ExitCode code, const std::string& message,
+                   std::optional<std::uint8_t> exceptionCode = std::nullopt);
+    void LoadFailed(const transport::Result& r, const std::string& who);
     void ShowChange(int row, std::uint16_t before, std::uint16_t after);
     void SaveStationRow(int station, const commands::ParameterOutcome& p);
     void NextSaveStation();
@@ -81,8 +87,10 @@ private:
     // A station of the range that failed: reported, and remembered for the exit status.
     void StationFailed(int station, const transport::Result& r, const std::string& who);
     // The end of a command over the range: 0 when every station answered, else the status of
-    // the first that did not (a port error ends it at once).
-    void FinishRange(bool reachedAll);
+    // the first that did not, after `summary` with how many of `of` did (0: the whole range);
+    // a port error ends it at once.
+    void FinishRange(bool reachedAll, BusText summary = BusText::NotAllAnswered,
+                     std::size_t of = 0);
     void StartDoctor();
     void DoctorRound();
     void EndDoctor();

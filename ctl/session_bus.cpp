@@ -25,7 +25,8 @@ std::string Who(int station) {
 }  // namespace
 
 void Session::StationFailed(int station, const transport::Result& r, const std::string& who) {
-    const ExitCode code = ExitFor(r.outcome);
+    // A reply that passed the line's checks and still carried no value is a bad reply too.
+    const ExitCode code = r.ok() ? kExitBadReply : ExitFor(r.outcome);
     if (!stationFailure_) {
         stationFailure_ = code;
     }
@@ -39,15 +40,15 @@ void Session::StationFailed(int station, const transport::Result& r, const std::
                              : std::nullopt);
 }
 
-void Session::FinishRange(bool reachedAll) {
+void Session::FinishRange(bool reachedAll, BusText summary, std::size_t of) {
     if (!reachedAll) {
         Finish(kExitPort);  // a port error, reported where it happened
         return;
     }
     if (stationFailure_) {
         output_.Error(static_cast<ExitCode>(*stationFailure_),
-                      Say(BusText::NotAllAnswered, {std::to_string(answeredStations_),
-                                                    std::to_string(options_.stations.size())}));
+                      Say(summary, {std::to_string(answeredStations_),
+                                    std::to_string(of == 0 ? options_.stations.size() : of)}));
         Finish(*stationFailure_);
         return;
     }
@@ -180,15 +181,19 @@ void Session::SetStations() {
                         turn.next();
                         return;
                     }
-                    if (w.result.ok() && w.readBack) {
-                        // Answered, but another value read back.
+                    if ((w.result.ok() && w.readBack) || w.echoDiffers) {
+                        // Answered, but the echo named another register or value, or another
+                        // value read back.
+                        const ExitCode code = w.echoDiffers ? kExitBadReply : kExitVerify;
                         if (!stationFailure_) {
-                            stationFailure_ = kExitVerify;
+                            stationFailure_ = code;
                         }
-                        output_.StationFault(station, kExitVerify,
-                                             Say(Text::ReadBackDiffers,
-                                                 {who, sensor::FormatParameter(row, *w.readBack),
-                                                  sensor::FormatParameter(row, w.sent)}));
+                        output_.StationFault(
+                            station, code,
+                            w.echoDiffers ? Say(Text::EchoDiffers, {who})
+                                          : Say(Text::ReadBackDiffers,
+                                                {who, sensor::FormatParameter(row, *w.readBack),
+                                                 sensor::FormatParameter(row, w.sent)}));
                         turn.next();
                         return;
                     }
@@ -201,7 +206,7 @@ void Session::SetStations() {
         },
         [this, alive = std::weak_ptr<bool>(alive_)](bool all) {
             if (!alive.expired()) {
-                FinishRange(all);
+                FinishRange(all, BusText::NotAllConfirmed);
             }
         });
 }

@@ -6,6 +6,7 @@
 
 #include "commands/parameter_commands.h"
 #include "ctl/bus_texts.h"
+#include "ctl/fault_text.h"
 #include "ctl/parameter_file_io.h"
 #include "ctl/session.h"
 #include "ctl/texts.h"
@@ -141,19 +142,43 @@ void Session::StartLoadTarget() {
     ReadBeforeLoad(0);
 }
 
+void Session::LoadFault(ExitCode code, const std::string& message,
+                        std::optional<std::uint8_t> exceptionCode) {
+    if (Range() && code != kExitPort) {
+        output_.StationFault(load_.station, code, message, exceptionCode);
+    } else {
+        output_.Error(code, message, exceptionCode);
+    }
+}
+
+void Session::LoadFailed(const transport::Result& r, const std::string& who) {
+    const bool exception = r.outcome == transport::Outcome::Exception;
+    // A reply that passed the line's checks and still carried no row is a bad reply too.
+    LoadFault(r.ok() ? kExitBadReply : ExitFor(r.outcome),
+              r.ok() ? Say(Text::StepReadBack, {who}) : FailureText(r, who, lineText_),
+              exception ? std::optional<std::uint8_t>(r.exceptionCode) : std::nullopt);
+}
+
 void Session::EndLoadTarget(int code) {
-    if (code == kExitPort || plan_.targets.size() == 1) {
-        Finish(code);
+    if (code == kExitPort) {
+        Finish(code);  // the line is gone: no other station can be reached
         return;
     }
-    if (code != kExitOk && !stationFailure_) {
+    if (code == kExitOk) {
+        ++answeredStations_;
+    } else if (!stationFailure_) {
         stationFailure_ = code;
     }
     if (++loadIndex_ < plan_.targets.size()) {
         StartLoadTarget();
         return;
     }
-    Finish(stationFailure_.value_or(kExitOk));
+    if (!Range()) {
+        Finish(code);
+        return;
+    }
+    FinishRange(true, options_.dryRun ? BusText::NotAllAnswered : BusText::NotAllConfirmed,
+                plan_.targets.size());
 }
 
 void Session::ReadBeforeLoad(std::size_t index) {
@@ -169,10 +194,9 @@ void Session::ReadBeforeLoad(std::size_t index) {
                 return;
             }
             if (!p.value) {
-                ReportFailure(
-                    p.result,
-                    Say(Text::StepRead,
-                        {Say(Text::StationRow, {LoadStationName(), std::to_string(p.row)})}));
+                LoadFailed(p.result,
+                           Say(Text::StepRead, {Say(Text::StationRow,
+                                                    {LoadStationName(), std::to_string(p.row)})}));
                 loadProgress_.notWritten.clear();
                 for (const commands::SavedRow& r : load_.rows) {
                     loadProgress_.notWritten.push_back(r.row);
@@ -226,10 +250,9 @@ void Session::WriteLoaded(std::size_t index) {
             const std::string who =
                 Say(Text::StationRow, {LoadStationName(), std::to_string(target.row)});
             if (!w.result.ok() || !w.readBack) {
-                ReportFailure(
-                    w.result,
-                    Say(w.step == commands::WriteStep::Write ? Text::StepWrite : Text::StepReadBack,
-                        {who}));
+                LoadFailed(w.result, Say(w.step == commands::WriteStep::Write ? Text::StepWrite
+                                                                              : Text::StepReadBack,
+                                         {who}));
                 // A write never sent, or refused with an exception, changed nothing; one whose
                 // echo or read-back went missing or came garbled may have taken effect.
                 const bool unchanged =
@@ -245,10 +268,9 @@ void Session::WriteLoaded(std::size_t index) {
                 return;
             }
             if (!w.Verified()) {
-                output_.Error(kExitVerify,
-                              Say(Text::ReadBackDiffers,
-                                  {who, sensor::FormatParameter(target.row, *w.readBack),
-                                   sensor::FormatParameter(target.row, w.sent)}));
+                LoadFault(kExitVerify, Say(Text::ReadBackDiffers,
+                                           {who, sensor::FormatParameter(target.row, *w.readBack),
+                                            sensor::FormatParameter(target.row, w.sent)}));
                 loadProgress_.mismatched.push_back(target.row);
             } else {
                 ShowChange(target.row, before_[index], *w.readBack);

@@ -403,6 +403,11 @@ constexpr std::chrono::milliseconds kFirstReopen{250};  // the poller's first re
 constexpr std::chrono::milliseconds kReopenCap{1000};
 // What a loaded machine may add to a pause: the connect, the request, the loss noticed.
 constexpr std::chrono::milliseconds kSlack{400};
+// A pause at the cap lasts from three quarters of it (the random shortening) to all of it; the
+// step below lasts half the cap at most. The gateway sees each connection when the test next
+// looks, which may be late for one and early for the next, so a pause is taken as the cap's
+// from halfway between those two bounds on.
+constexpr std::chrono::milliseconds kAtTheCap{(kReopenCap * 3 / 4 + kReopenCap / 2) / 2};
 
 class LinePollerGateway : public ::testing::Test {
 protected:
@@ -456,7 +461,7 @@ TEST_F(LinePollerGateway, AConnectionDroppedBeforeAnyReplyLengthensThePauseUpToT
     for (std::size_t i = 0; i + 1 < gateway.accepted.size(); ++i) {
         EXPECT_LE(Gap(i), kReopenCap + kSlack) << "gap " << i;
     }
-    EXPECT_GE(Gap(4), kReopenCap * 3 / 4) << "the pause fell back below the cap";
+    EXPECT_GE(Gap(4), kAtTheCap) << "the pause fell back below the cap";
 }
 
 TEST_F(LinePollerGateway, AReplyOnTheConnectionMakesTheNextPauseTheFirstAgain) {
@@ -472,7 +477,7 @@ TEST_F(LinePollerGateway, AReplyOnTheConnectionMakesTheNextPauseTheFirstAgain) {
     ASSERT_TRUE(WaitConnections(5)) << logText.str();
     ASSERT_GE(gateway.passedBack, kReply.size()) << logText.str();
     EXPECT_NE(logText.str().find("online"), std::string::npos) << logText.str();
-    EXPECT_GE(Gap(2), kReopenCap * 3 / 4) << logText.str();
+    EXPECT_GE(Gap(2), kAtTheCap) << logText.str();
     // After the good reply: the first pause, not the cap.
     EXPECT_LE(Gap(3), kFirstReopen + kSlack) << logText.str();
     EXPECT_LT(Gap(3), Gap(2) * 3 / 4);

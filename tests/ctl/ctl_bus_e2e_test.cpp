@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -107,11 +108,70 @@ INSTANTIATE_TEST_SUITE_P(Lists, CtlRangeRefused,
                                            RefusedList{"Repeated", "1-3,2", "两次"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CtlRange, AddressSetTakesOneStationOnly) {
-    const CommandResult r = RunCtl({"-p", "/dev/null", "-a", "1-2", "address", "set", "9"});
-    EXPECT_EQ(r.exitCode, 64);
-    EXPECT_NE(r.err.find("address set"), std::string::npos) << r.err;
+// Each command given a list in -a: one that speaks to a station speaks to each of the list in
+// turn; one that has no use for a list refuses it as a usage error, in the language spoken,
+// and sends nothing, rather than take one station of it.
+struct ListCase {
+    std::string name;
+    std::vector<std::string> command;  // after -a 1,3; FILE stands for a parameter file
+    int exitCode;
+    std::vector<int> asked;  // the stations the requests went to, in turn (repeats folded)
+    std::string lang = "zh_CN.UTF-8";
+    std::string says = {};  // for a refusal
+    friend void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlCommandOverAList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(CtlCommandOverAList, GoesOverTheListOrRefusesIt) {
+    const ListCase& c = GetParam();
+    LoggedSim sim({"--address", "1-3"});
+    ASSERT_TRUE(sim.ok());
+    TempDir dir;
+    const std::string file = (dir.path() / "p.json").string();
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":4,"value":321}]})";
+    std::vector<std::string> args{"-p", sim.path(), "-a", "1,3", "-t", "200"};
+    for (const std::string& word : c.command) {
+        args.push_back(word == "FILE" ? file : word);
+    }
+    const CommandResult r = RunCtlUnder(c.lang, args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    std::vector<int> asked;
+    for (const int station : StationsAsked(sim)) {
+        if (asked.empty() || asked.back() != station) {
+            asked.push_back(station);
+        }
+    }
+    EXPECT_EQ(asked, c.asked);
+    if (!c.says.empty()) {
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("1,3"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
 }
+
+const std::string kEnglish = "en_US.UTF-8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CtlCommandOverAList,
+    ::testing::Values(
+        ListCase{"Read", {"read"}, 0, {1, 3}},
+        ListCase{"Poll", {"poll", "-i", "0", "-n", "2"}, 0, {1, 3, 1, 3}},
+        ListCase{"ParamGet", {"param", "get", "4"}, 0, {1, 3}},
+        ListCase{"ParamSet", {"param", "set", "4", "600"}, 0, {1, 3}},
+        ListCase{"ParamSave", {"param", "save", "FILE"}, 0, {1, 3}},
+        ListCase{"ParamLoadFrom", {"param", "load", "--from", "1", "FILE"}, 0, {1, 3}},
+        ListCase{"Doctor", {"doctor", "-n", "2"}, 0, {1, 3, 1, 3}},
+        ListCase{"AddressSet", {"address", "set", "9"}, 64, {}, "zh_CN.UTF-8", "address set"},
+        ListCase{"AddressGet", {"address", "get"}, 64, {}, "zh_CN.UTF-8", "唯一一个传感器"},
+        ListCase{"Scan", {"scan"}, 64, {}, "zh_CN.UTF-8", "--first 和 --last"},
+        ListCase{"Monitor", {"monitor"}, 64, {}, "zh_CN.UTF-8", "monitor 不发送请求"},
+        ListCase{"Find", {"find"}, 64, {}, "zh_CN.UTF-8", "find 自己逐个尝试"},
+        ListCase{"ScanInEnglish", {"scan"}, 64, {}, kEnglish, "--first and --last"},
+        ListCase{"MonitorInEnglish", {"monitor"}, 64, {}, kEnglish, "every station pushes"},
+        ListCase{"AddressGetInEnglish", {"address", "get"}, 64, {}, kEnglish, "the only sensor"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(CtlRange, PollGoesRoundRobin) {
     LoggedSim sim({"--address", "1-3"});
@@ -396,6 +456,123 @@ TEST(CtlRangeFile, ASilentStationIsLeftOutOfTheFileAndNamed) {
     EXPECT_EQ(saved["stations"][0]["station"], 1);
     EXPECT_EQ(saved["stations"][1]["station"], 3);
 }
+
+// A station of the range that fails a parameter command, on the simulator and on pymodbus:
+// its own line with its station and fault, the stations after it still served, and the
+// failure's status at the end.
+struct FailingStation {
+    std::string name;
+    bool pymodbus;  // else the simulator
+    std::vector<std::string> peerOptions;
+    std::vector<std::string> command;  // after -a 1-3; FILE stands for a parameter file
+    int exitCode;
+    std::string category;  // of station 2's fault
+    std::string summary;   // what the last error line says of the range
+    friend void PrintTo(const FailingStation& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlRangeStationFails : public ::testing::TestWithParam<FailingStation> {};
+
+TEST_P(CtlRangeStationFails, IsReportedOnItsOwnAndTheOthersAreStillServed) {
+    const FailingStation& c = GetParam();
+    std::unique_ptr<LoggedSim> sim;
+    std::unique_ptr<PymodbusStation> station;
+    std::string port;
+    if (c.pymodbus) {
+        station = std::make_unique<PymodbusStation>(c.peerOptions);
+        ASSERT_TRUE(station->ok());
+        port = station->path();
+    } else {
+        sim = std::make_unique<LoggedSim>(c.peerOptions);
+        ASSERT_TRUE(sim->ok());
+        port = sim->path();
+    }
+    TempDir dir;
+    const std::string file = (dir.path() / "p.json").string();
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":4,"value":321},{"row":7,"value":123}]})";
+    std::vector<std::string> args{"-p", port, "-a", "1-3", "-t", "200", "-r", "0", "-f", "json"};
+    for (const std::string& word : c.command) {
+        args.push_back(word == "FILE" ? file : word);
+    }
+    const CommandResult r = RunCtl(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    // Which stations have a line, in order, and what station 2's lines say.
+    std::vector<int> order;
+    bool secondFaulted = false;
+    for (const nlohmann::json& line : JsonLines(r.out)) {
+        ASSERT_TRUE(line.contains("station")) << line;
+        const int s = line["station"];
+        if (order.empty() || order.back() != s) {
+            order.push_back(s);
+        }
+        if (s == 2) {
+            ASSERT_TRUE(line.contains("fault")) << line;
+            EXPECT_EQ(line["fault"]["category"], c.category) << line;
+            EXPECT_NE(line["fault"]["message"].get<std::string>().find("站号 2"), std::string::npos)
+                << line;
+            secondFaulted = true;
+        } else {
+            EXPECT_FALSE(line.contains("fault")) << line;
+        }
+    }
+    EXPECT_TRUE(secondFaulted) << r.out;
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3})) << r.out;
+    EXPECT_NE(r.err.find(c.summary), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CtlRangeStationFails,
+    ::testing::Values(FailingStation{"LoadOntoASilentStation",
+                                     false,
+                                     {"--address", "1-3", "--silent", "2"},
+                                     {"param", "load", "--from", "1", "FILE"},
+                                     75,
+                                     "timeout",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"LoadRefusedByAStation",
+                                     true,
+                                     {"--unit", "1,2,3", "--sensor-writes", "--refuse-writes", "2"},
+                                     {"param", "load", "--from", "1", "FILE"},
+                                     69,
+                                     "exception",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"LoadNotReadBackByAStation",
+                                     true,
+                                     {"--unit", "1,2,3", "--sensor-writes", "--forget-writes", "2"},
+                                     {"param", "load", "--from", "1", "FILE"},
+                                     65,
+                                     "verify",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"LoadBehindAGatewayWithAStationMissing",
+                                     true,
+                                     {"--tcp", "--unit", "1,3", "--sensor-writes"},
+                                     {"param", "load", "--from", "1", "FILE"},
+                                     75,
+                                     "timeout",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"SetRefusedByAStation",
+                                     true,
+                                     {"--unit", "1,2,3", "--sensor-writes", "--refuse-writes", "2"},
+                                     {"param", "set", "4", "600"},
+                                     69,
+                                     "exception",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"SetNotReadBackByAStation",
+                                     true,
+                                     {"--unit", "1,2,3", "--sensor-writes", "--forget-writes", "2"},
+                                     {"param", "set", "4", "600"},
+                                     65,
+                                     "verify",
+                                     "3 个站号中只有 2 个已写入并读回"},
+                      FailingStation{"SaveWithAStationMissing",
+                                     true,
+                                     {"--unit", "1,3"},
+                                     {"param", "save", "FILE"},
+                                     75,
+                                     "timeout",
+                                     "3 个站号中只有 2 个应答"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kt7604::testing

@@ -208,6 +208,53 @@ TEST_P(CtlPymodbus, FindFindsTheStationAtItsAddress) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["station"], 7);
 }
 
+// Row `row` of each station of `list`, as `param get -f json` reads it from the server.
+std::vector<int> RowOfEach(const std::string& port, const std::string& list, int row) {
+    const CommandResult r =
+        RunCtl({"-p", port, "-a", list, "-f", "json", "param", "get", std::to_string(row)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<int> values;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        values.push_back(nlohmann::json::parse(line)["value"]);
+    }
+    return values;
+}
+
+TEST_P(CtlPymodbus, ARangeIsSavedToOneFileLoadedBackAndClonedFromOneStation) {
+    // Three stations whose parameter writes reach their rows, as on the sensor.
+    PymodbusStation station(With({"--unit", "1,2,3", "--sensor-writes"}));
+    ASSERT_TRUE(station.ok());
+    const std::string& port = station.path();
+    ASSERT_EQ(RunCtl({"-p", port, "-a", "1", "param", "set", "4", "101"}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"-p", port, "-a", "3", "param", "set", "7", "303"}).exitCode, 0);
+    TempDir dir;
+    const std::string file = (dir.path() / "bus.json").string();
+    const CommandResult save = RunCtl({"-p", port, "-a", "1-3", "param", "save", file});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    std::ifstream in(file);
+    const auto saved = nlohmann::json::parse(in);
+    ASSERT_EQ(saved["stations"].size(), 3U) << saved;
+    EXPECT_EQ(saved["stations"][0]["rows"][4]["value"], 101);
+    EXPECT_EQ(saved["stations"][1]["rows"][4]["value"], 500);
+    EXPECT_EQ(saved["stations"][2]["rows"][7]["value"], 303);
+
+    // Changed away on every station, then loaded: each gets its own rows back.
+    ASSERT_EQ(RunCtl({"-p", port, "-a", "1-3", "param", "set", "4", "555"}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"-p", port, "-a", "1-3", "param", "set", "7", "555"}).exitCode, 0);
+    const CommandResult load = RunCtl({"-p", port, "-a", "1-3", "param", "load", file});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_EQ(RowOfEach(port, "1-3", 4), (std::vector<int>{101, 500, 500}));
+    EXPECT_EQ(RowOfEach(port, "1-3", 7), (std::vector<int>{500, 500, 303}));
+
+    // Station 3's rows onto 1 and 2.
+    const CommandResult clone =
+        RunCtl({"-p", port, "-a", "1-2", "-f", "json", "param", "load", "--from", "3", file});
+    ASSERT_EQ(clone.exitCode, 0) << clone.err;
+    EXPECT_EQ(RowOfEach(port, "1-3", 4), (std::vector<int>{500, 500, 500}));
+    EXPECT_EQ(RowOfEach(port, "1-3", 7), (std::vector<int>{303, 303, 303}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CtlPymodbus,
                          ::testing::Values(Way{"SerialLine", {}}, Way{"ModbusTcp", {"--tcp"}},
                                            Way{"RtuOverTcp", {"--rtu-over-tcp"}}),

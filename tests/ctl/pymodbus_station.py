@@ -6,9 +6,19 @@ registers 0..12 (measurements 1234 lux, 456 ppm, 25 degC, 61 %RH, 1013 hPa; para
 pymodbus opens a device by path, and so does kt7604ctl; two pseudo-terminals joined by a
 relay give both a path. The first line on stdout is the path for kt7604ctl.
 
-  --unit N   station address (default 1); other stations stay silent
+  --unit L   station addresses, one or several (1,2,3; default 1), each with registers of
+             its own; other stations stay silent
   --wide     hold registers 0..0x0BFF, so that writes to 0x0A05.. are accepted (they do not
              reach registers 5..12, so a read-back differs)
+  --sensor-writes
+             hold registers 0..0x0BFF, and a write to 0x0A05..0x0A0C reaches register 5..12
+             as on the sensor, so that a parameter row reads back as written
+  --refuse-writes N
+             station N holds registers 0..12 only: a parameter write is an exception
+             (illegal data address); may be given more than once
+  --forget-writes N
+             station N holds registers 0..0x0BFF without the sensor's mirror: a parameter
+             write is taken and reads back the old value; may be given more than once
   --tcp      pymodbus's TCP server instead, as a Modbus TCP gateway on 127.0.0.1; the first
              line is then tcp://127.0.0.1:PORT
   --rtu-over-tcp
@@ -34,6 +44,34 @@ from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
 from pymodbus.transaction import ModbusRtuFramer
 
 REGISTERS = [1234, 456, 25, 61, 1013, 10000, 1, 10, 500, 500, 500, 500, 500]
+WIDE = 0x0C00
+WRITE_BLOCK = 0x0A00
+FIRST_ROW, LAST_ROW = 5, 12
+
+
+class SensorBlock(ModbusSequentialDataBlock):
+    """Registers where a write to 0x0A00 + r lands in register r too, for the parameter
+    rows, as the sensor keeps them."""
+
+    def setValues(self, address, values):
+        values = values if isinstance(values, list) else [values]
+        super().setValues(address, values)
+        for i, value in enumerate(values):
+            row = address + i - WRITE_BLOCK
+            if FIRST_ROW <= row <= LAST_ROW:
+                super().setValues(row, [value])
+
+
+def registers_of(unit, args):
+    """The registers of one station, by how it takes a parameter write."""
+    wide = list(REGISTERS) + [0] * (WIDE - len(REGISTERS))
+    if unit in args.refuse_writes:
+        return ModbusSequentialDataBlock(0, list(REGISTERS))
+    if unit in args.forget_writes or args.wide:
+        return ModbusSequentialDataBlock(0, wide)
+    if args.sensor_writes:
+        return SensorBlock(0, wide)
+    return ModbusSequentialDataBlock(0, list(REGISTERS))
 
 
 def die_with_parent():
@@ -76,19 +114,19 @@ def relay(loop, a, b):
 
 async def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--unit", type=int, default=1)
+    parser.add_argument("--unit", default="1")
     parser.add_argument("--wide", action="store_true")
+    parser.add_argument("--sensor-writes", action="store_true")
+    parser.add_argument("--refuse-writes", type=int, action="append", default=[])
+    parser.add_argument("--forget-writes", type=int, action="append", default=[])
     parser.add_argument("--tcp", action="store_true")
     parser.add_argument("--rtu-over-tcp", action="store_true")
     args = parser.parse_args()
     logging.disable(logging.CRITICAL)
 
-    values = list(REGISTERS)
-    if args.wide:
-        values += [0] * (0x0C00 - len(values))
-    block = ModbusSequentialDataBlock(0, values)
-    slave = ModbusSlaveContext(hr=block, zero_mode=True)
-    context = ModbusServerContext(slaves={args.unit: slave}, single=False)
+    units = [int(u) for u in args.unit.split(",")]
+    slaves = {u: ModbusSlaveContext(hr=registers_of(u, args), zero_mode=True) for u in units}
+    context = ModbusServerContext(slaves=slaves, single=False)
 
     loop = asyncio.get_running_loop()
     stop = asyncio.Event()
