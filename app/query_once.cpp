@@ -29,13 +29,16 @@ void Finish(int status) {
 }  // namespace
 
 void QueryOnce(Tool& tool) {
-    tool.window().SetMessagePresenter(
-        [](QWidget*, const QString& text, QMessageBox::Icon, const QString& title) {
-            std::fprintf(stderr, "kt7604: %s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
-            if (!finished) {
-                Finish(1);
-            }
-        });
+    tool.window().SetMessagePresenter([](QWidget*, const QString& text, QMessageBox::Icon,
+                                         const QString& title, const QString& detail) {
+        std::fprintf(stderr, "kt7604: %s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+        if (!detail.isEmpty()) {
+            std::fprintf(stderr, "kt7604: %s\n", qUtf8Printable(detail));
+        }
+        if (!finished) {
+            Finish(1);
+        }
+    });
 
     // Armed now, run from the event loop once the start-up has shown the window.
     QTimer::singleShot(0, &tool.window(), [&tool] {

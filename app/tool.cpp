@@ -5,6 +5,7 @@
 
 #include "app/event_wiring.h"
 #include "fault_texts/fault_words.h"
+#include "window_engine/messages.h"
 #include "window_engine/reply_handler.h"
 
 namespace kt7604 {
@@ -13,6 +14,7 @@ Tool::Tool(const SettingsFiles& settings)
     : recordWindows_(std::make_unique<records::RecordsWindows>(window_, records_)) {
     state_.observer = &records_;
     ConnectHandlers(window_, form_, settings);
+    window_.SetMessageDetail([this](std::string_view text) { return PortErrorDetail(text); });
     // Connected after the handlers, so these run once the open has been tried.
     QObject::connect(&window_, &frmMain::Combo1Click, &window_,
                      [this] { HintIfPermissionDenied(); });
@@ -42,6 +44,18 @@ void Tool::HintIfPermissionDenied() {
         std::fprintf(stderr, "kt7604: %s\n", hint->c_str());
         hintedDevice_ = error.link;
     }
+}
+
+std::string Tool::PortErrorDetail(std::string_view text) const {
+    if (text != msg::kPortError || port_.PortOpen()) {
+        return {};
+    }
+    const LinkFailure& error = port_.LastOpenError();
+    if (error.fault != LinkFault::Busy || !error.holder.known()) {
+        return {};
+    }
+    return Say(Language::Chinese, FaultWord::PortHeldBy,
+               {error.link, error.holder.program, std::to_string(error.holder.process)});
 }
 
 SettingsFiles DefaultSettingsFiles() {

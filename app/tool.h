@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "comm_settings/settings_location.h"
 #include "records/records_feed.h"
@@ -44,6 +45,9 @@ private:
     // After a port selection or a save: a port left closed for want of permission gets a
     // hint on stderr besides the window's own message, once until a port opens again.
     void HintIfPermissionDenied();
+    // The line under the port's error message when the port is held by a program the claim
+    // named (line_claim.h): which device, held by whom.
+    std::string PortErrorDetail(std::string_view text) const;
 
     records::RecordsFeed records_;  // first in, last out: the port may report until it goes
     ExchangeState state_;

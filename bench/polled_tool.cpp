@@ -27,6 +27,7 @@ PolledTool::PolledTool(const std::string& device, std::size_t expectedPolls) {
     tool_ = std::make_unique<Tool>(settings.fileName().toStdString());
     frmMain& window = tool_->window();
     window.SetMessagePresenter([this](QWidget*, const QString& text, QMessageBox::Icon,
+                                      const QString&,
                                       const QString&) { messages_.push_back(text.toStdString()); });
     // The wiring's own handler, counted.
     tool_->port().SetOnComm([this] {

@@ -34,6 +34,9 @@ constexpr std::array<Row<FaultWord>, static_cast<std::size_t>(FaultWord::Count)>
     {W::NoSuchDevice, {"设备不存在", "no such device"}},
     {W::HostNotFound, {"找不到主机", "host not found"}},
     {W::Busy, {"串口已被其他程序占用", "held by another program"}},
+    {W::BusyHeldBy, {"串口已被 {0}（进程 {1}）占用", "held by {0} (process {1})"}},
+    {W::PortHeldBy,
+     {"串口 {0} 已被 {1}（进程 {2}）占用", "serial port {0} is held by {1} (process {2})"}},
     {W::NoPermission, {"没有读写权限；{0}", "no permission to read and write it; {0}"}},
     {W::NotSerial, {"不是串口设备", "not a serial device"}},
     {W::RefusesBaud, {"设备不支持波特率 {0}", "it refuses {0} baud"}},
@@ -143,6 +146,10 @@ std::string LinkFaultWords(const LinkFailure& failure, bool network, Language la
         case LinkFault::Missing:
             return std::string(In(language, network ? W::HostNotFound : W::NoSuchDevice));
         case LinkFault::Busy:
+            if (failure.holder.known()) {
+                return Say(language, W::BusyHeldBy,
+                           {failure.holder.program, std::to_string(failure.holder.process)});
+            }
             return std::string(In(language, W::Busy));
         case LinkFault::Permission:
             return Say(language, W::NoPermission, {PermissionAdvice(failure.permission, language)});

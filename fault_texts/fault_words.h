@@ -44,6 +44,8 @@ enum class FaultWord : std::uint8_t {
     NoSuchDevice,
     HostNotFound,
     Busy,
+    BusyHeldBy,  // {0}: the holding program, {1}: its process id
+    PortHeldBy,  // {0}: the device, {1}: the holding program, {2}: its process id
     NoPermission,
     NotSerial,
     RefusesBaud,  // {0}: the rate
@@ -82,11 +84,11 @@ std::string_view ExceptionMeaning(std::uint8_t code, Language language);
 // when the reply is well formed.
 std::string DescribeFaults(const ReplyCheck& check, Language language);
 
-// The bare reason a link failed ("no such device", "held by another program", "connection
-// refused", "unreachable (no connection within 3000 ms)", "gone away", ...), without the
-// system's words; the permission reason comes with its advice (PermissionAdvice of the
-// failure's facts). Missing is
-// "host not found" on a network link. Other: the system's words, or "failed to open".
+// The bare reason a link failed ("no such device", "held by another program", "held by
+// kt7604-bridge (process 1234)" when the holder is known, "connection refused", "unreachable (no
+// connection within 3000 ms)", "gone away", ...), without the system's words; the permission reason
+// comes with its advice (PermissionAdvice of the failure's facts). Missing is "host not found" on a
+// network link. Other: the system's words, or "failed to open".
 std::string LinkFaultWords(const LinkFailure& failure, bool network, Language language);
 
 // The advice for a device this user may not open: the group to join, or why no group helps.

@@ -34,6 +34,15 @@ struct PermissionFacts {
     std::string serialGroup = "dialout";  // the group serial devices belong to
 };
 
+// Who holds a device that is busy, as far as it could be told: the program's name and its
+// process id; an empty program and process 0 when it could not.
+struct DeviceHolder {
+    std::string program;
+    std::int64_t process = 0;
+
+    bool known() const { return process > 0 && !program.empty(); }
+};
+
 struct LinkFailure {
     LinkFault fault = LinkFault::None;
     std::string link;     // what was opened, as the link describes itself (device path, host:port)
@@ -42,6 +51,8 @@ struct LinkFailure {
     std::chrono::milliseconds connectWaited{0};
     // Permission: what the user can do about it, as the device was found when it was refused.
     PermissionFacts permission = {};
+    // Busy: who holds the device.
+    DeviceHolder holder = {};
 
     bool failed() const { return fault != LinkFault::None; }
 };

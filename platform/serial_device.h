@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/line_claim.h"
 #include "platform/native_handle.h"
 
 namespace kt7604::platform {
@@ -42,6 +43,7 @@ std::string SystemDeviceName(const std::string& device);
 enum class SerialOpenFault {
     Missing,    // no such device
     Refused,    // not permitted, or held by another program (the systems report these alike)
+    Held,       // claimed by another holder (line_claim.h), who is then named by Holder()
     NotSerial,  // it opened, but is no serial device
     Other,
 };
@@ -55,11 +57,16 @@ public:
 
     // Opens `device` (SystemDeviceName decides what is opened) raw with `framing`, and
     // discards whatever the driver held from before. On failure the device stays closed and
-    // `fault` and the system's error say why.
+    // `fault` and the system's error say why. The line is claimed first (line_claim.h), by
+    // what the device is, and the claim is kept until Close; beside it the device itself is
+    // locked where the system can, so that a program that makes no claim is kept out too.
     std::error_code Open(const std::string& device, const SerialFraming& framing,
                          SerialOpenFault& fault);
     bool IsOpen() const;
+    // Closes the device, then lets its claim go.
     void Close();
+    // Who held the line when the last Open failed for it (fault Held); nobody otherwise.
+    const LineHolder& Holder() const;
 
     // A framing the device refuses leaves the one in force.
     std::error_code Configure(const SerialFraming& framing);

@@ -42,6 +42,8 @@ struct SerialDevice::State {
     int fd = -1;
     // Interrupt writes a byte into wake[1]; a waiting read polls wake[0] beside the device.
     int wake[2] = {-1, -1};
+    LineClaim claim;
+    LineHolder holder;  // who held the line the last Open found claimed
 };
 
 bool OneAndHalfStopBitsSupported() {
@@ -67,6 +69,10 @@ SerialDevice::~SerialDevice() {
     }
 }
 
+const LineHolder& SerialDevice::Holder() const {
+    return state_->holder;
+}
+
 bool SerialDevice::IsOpen() const {
     return state_->fd >= 0;
 }
@@ -76,6 +82,7 @@ void SerialDevice::Close() {
         ::close(state_->fd);
         state_->fd = -1;
     }
+    state_->claim.Release();
     char drain[64];
     while (state_->wake[0] >= 0 && ::read(state_->wake[0], drain, sizeof drain) > 0) {
     }
@@ -84,9 +91,16 @@ void SerialDevice::Close() {
 std::error_code SerialDevice::Open(const std::string& device, const SerialFraming& framing,
                                    SerialOpenFault& fault) {
     Close();
+    state_->holder = {};
+    // Claimed before it is opened, so that a program that finds the line held leaves it alone.
+    if (state_->claim.Take(device, state_->holder) == LineClaim::Outcome::Held) {
+        fault = SerialOpenFault::Held;
+        return {EBUSY, std::generic_category()};
+    }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
+        state_->claim.Release();
         fault = code == ENOENT || code == ENXIO || code == ENODEV  ? SerialOpenFault::Missing
                 : code == EACCES || code == EPERM || code == EBUSY ? SerialOpenFault::Refused
                                                                    : SerialOpenFault::Other;
@@ -97,6 +111,7 @@ std::error_code SerialDevice::Open(const std::string& device, const SerialFramin
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
+        state_->claim.Release();
         fault = SerialOpenFault::Refused;
         return {code == EWOULDBLOCK ? EBUSY : code, std::generic_category()};
     }

@@ -69,6 +69,8 @@ struct SerialDevice::State {
     Event interrupt;
     Event reading;
     Event writing;
+    // The system keeps a COM port to one holder and names nobody (line_claim.h).
+    LineHolder holder;
 };
 
 bool OneAndHalfStopBitsSupported() {
@@ -91,6 +93,10 @@ SerialDevice::SerialDevice() : state_(std::make_unique<State>()) {}
 
 SerialDevice::~SerialDevice() {
     Close();
+}
+
+const LineHolder& SerialDevice::Holder() const {
+    return state_->holder;
 }
 
 bool SerialDevice::IsOpen() const {

@@ -51,6 +51,8 @@ LinkFault Reported(platform::SerialOpenFault fault) {
             return LinkFault::Missing;
         case platform::SerialOpenFault::Refused:
             return LinkFault::Permission;
+        case platform::SerialOpenFault::Held:
+            return LinkFault::Busy;
         case platform::SerialOpenFault::NotSerial:
             return LinkFault::NotSerial;
         case platform::SerialOpenFault::Other:
@@ -98,7 +100,11 @@ bool NativeSerialDevice::Apply(const LineSettings& settings) {
 LinkFailure NativeSerialDevice::Open(const std::string& path) {
     platform::SerialOpenFault fault = platform::SerialOpenFault::Other;
     if (const std::error_code error = device_.Open(path, framing_, fault)) {
-        return ClassifyOpenFailure(path, Reported(fault), error.message());
+        LinkFailure failure = ClassifyOpenFailure(path, Reported(fault), error.message());
+        if (failure.fault == LinkFault::Busy) {
+            failure.holder = {device_.Holder().program, device_.Holder().process};
+        }
+        return failure;
     }
     {
         const std::lock_guard lock(lock_);

@@ -59,6 +59,7 @@ LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
         case LinkFault::Permission:
             // This user may open it, so what refused the open was another holder's exclusive
             // mode or lock file.
+        case LinkFault::Busy:
             failure.fault = LinkFault::Busy;
             break;
         default:

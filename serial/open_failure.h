@@ -15,9 +15,10 @@ namespace kt7604 {
 
 // Classifies a failed open of `device` from the driver's report (Missing for no such device,
 // Permission for refused, which drivers report alike for not permitted and held elsewhere,
-// Other for anything else) and a fresh look at the device: absent, or not to be read and
-// written by this process, decides first; a device this user may open that the driver refused
-// is held by another program; a path that is not a character device is no serial device.
+// Busy for a line another holder has claimed, Other for anything else) and a fresh look at the
+// device: absent, or not to be read and written by this process, decides first; a device this user
+// may open that the driver refused is held by another program; a path that is not a character
+// device is no serial device.
 LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported, std::string message);
 
 enum class DeviceAccess {

@@ -15,6 +15,7 @@ LinkFailure ClassifyOpenFailure(const std::string& device, LinkFault reported,
             failure.fault = LinkFault::Missing;
             break;
         case LinkFault::Permission:
+        case LinkFault::Busy:
             failure.fault = LinkFault::Busy;
             break;
         case LinkFault::NotSerial:

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <system_error>
 
 #include "serial/open_failure.h"
 
@@ -102,8 +103,23 @@ void QtSerialDevice::ClearError() {
 }
 
 LinkFailure QtSerialDevice::Open(const std::string& path) {
+    // An open port keeps its claim (QSerialPort refuses to open it again).
+    const bool wasOpen = port_.isOpen();
+    platform::LineHolder holder;
+    if (!wasOpen && claim_.Take(path, holder) == platform::LineClaim::Outcome::Held) {
+        LinkFailure failure =
+            ClassifyOpenFailure(path, LinkFault::Busy,
+                                std::make_error_code(std::errc::device_or_resource_busy).message());
+        if (failure.fault == LinkFault::Busy) {
+            failure.holder = {holder.program, holder.process};
+        }
+        return failure;
+    }
     port_.setPortName(QString::fromStdString(path));
     if (!port_.open(QIODevice::ReadWrite)) {
+        if (!wasOpen) {
+            claim_.Release();
+        }
         // Classified before the error is cleared.
         LinkFailure failure =
             ClassifyOpenFailure(path, Reported(port_.error()), port_.errorString().toStdString());
@@ -121,6 +137,7 @@ void QtSerialDevice::Close() {
     if (port_.isOpen()) {
         port_.close();
     }
+    claim_.Release();
     port_.clearError();
 }
 

@@ -3,6 +3,10 @@
 // device of every build but Windows'.
 //
 // - 1.5 stop bits are refused where the system has no such setting (everywhere but Windows).
+// - The line is claimed before it is opened (platform/line_claim.h), by what the device is,
+//   and let go when it closes: a line another program holds, under whatever name, is busy
+//   and its holder named. QSerialPort's own lock file goes by the name it was given, and its
+//   exclusive mode does not keep root out.
 // - A failed open is classified from what QSerialPort reported.
 // - `arrived` also runs when reading resumed after an empty read: a read that found nothing
 //   switches QSerialPort's read notification off, and reading is resumed once QSerialPort has
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_claim.h"
 #include "serial/serial_channel.h"
 
 namespace kt7604 {
@@ -55,6 +60,7 @@ private:
     void CloseLost();
 
     QSerialPort port_{this};  // a child: it belongs to this object's tree and thread
+    platform::LineClaim claim_;
     std::function<void()> arrived_;
     std::function<void()> lost_;
     bool resumePosted_ = false;

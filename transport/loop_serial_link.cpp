@@ -19,6 +19,8 @@ LinkFault Reported(platform::SerialOpenFault fault) {
             return LinkFault::Missing;
         case platform::SerialOpenFault::Refused:
             return LinkFault::Permission;
+        case platform::SerialOpenFault::Held:
+            return LinkFault::Busy;
         case platform::SerialOpenFault::NotSerial:
         case platform::SerialOpenFault::Other:
             break;
@@ -55,6 +57,9 @@ void LoopSerialLink::Open(OpenDone done) {
             outcome = {LinkFault::Unsupported, path_, std::to_string(baud_)};
         } else {
             outcome = ClassifyOpenFailure(path_, Reported(fault), error.message());
+            if (outcome.fault == LinkFault::Busy) {
+                outcome.holder = {device_.Holder().program, device_.Holder().process};
+            }
         }
     }
     // The outcome always comes from the event loop, as that of a link that opens slowly does.

@@ -165,9 +165,14 @@ bool InFront(const QWidget* lamp, const std::array<QLabel*, 3>& lamps) {
 }
 
 void ShowMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                    const QString& title) {
+                    const QString& title, const QString& detail) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // a path or reason in the text is never markup
+    if (!detail.isEmpty()) {
+        // Below the text, which stays as it is; as rich text made from the plain line, so that
+        // nothing in it is taken for markup.
+        box.setInformativeText(Qt::convertFromPlainText(detail));
+    }
     box.exec();
 }
 
@@ -388,10 +393,11 @@ void frmMain::MsgBox(std::string_view text, MsgIcon icon, std::string_view title
     const QString shownTitle = FromUtf8(title.empty() ? texts::kAppTitle : title);
     const QMessageBox::Icon shownIcon =
         icon == MsgIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon;
+    const QString detail = detail_ ? FromUtf8(detail_(text)) : QString();
     if (presenter_) {
-        presenter_(this, FromUtf8(text), shownIcon, shownTitle);
+        presenter_(this, FromUtf8(text), shownIcon, shownTitle, detail);
     } else {
-        ShowMessageBox(this, FromUtf8(text), shownIcon, shownTitle);
+        ShowMessageBox(this, FromUtf8(text), shownIcon, shownTitle, detail);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "window_engine/window_controls.h"
@@ -26,9 +27,14 @@ class frmMain : public QWidget, public WindowControls {
     Q_OBJECT
 
 public:
-    // Shows one modal message box and returns when the operator has closed it.
-    using MessagePresenter = std::function<void(QWidget* parent, const QString& text,
-                                                QMessageBox::Icon icon, const QString& title)>;
+    // Shows one modal message box and returns when the operator has closed it. `detail` is a
+    // line shown under the text, empty for none.
+    using MessagePresenter =
+        std::function<void(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                           const QString& title, const QString& detail)>;
+    // The line to show under a message's text, from what the tool knows beside the window
+    // (who holds the port that would not open); empty for none.
+    using MessageDetail = std::function<std::string(std::string_view text)>;
 
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
@@ -41,6 +47,7 @@ public:
 
     // Replaces the message box (tests show none); an empty presenter restores the real box.
     void SetMessagePresenter(MessagePresenter presenter);
+    void SetMessageDetail(MessageDetail detail) { detail_ = std::move(detail); }
 
     // The scale of the layout: the screen's logical dots per inch over 96.
     double Scale() const { return scale_; }
@@ -96,6 +103,7 @@ private:
     double scale_ = 1.0;
     std::unique_ptr<Controls> controls_;
     MessagePresenter presenter_;
+    MessageDetail detail_;
     bool messageBoxOpen_ = false;
 };
 

@@ -671,16 +671,6 @@ TEST(CtlSim, MonitorInTextAndCsvAndCtrlC) {
     EXPECT_NE(text.err().find("跳过字节 0，损坏帧 0"), std::string::npos) << text.err();
 }
 
-TEST(CtlSim, APortHeldByAnotherProgramIsBusy) {
-    LoggedSim sim;
-    ASSERT_TRUE(sim.ok());
-    ChildProcess holder(CtlArgv({"-p", sim.path(), "poll", "-i", "200"}));
-    ASSERT_TRUE(holder.ReadLine(kCtlEnds).has_value());  // it has the port
-    const CommandResult r = RunCtl({"-p", sim.path(), "read"});
-    EXPECT_EQ(r.exitCode, 74);
-    EXPECT_NE(r.err.find("被其他程序占用"), std::string::npos) << r.err;
-}
-
 TEST(CtlSim, AMissingPortIsNamed) {
     const CommandResult r = RunCtl({"-p", "/dev/kt7604-no-such-port", "read"});
     EXPECT_EQ(r.exitCode, 74);

@@ -255,18 +255,18 @@ protected:
         QObject::connect(&dwell, &QTimer::timeout, [this] { ++dwellTicks; });
         dwell.start();
         QObject::connect(Find<QTimer>("Timer2"), &QTimer::timeout, &dwell, [this] { ++polls; });
-        window().SetMessagePresenter(
-            [this](QWidget*, const QString& text, QMessageBox::Icon, const QString&) {
-                messages.push_back({text.toStdString(), QMessageBox::NoIcon, {}});
-                deepest = std::max(deepest, ++open);
-                const int pollsAtOpen = polls;
-                const int dwellAtOpen = dwellTicks;
-                const std::string counterAtOpen = Caption("lblCounter");
-                WaitFor([&] { return closeWhen(pollsAtOpen, dwellAtOpen); });
-                pollsWhileOpen.push_back(polls - pollsAtOpen);
-                counterMoved = counterMoved || Caption("lblCounter") != counterAtOpen;
-                --open;
-            });
+        window().SetMessagePresenter([this](QWidget*, const QString& text, QMessageBox::Icon,
+                                            const QString&, const QString&) {
+            messages.push_back({text.toStdString(), QMessageBox::NoIcon, {}, {}});
+            deepest = std::max(deepest, ++open);
+            const int pollsAtOpen = polls;
+            const int dwellAtOpen = dwellTicks;
+            const std::string counterAtOpen = Caption("lblCounter");
+            WaitFor([&] { return closeWhen(pollsAtOpen, dwellAtOpen); });
+            pollsWhileOpen.push_back(polls - pollsAtOpen);
+            counterMoved = counterMoved || Caption("lblCounter") != counterAtOpen;
+            --open;
+        });
     }
 
     QTimer dwell;  // a clock of the test's own, for the operator's reading time

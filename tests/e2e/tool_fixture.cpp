@@ -60,10 +60,11 @@ void ToolFixture::StartTool(const std::filesystem::path& settingsFile) {
 
 void ToolFixture::StartTool(const SettingsFiles& settings) {
     tool_ = std::make_unique<Tool>(settings);
-    tool_->window().SetMessagePresenter(
-        [this](QWidget*, const QString& text, QMessageBox::Icon icon, const QString& title) {
-            messages.push_back({ToStd(text), icon, ToStd(title)});
-        });
+    tool_->window().SetMessagePresenter([this](QWidget*, const QString& text,
+                                               QMessageBox::Icon icon, const QString& title,
+                                               const QString& detail) {
+        messages.push_back({ToStd(text), icon, ToStd(title), ToStd(detail)});
+    });
     tool_->Start();
 }
 

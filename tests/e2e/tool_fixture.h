@@ -27,6 +27,7 @@ struct ShownMessage {
     std::string text;
     QMessageBox::Icon icon;
     std::string title;
+    std::string detail;  // the line under the text; empty when there is none
 };
 
 class ToolFixture : public ::testing::Test {

@@ -118,6 +118,13 @@ TEST_P(LinkFaultWordsTest, SayWhyInBothLanguages) {
     EXPECT_EQ(LinkFaultWords(row.failure, row.network, en), row.en);
 }
 
+// A busy device whose holder the claim named (process 0: one it could not tell).
+LinkFailure HeldBy(std::string program, std::int64_t process) {
+    LinkFailure failure{LinkFault::Busy, "/dev/ttyS0", {}};
+    failure.holder = {std::move(program), process};
+    return failure;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, LinkFaultWordsTest,
     ::testing::Values(
@@ -136,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {LinkFault::Busy, "/dev/ttyS0", {}},
                 false,
                 "串口已被其他程序占用",
+                "held by another program"},
+        LinkRow{"BusyHolderKnown", HeldBy("kt7604-bridge", 4321), false,
+                "串口已被 kt7604-bridge（进程 4321）占用", "held by kt7604-bridge (process 4321)"},
+        LinkRow{"BusyHolderGone", HeldBy("kt7604ctl", 0), false, "串口已被其他程序占用",
                 "held by another program"},
         LinkRow{"NotSerial",
                 {LinkFault::NotSerial, "/tmp/f", {}},

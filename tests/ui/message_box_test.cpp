@@ -169,16 +169,16 @@ TEST_F(MessageBoxTest, NoSecondBoxWhileOneIsOpen) {
     std::vector<QString> shown;
     int depth = 0;
     int deepest = 0;
-    window.SetMessagePresenter(
-        [&](QWidget* parent, const QString& text, QMessageBox::Icon, const QString&) {
-            EXPECT_EQ(parent, &window);
-            shown.push_back(text);
-            deepest = std::max(deepest, ++depth);
-            if (text == QStringLiteral("first")) {
-                window.MsgBox("second");
-            }
-            --depth;
-        });
+    window.SetMessagePresenter([&](QWidget* parent, const QString& text, QMessageBox::Icon,
+                                   const QString&, const QString&) {
+        EXPECT_EQ(parent, &window);
+        shown.push_back(text);
+        deepest = std::max(deepest, ++depth);
+        if (text == QStringLiteral("first")) {
+            window.MsgBox("second");
+        }
+        --depth;
+    });
     window.MsgBox("first");
     EXPECT_EQ(deepest, 1);
     // Once the first box is closed, the next message shows.
@@ -193,10 +193,10 @@ TEST_F(MessageBoxTest, PresenterGetsTheShownTitleAndIcon) {
         QString title;
     };
     std::vector<Shown> shown;
-    window.SetMessagePresenter(
-        [&](QWidget*, const QString& text, QMessageBox::Icon icon, const QString& title) {
-            shown.push_back({text, icon, title});
-        });
+    window.SetMessagePresenter([&](QWidget*, const QString& text, QMessageBox::Icon icon,
+                                   const QString& title, const QString&) {
+        shown.push_back({text, icon, title});
+    });
     window.MsgBox(msg::kStartupErrorTitle, MsgIcon::None, msg::kStartupErrorTitle);
     window.MsgBox("x", MsgIcon::Warning);
     ASSERT_EQ(shown.size(), 2U);
