@@ -154,10 +154,17 @@ TEST_F(BridgeDiscovery, AStationTakenOutOfTheFileLeavesNoEntityAndAnotherSiteKee
         }
         EXPECT_TRUE(after.contains("kt7604/hall/" + std::to_string(a) + "/availability"));
     }
+    // The other site's entities and availability stay exactly as they were; its readings and
+    // health go on changing as its bridge polls.
+    const auto changesAsItPolls = [](const std::string& topic) {
+        return topic.ends_with("/state") || topic.ends_with("/health");
+    };
     for (const auto& [topic, payload] : annexBefore) {
         if (topic.find("annex") != std::string::npos) {
             ASSERT_TRUE(after.contains(topic)) << topic;
-            EXPECT_EQ(after.at(topic), payload) << topic;
+            if (!changesAsItPolls(topic)) {
+                EXPECT_EQ(after.at(topic), payload) << topic;
+            }
         }
     }
     // The other bridge was never told to remove anything, nor did it.
