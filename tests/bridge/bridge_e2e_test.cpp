@@ -854,6 +854,44 @@ TEST_F(BridgeEndToEnd, ALineWhoseDeviceGoesIsReopenedWhileTheOtherLineCarriesOn)
     EXPECT_EQ(log.find("line lab: lost"), std::string::npos) << log;
 }
 
+// One master per line, whatever the name: the bridge's line by the simulator's link and
+// kt7604ctl by the device itself. The second is refused and told who holds the line, and takes
+// it once its holder is gone.
+TEST_F(BridgeEndToEnd, ALineHeldUnderAnotherNameIsRefusedToTheSecondNamingTheFirst) {
+    const TempDir locks;
+    const ScopedEnv lockDir("KT7604_LOCK_DIR", locks.path().string());
+    Subscriber sub(broker.port(), "watch-claim");
+    ASSERT_TRUE(sub.Connected(kArrives));
+    Sim hall(Link("hall"), {"--address", "1"});
+    ASSERT_FALSE(hall.path.empty());
+    const auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "LANG=C",
+                                   KT7604CTL_PATH, "-p", hall.path});
+        return args;
+    };
+
+    // kt7604ctl holds the device: the bridge's line is refused, naming it, and tried again.
+    auto holder = std::make_unique<ChildProcess>(ctl({"poll", "-i", "200"}));
+    ASSERT_TRUE(holder->ReadLine(kArrives).has_value()) << holder->err();
+    auto child = StartBridge(WriteConfig({{"hall", Link("hall").string(), {{1, "", 100}}}}));
+    ASSERT_TRUE(WaitLogLine(sub, "line hall: cannot open " + Link("hall").string() +
+                                     ": held by kt7604ctl (process " +
+                                     std::to_string(holder->pid()) + ")"))
+        << BridgeLog();
+    EXPECT_EQ(sub.On("kt7604/hall/1/state").size(), 0U);
+    // Killed, it leaves the line to the bridge's next try.
+    ASSERT_TRUE(holder->Signal(SIGKILL));
+    ASSERT_TRUE(holder->Wait(kArrives).has_value());
+    ASSERT_TRUE(WaitCount(sub, "kt7604/hall/1/state", 1)) << BridgeLog();
+
+    // Now the bridge holds it.
+    const CommandResult refused = RunCommand(ctl({"read"}), kArrives);
+    EXPECT_EQ(refused.exitCode, 74);
+    EXPECT_EQ(refused.err, "kt7604ctl: cannot open serial port " + hall.path +
+                               ": held by kt7604-bridge (process " + std::to_string(child->pid()) +
+                               ")\n");
+}
+
 // The simulator listening on loopback as a Modbus TCP gateway or a device server; `url` is
 // where it listens (port 0: the system's choice, read back from its first line).
 class ListeningSim {
