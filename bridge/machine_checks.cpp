@@ -2,7 +2,6 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "network/network_port.h"
+#include "platform/line_claim.h"
 
 namespace kt7604::bridge {
 namespace {
@@ -28,12 +28,12 @@ std::string RunningUser() {
            std::to_string(uid);
 }
 
-// The one name of a device however it is reached: the device number of a character device,
-// else (while it is missing) its path with every symlink that exists followed.
-std::string Identity(const std::string& device, const struct stat& info, bool exists) {
-    if (exists) {
-        return "device " + std::to_string(major(info.st_rdev)) + ":" +
-               std::to_string(minor(info.st_rdev));
+// The one name of a device however it is reached: what the line claims go by at run time
+// (platform/line_claim.h), else (while it is missing) its path with every symlink that exists
+// followed.
+std::string Identity(const std::string& device) {
+    if (const std::optional<std::string> identity = platform::DeviceIdentity(device)) {
+        return "device " + *identity;
     }
     std::error_code ignored;
     return "path " + std::filesystem::weakly_canonical(device, ignored).string();
@@ -66,7 +66,7 @@ std::optional<ConfigError> CheckDevices(const BridgeConfig& config,
                       named + (S_ISDIR(info.st_mode) ? " is a directory" : " is a file") +
                           ", not a serial device");
         }
-        const auto [it, fresh] = seen.emplace(Identity(*device, info, exists), i);
+        const auto [it, fresh] = seen.emplace(Identity(*device), i);
         if (!fresh) {
             const LineConfig& other = config.lines[it->second];
             return At(config, key,

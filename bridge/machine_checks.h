@@ -1,8 +1,9 @@
 #pragma once
 // What only this machine can tell about a configuration that reads well: that no two lines
-// share one serial device (COM1 and /dev/ttyS0, a symlink and its target), that each line's
-// device is one (a missing device is only a warning: it may be plugged in later), and that the
-// files the broker table names are there and readable by the user the bridge runs as.
+// share one serial device (COM1 and /dev/ttyS0, a symlink and its target, a second device node
+// of it: compared as the line claims compare them), that each line's device is one (a missing
+// device is only a warning: it may be plugged in later), and that the files the broker table
+// names are there and readable by the user the bridge runs as.
 
 #include <optional>
 #include <vector>

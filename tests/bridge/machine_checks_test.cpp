@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                                                        (t.dir.path() / "." / "ttyUSB7").string()};
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A second device node of one device (as a container's /dev has) is that device.
+TEST_F(OnThisMachine, ASecondNodeOfOneDeviceIsRefusedAsThatDevice) {
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    const fs::path node = dir.path() / "null-again";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, null.st_rdev) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    }
+    const auto loaded = Load({"/dev/null", node.string()});
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(loaded));
+    const ConfigError& e = std::get<ConfigError>(loaded);
+    EXPECT_EQ(e.key, "line[1].port") << e.Text();
+    EXPECT_NE(e.message.find(" of line[0]"), std::string::npos) << e.Text();
+}
 
 TEST_F(OnThisMachine, TwoDevicesAreTwoLines) {
     const auto loaded = Load({"/dev/null", "/dev/zero"});

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -35,7 +37,23 @@ struct SeenBox {
     QMessageBox::StandardButtons buttons;
     Qt::TextFormat format = Qt::AutoText;
     bool modal = false;
+    QString detail;  // the line under the text as it reads on the screen; empty when none
 };
+
+// What the box's informative line reads as on the screen, markup rendered.
+QString DetailShown(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (label == nullptr || label->isHidden()) {
+        return {};
+    }
+    QTextDocument shown;
+    if (Qt::mightBeRichText(label->text())) {
+        shown.setHtml(label->text());
+    } else {
+        shown.setPlainText(label->text());
+    }
+    return shown.toPlainText();
+}
 
 // Watches for the tool's modal message box and presses its OK button once `ready` holds.
 // A box still open after five seconds is closed anyway and reported, so no test hangs.
@@ -62,7 +80,7 @@ private:
         }
         EXPECT_FALSE(late) << "the box was left open";
         seen_.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
-                         box->textFormat(), box->isModal()});
+                         box->textFormat(), box->isModal(), DetailShown(*box)});
         box->button(QMessageBox::Ok)->click();
     }
 
@@ -103,6 +121,22 @@ TEST_F(MessageBoxTest, RealBoxShowsTextTitleIconAndOk) {
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(box.format, Qt::PlainText);
         EXPECT_TRUE(box.modal);
+    }
+}
+
+TEST_F(MessageBoxTest, RealBoxShowsTheDetailUnderItsTextAsItIs) {
+    // As a holder's name from a lock file anyone may write could be.
+    const std::string detail = "串口 /dev/ttyUSB0 已被 <b>a&amp;b</b>（进程 12）占用";
+    window.SetMessageDetail(
+        [&](std::string_view text) { return text == msg::kPortError ? detail : std::string(); });
+    for (const char* text : {msg::kPortError, msg::kChoosePort}) {
+        SCOPED_TRACE(text);
+        BoxCloser closer;
+        window.MsgBox(text);
+        ASSERT_EQ(closer.seen().size(), 1U);
+        EXPECT_EQ(closer.seen().front().text, QString::fromUtf8(text));
+        EXPECT_EQ(closer.seen().front().detail,
+                  text == msg::kPortError ? QString::fromStdString(detail) : QString());
     }
 }
 
