@@ -50,10 +50,11 @@ private:
     void StartRead();
     void StartPoll();
     void PollOnce();
-    // After a poll (of the station or a round of the range): the end once --count polls are
-    // done, else the next poll on its turn, a turn that had passed already counted as late.
-    void NextPollOrEnd();
-    void EndPoll(int code);
+    // The next poll (of the station, or a round of the range) on its turn, a turn that had
+    // passed already counted as late.
+    void ArmNextPoll();
+    // The statistics, then `closing` as an error when it is given, then the status.
+    void EndPoll(int code, const std::string& closing = {});
     void StartMonitor();
     void StartParamGet(int row, bool all);
     void StartParamSet();
@@ -82,6 +83,8 @@ private:
     bool Range() const { return options_.stations.size() > 1; }
     void ReadStations();
     void PollRound();
+    // poll over a range after --count rounds: 0 when every station answered at least once.
+    void EndPollRound();
     void GetStations();
     void SetStations();
     // A station of the range that failed: reported, and remembered for the exit status.
@@ -121,6 +124,8 @@ private:
     LoadProgress loadProgress_;
 
     int answeredStations_ = 0;
+    // poll over a range, by station of -a: 0 once it answered, else its first failure's status.
+    std::vector<std::optional<int>> polledStations_;
     std::optional<int> stationFailure_;  // the status of the first station that failed
     std::optional<commands::DoctorTally> tally_;
     std::uint64_t strayCounted_ = 0;

@@ -82,21 +82,36 @@ void Session::ReadStations() {
 }
 
 void Session::PollRound() {
+    if (polledStations_.empty()) {
+        polledStations_.resize(options_.stations.size());
+    }
     commands::InTurn(
         options_.stations,
-        [this, alive = std::weak_ptr<bool>(alive_)](int station, std::size_t, commands::Turn turn) {
+        [this, alive = std::weak_ptr<bool>(alive_)](int station, std::size_t index,
+                                                    commands::Turn turn) {
             commands::ReadMeasurement(
                 line_, station, {},
-                [this, alive, station, turn](const commands::MeasurementOutcome& m) {
+                [this, alive, station, index, turn](const commands::MeasurementOutcome& m) {
                     if (alive.expired() || finished_) {
                         return;
                     }
                     statistics_.Add(m.result);
+                    std::optional<int>& status = polledStations_[index];
                     if (m.reading) {
+                        status = kExitOk;
                         output_.Reading(*m.reading);
+                    } else if (m.result.outcome == transport::Outcome::PortError) {
+                        output_.Error(kExitPort, LinkFailureText(m.result.link));
                     } else {
-                        ReportFailure(m.result, Who(station));
-                        lastFailure_ = ExitFor(m.result.outcome);
+                        const ExitCode code = ExitFor(m.result.outcome);
+                        if (!status) {
+                            status = code;
+                        }
+                        output_.StationFault(
+                            station, code, FailureText(m.result, Who(station), lineText_),
+                            m.result.outcome == transport::Outcome::Exception
+                                ? std::optional<std::uint8_t>(m.result.exceptionCode)
+                                : std::nullopt);
                     }
                     m.result.outcome == transport::Outcome::PortError ? turn.stop() : turn.next();
                 });
@@ -110,8 +125,32 @@ void Session::PollRound() {
                 return;
             }
             ++polled_;  // a round of the range
-            NextPollOrEnd();
+            if (options_.count && polled_ >= *options_.count) {
+                EndPollRound();
+                return;
+            }
+            ArmNextPoll();
         });
+}
+
+void Session::EndPollRound() {
+    // Each station as one station's poll ends: well when it answered at least once, else with
+    // the status of its first failure; the range with the first station of it that never did.
+    std::optional<int> failure;
+    int answered = 0;
+    for (const std::optional<int>& status : polledStations_) {
+        if (status == kExitOk) {
+            ++answered;
+        } else if (status && !failure) {
+            failure = *status;
+        }
+    }
+    if (!failure) {
+        EndPoll(kExitOk);
+        return;
+    }
+    EndPoll(*failure, Say(BusText::NotAllAnswered,
+                          {std::to_string(answered), std::to_string(polledStations_.size())}));
 }
 
 void Session::GetStations() {

@@ -43,21 +43,21 @@ void Session::PollOnce() {
                     return;
                 }
             }
-            NextPollOrEnd();
+            if (options_.count && polled_ >= *options_.count) {
+                EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
+                return;
+            }
+            ArmNextPoll();
         });
 }
 
-void Session::NextPollOrEnd() {
-    if (options_.count && polled_ >= *options_.count) {
-        EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
-        return;
-    }
+void Session::ArmNextPoll() {
     const std::uint64_t lateBefore = schedule_->late();
     timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
     statistics_.AddLate(schedule_->late() - lateBefore);
 }
 
-void Session::EndPoll(int code) {
+void Session::EndPoll(int code, const std::string& closing) {
     if (finished_) {
         return;
     }
@@ -65,6 +65,9 @@ void Session::EndPoll(int code) {
         timer_->Cancel();
     }
     output_.PollSummary(statistics_);
+    if (!closing.empty()) {
+        output_.Error(static_cast<ExitCode>(code), closing);
+    }
     Finish(code);
 }
 

@@ -188,6 +188,51 @@ TEST(CtlRange, PollGoesRoundRobin) {
     EXPECT_EQ(StatisticsOf(r.err)["sent"], 6);
 }
 
+// poll over a range with --count: a station that fails has its fault line in its turn, and
+// the status is a failure's only when a station never answered in all the rounds.
+struct PollRangeCase {
+    std::string name;
+    std::vector<std::string> simOptions;  // besides --address 1-2
+    int exitCode;
+    std::vector<bool> faulted;  // each line of stations 1, 2, 1, 2, 1, 2: a fault line
+    friend void PrintTo(const PollRangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtlPollRange : public ::testing::TestWithParam<PollRangeCase> {};
+
+TEST_P(CtlPollRange, EachStationsFailureInItsTurnAndTheStatusAtTheEnd) {
+    const PollRangeCase& c = GetParam();
+    std::vector<std::string> options = {"--address", "1-2"};
+    options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+    LoggedSim sim(options);
+    ASSERT_TRUE(sim.ok());
+    const CommandResult r = RunCtl({"-p", sim.path(), "-a", "1-2", "-t", "100", "-r", "0", "-f",
+                                    "json", "poll", "-i", "0", "-n", "3"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    std::vector<int> shown;
+    std::vector<bool> faulted;
+    for (const nlohmann::json& j : JsonLines(r.out)) {
+        shown.push_back(j["station"]);
+        faulted.push_back(j.contains("fault"));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(faulted, c.faulted) << r.out;
+    EXPECT_EQ(r.err.find("2 个站号中只有 1 个应答") != std::string::npos, c.exitCode != 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, CtlPollRange,
+                         ::testing::Values(PollRangeCase{"OneStationNeverAnswers",
+                                                         {"--silent", "2"},
+                                                         75,
+                                                         {false, true, false, true, false, true}},
+                                           // The third reply of the line lost, and the sixth:
+                                           // station 2 answered in between.
+                                           PollRangeCase{"AStationThatAnsweredOnceIsNoFailure",
+                                                         {"--drop-every", "3"},
+                                                         0,
+                                                         {false, false, true, false, false, true}}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(CtlRange, ParamSetWritesAndReadsBackEachStation) {
     LoggedSim sim({"--address", "1-3"});
     ASSERT_TRUE(sim.ok());

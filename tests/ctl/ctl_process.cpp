@@ -24,7 +24,7 @@ nlohmann::json StatisticsOf(const std::string& err) {
     if (at == std::string::npos) {
         throw std::runtime_error("no statistics line in: " + err);
     }
-    return nlohmann::json::parse(err.substr(at)).at("statistics");
+    return nlohmann::json::parse(err.substr(at, err.find('\n', at) - at)).at("statistics");
 }
 
 nlohmann::json LoadSummaryOf(const std::string& err) {

@@ -191,13 +191,27 @@ TEST_P(CtlPymodbus, ARangeReadsTheStationThereAndReportsTheOthers) {
     EXPECT_EQ(got[2]["fault"]["category"], "timeout");
 }
 
-TEST_P(CtlPymodbus, DoctorFindsAStationThatAnswersCleanly) {
-    PymodbusStation station(With({"--unit", "7"}));
+TEST_P(CtlPymodbus, DoctorFindsTheStationsThatAnswerCleanly) {
+    PymodbusStation station(With({"--unit", "7,8"}));
     ASSERT_TRUE(station.ok());
-    const CommandResult r =
-        RunCtl({"-p", station.path(), "-a", "7", "-f", "csv", "doctor", "--count", "5"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("\n7,5,5,0,0,0,0,0,0,0,"), std::string::npos) << r.out;
+    const CommandResult clean =
+        RunCtl({"-p", station.path(), "-a", "7-8", "-f", "csv", "doctor", "--count", "5"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_NE(clean.out.find("\n7,5,5,0,0,0,0,0,0,0,"), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find("\n8,5,5,0,0,0,0,0,0,0,"), std::string::npos) << clean.out;
+    // A station of the range that is not there is named as the one silent station.
+    const CommandResult gap = RunCtl(
+        {"-p", station.path(), "-a", "6-8", "-t", "100", "-f", "json", "doctor", "--count", "3"});
+    EXPECT_EQ(gap.exitCode, 65) << gap.err;
+    std::istringstream lines(gap.out);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        last = line;
+    }
+    const nlohmann::json diagnosis = nlohmann::json::parse(last)["diagnosis"];
+    ASSERT_FALSE(diagnosis.empty()) << gap.out;
+    EXPECT_EQ(diagnosis[0]["cause"], "station_silent") << gap.out;
+    EXPECT_EQ(diagnosis[0]["stations"], nlohmann::json({6})) << gap.out;
 }
 
 TEST_P(CtlPymodbus, FindFindsTheStationAtItsAddress) {
