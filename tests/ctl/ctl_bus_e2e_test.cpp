@@ -38,6 +38,14 @@ std::vector<int> StationsAsked(LoggedSim& sim) {
     return stations;
 }
 
+// A parameter file of station 1 in `dir`: rows 4 and 7, which differ from a new station's.
+std::string StationOneFile(const TempDir& dir) {
+    const std::string file = (dir.path() / "p.json").string();
+    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
+                           R"("rows":[{"row":4,"value":321},{"row":7,"value":123}]})";
+    return file;
+}
+
 TEST(CtlRange, EachStationInTurnAndTheSilentOneReportedAsAJsonLine) {
     LoggedSim sim({"--address", "1-4", "--silent", "3"});
     ASSERT_TRUE(sim.ok());
@@ -128,9 +136,7 @@ TEST_P(CtlCommandOverAList, GoesOverTheListOrRefusesIt) {
     LoggedSim sim({"--address", "1-3"});
     ASSERT_TRUE(sim.ok());
     TempDir dir;
-    const std::string file = (dir.path() / "p.json").string();
-    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
-                           R"("rows":[{"row":4,"value":321}]})";
+    const std::string file = StationOneFile(dir);
     std::vector<std::string> args{"-p", sim.path(), "-a", "1,3", "-t", "200"};
     for (const std::string& word : c.command) {
         args.push_back(word == "FILE" ? file : word);
@@ -533,9 +539,7 @@ TEST_P(CtlRangeStationFails, IsReportedOnItsOwnAndTheOthersAreStillServed) {
         port = sim->path();
     }
     TempDir dir;
-    const std::string file = (dir.path() / "p.json").string();
-    std::ofstream(file) << R"({"format":"kt7604-parameters","version":1,"station":1,"time":"x",)"
-                           R"("rows":[{"row":4,"value":321},{"row":7,"value":123}]})";
+    const std::string file = StationOneFile(dir);
     std::vector<std::string> args{"-p", port, "-a", "1-3", "-t", "200", "-r", "0", "-f", "json"};
     for (const std::string& word : c.command) {
         args.push_back(word == "FILE" ? file : word);

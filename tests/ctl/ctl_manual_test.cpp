@@ -1,6 +1,6 @@
 // kt7604ctl's manual page as `man` shows it on an 80-column terminal: each command's line
-// whole on one line, no warnings from the formatter, and every statistics key the program
-// writes named in it.
+// whole on one line, no warnings from the formatter, examples of a whole bus, and every
+// statistics key the program writes named in it.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,23 @@ TEST(CtlManual, EachCommandLineStandsWholeOnOneLine) {
     }
     const CommandResult warnings = Manual({"--warnings"});
     EXPECT_EQ(warnings.err, "");
+}
+
+TEST(CtlManual, ExamplesShowARangeFindAndDoctor) {
+    if (!HaveMan()) {
+        GTEST_SKIP() << "man-db is not installed";
+    }
+    const CommandResult page = Manual();
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    const std::size_t examples = page.out.find("\nEXAMPLES\n");
+    ASSERT_NE(examples, std::string::npos) << page.out;
+    const std::string shown = page.out.substr(examples);
+    for (const std::string example :
+         {"kt7604ctl -p /dev/ttyUSB0 -a 1-8 read", "kt7604ctl -p /dev/ttyUSB0 -a 1,3,5-7",
+          "param load --from 1", "kt7604ctl -p /dev/ttyUSB0 find",
+          "kt7604ctl -p /dev/ttyUSB0 -a 1-8 doctor"}) {
+        EXPECT_NE(shown.find(example), std::string::npos) << example;
+    }
 }
 
 void ExpectEveryKeyNamed(const nlohmann::json& statistics, const std::string& page) {
