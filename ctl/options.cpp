@@ -13,6 +13,7 @@
 #include "ctl/bus_texts.h"
 #include "ctl/language_choice.h"
 #include "ctl/parameter_refusal.h"
+#include "ctl/parse_scope.h"
 #include "ctl/texts.h"
 #include "kt7604_version.h"
 #include "sensor/registers.h"
@@ -190,44 +191,6 @@ std::string UnknownCommand(const std::string& word, const std::vector<std::strin
     return text + Say(Text::SeeHelp);
 }
 
-// The command words of the command line, skipping the options and the values they take.
-std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
-    static const std::vector<std::string> kTakeAValue = {"-p",
-                                                         "--port",
-                                                         "-b",
-                                                         "--baud",
-                                                         "-a",
-                                                         "--station",
-                                                         "-t",
-                                                         "--timeout",
-                                                         "-r",
-                                                         "--retries",
-                                                         "-f",
-                                                         "--format",
-                                                         "-i",
-                                                         "--interval",
-                                                         "-n",
-                                                         "--count",
-                                                         "--first",
-                                                         "--last",
-                                                         "--connect-timeout",
-                                                         "--from",
-                                                         "--lang"};
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") {
-            break;  // what follows are values (param set 2 -- -1)
-        }
-        if (std::find(kTakeAValue.begin(), kTakeAValue.end(), a) != kTakeAValue.end()) {
-            ++i;
-        } else if (!a.empty() && a.front() != '-') {
-            words.push_back(a);
-        }
-    }
-    return words;
-}
-
 // A word where a command was expected that is none, with the commands expected there.
 std::optional<std::pair<std::string, std::vector<std::string>>> MisspelledCommand(
     const CLI::App& app, const std::vector<std::string>& args) {
@@ -252,202 +215,268 @@ std::optional<std::pair<std::string, std::vector<std::string>>> MisspelledComman
     return std::nullopt;
 }
 
-// The leaf commands a group adds, each with the Command it selects, and every command of
-// the group (leaves and the words above them), for the help's sections.
+// The tree as it is built: what it holds, the leaves with the Command each selects, and every
+// command (leaves and the words above them), for the help's sections.
 struct CommandSet {
+    ParseScope scope;
     std::vector<std::pair<CLI::App*, Command>> leaves;
     std::vector<CLI::App*> all;
 
-    CLI::App* Group(CLI::App* sub) {
+    // Adds `word` under `parent` when the tree holds it; the subcommand, or nullptr.
+    template <class TextKind>
+    CLI::App* Add(CLI::App* parent, Word word, TextKind description) {
+        if (parent == nullptr || !scope.HoldsCommand(word)) {
+            return nullptr;
+        }
+        CLI::App* sub = parent->add_subcommand(std::string(NameOf(word)), Say(description));
+        if (const std::optional<Command> command = Selects(word)) {
+            leaves.emplace_back(sub, *command);
+        } else {
+            sub->require_subcommand(1, 1);
+        }
         all.push_back(sub);
         return sub;
     }
-    CLI::App* Leaf(CLI::App* sub, Command command) {
-        leaves.emplace_back(sub, command);
-        return Group(sub);
+
+    // Adds the option of `names` by `add(names)` when the tree holds it.
+    template <class Adds>
+    void Option(const std::string& names, Adds add) const {
+        if (scope.HoldsOption(names)) {
+            add(names);
+        }
     }
 };
 
-// The main program's texts, help and version.
-void Describe(CLI::App& app) {
-    Labels(app);
-    app.option_defaults()->group(Say(Text::GroupOptions));
-    app.set_help_flag("-h,--help", Say(Text::HelpFlag));
-    app.set_version_flag("--version", std::string("kt7604ctl ") + std::string(kVersion),
-                         Say(Text::VersionFlag));
-    app.footer(HelpFooter() + Say(BusText::HelpExamples));
+// What the main program's parse rests on: its help and version flags, one command.
+void Shape(CLI::App& app, const CommandSet& tree) {
+    tree.Option("-h,--help",
+                [&](const std::string& names) { app.set_help_flag(names, Say(Text::HelpFlag)); });
+    tree.Option("--version", [&](const std::string& names) {
+        app.set_version_flag(names, std::string("kt7604ctl ") + std::string(kVersion),
+                             Say(Text::VersionFlag));
+    });
     app.require_subcommand(1, 1);
     app.fallthrough();
 }
 
-// The line every command talks over: port, baud rate, station, timeouts and retries.
-void AddLineOptions(CLI::App& app, Options& o) {
-    app.add_option("-p,--port", o.port, Say(Text::PortOption))->type_name("P");
-    std::vector<std::string> bauds;
-    for (const int rate : kStandardBaudRates) {
-        bauds.push_back(std::to_string(rate));
-    }
-    app.add_option_function<std::string>(
-           "-b,--baud",
-           [&o](const std::string& text) { o.baud = *toolkit::WholeNumberIn(text, 0, kMostBaud); },
-           Say(Text::BaudOption))
-        ->type_name("B")
-        ->check(CLI::Validator(
-            [bauds](std::string& text) -> std::string {
-                const std::optional<long long> v = toolkit::WholeNumberIn(text, 0, kMostBaud);
-                if (v && std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
-                    return {};
-                }
-                return Say(Text::BaudOneOf, {Listed(bauds), text});
-            },
-            "", ""));
-    app.add_option_function<std::string>(
-           "-a,--station",
-           [&o](const std::string& text) {
-               o.stations = std::get<std::vector<int>>(commands::ParseStationList(text));
-               o.station = o.stations.front();
-               o.stationsTyped = text;
-           },
-           Say(BusText::StationOption))
-        ->type_name("LIST")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                const auto read = commands::ParseStationList(text);
-                const auto* error = std::get_if<commands::StationListError>(&read);
-                return error == nullptr ? std::string() : StationListRefusal(*error, text);
-            },
-            "", ""));
-    AddWhole(&app, "-t,--timeout", o.timeoutMs, 1, 60000, Text::WhatTimeout,
-             Say(Text::TimeoutOption, {std::to_string(kDefaultTimeout.count())}))
-        ->type_name("MS");
-    AddWhole(&app, "-r,--retries", o.retries, 0, 100, Text::WhatRetries,
-             Say(Text::RetriesOption, {std::to_string(kDefaultRetries)}))
-        ->type_name("N");
-    AddWhole(&app, "--connect-timeout", o.connectTimeoutMs, 10, 600000, Text::WhatConnectTimeout,
-             Say(Text::ConnectTimeoutOption, {std::to_string(kDefaultConnectTimeout.count())}))
-        ->type_name("MS");
+// The main program's help: its labels, sections and footer; the options added after it are
+// in the options' section.
+void Describe(CLI::App& app) {
+    Labels(app);
+    app.option_defaults()->group(Say(Text::GroupOptions));
+    app.footer(HelpFooter() + Say(BusText::HelpExamples));
 }
 
-void AddFormatOption(CLI::App& app, Options& o) {
-    const std::vector<std::pair<std::string, Format>> formats{
-        {"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}};
-    std::vector<std::string> formatNames;
-    for (const auto& [name, format] : formats) {
-        formatNames.push_back(name);
-    }
-    app.add_option_function<std::string>(
-           "-f,--format",
-           [&o, formats](const std::string& text) {
-               for (const auto& [name, format] : formats) {
-                   if (name == text) {
-                       o.format = format;
+// The line every command talks over: port, baud rate, station, timeouts and retries.
+void AddLineOptions(CLI::App& app, Options& o, const CommandSet& tree) {
+    tree.Option("-p,--port", [&](const std::string& names) {
+        app.add_option(names, o.port, Say(Text::PortOption))->type_name("P");
+    });
+    tree.Option("-b,--baud", [&](const std::string& names) {
+        std::vector<std::string> bauds;
+        for (const int rate : kStandardBaudRates) {
+            bauds.push_back(std::to_string(rate));
+        }
+        app.add_option_function<std::string>(
+               names,
+               [&o](const std::string& text) {
+                   o.baud = *toolkit::WholeNumberIn(text, 0, kMostBaud);
+               },
+               Say(Text::BaudOption))
+            ->type_name("B")
+            ->check(CLI::Validator(
+                [bauds](std::string& text) -> std::string {
+                    const std::optional<long long> v = toolkit::WholeNumberIn(text, 0, kMostBaud);
+                    if (v &&
+                        std::find(bauds.begin(), bauds.end(), std::to_string(*v)) != bauds.end()) {
+                        return {};
+                    }
+                    return Say(Text::BaudOneOf, {Listed(bauds), text});
+                },
+                "", ""));
+    });
+    tree.Option("-a,--station", [&](const std::string& names) {
+        app.add_option_function<std::string>(
+               names,
+               [&o](const std::string& text) {
+                   o.stations = std::get<std::vector<int>>(commands::ParseStationList(text));
+                   o.station = o.stations.front();
+                   o.stationsTyped = text;
+               },
+               Say(BusText::StationOption))
+            ->type_name("LIST")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    const auto read = commands::ParseStationList(text);
+                    const auto* error = std::get_if<commands::StationListError>(&read);
+                    return error == nullptr ? std::string() : StationListRefusal(*error, text);
+                },
+                "", ""));
+    });
+    tree.Option("-t,--timeout", [&](const std::string& names) {
+        AddWhole(&app, names, o.timeoutMs, 1, 60000, Text::WhatTimeout,
+                 Say(Text::TimeoutOption, {std::to_string(kDefaultTimeout.count())}))
+            ->type_name("MS");
+    });
+    tree.Option("-r,--retries", [&](const std::string& names) {
+        AddWhole(&app, names, o.retries, 0, 100, Text::WhatRetries,
+                 Say(Text::RetriesOption, {std::to_string(kDefaultRetries)}))
+            ->type_name("N");
+    });
+    tree.Option("--connect-timeout", [&](const std::string& names) {
+        AddWhole(&app, names, o.connectTimeoutMs, 10, 600000, Text::WhatConnectTimeout,
+                 Say(Text::ConnectTimeoutOption, {std::to_string(kDefaultConnectTimeout.count())}))
+            ->type_name("MS");
+    });
+}
+
+void AddFormatOption(CLI::App& app, Options& o, const CommandSet& tree) {
+    tree.Option("-f,--format", [&](const std::string& names) {
+        const std::vector<std::pair<std::string, Format>> formats{
+            {"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}};
+        std::vector<std::string> formatNames;
+        for (const auto& [name, format] : formats) {
+            formatNames.push_back(name);
+        }
+        app.add_option_function<std::string>(
+               names,
+               [&o, formats](const std::string& text) {
+                   for (const auto& [name, format] : formats) {
+                       if (name == text) {
+                           o.format = format;
+                       }
                    }
-               }
-           },
-           Say(Text::FormatOption))
-        ->type_name("text|csv|json")
-        ->check(CLI::Validator(
-            [formatNames](std::string& text) -> std::string {
-                if (std::find(formatNames.begin(), formatNames.end(), text) != formatNames.end()) {
-                    return {};
-                }
-                return Say(Text::FormatOneOf, {Listed(formatNames), text});
-            },
-            "", ""));
+               },
+               Say(Text::FormatOption))
+            ->type_name("text|csv|json")
+            ->check(CLI::Validator(
+                [formatNames](std::string& text) -> std::string {
+                    if (std::find(formatNames.begin(), formatNames.end(), text) !=
+                        formatNames.end()) {
+                        return {};
+                    }
+                    return Say(Text::FormatOneOf, {Listed(formatNames), text});
+                },
+                "", ""));
+    });
 }
 
 constexpr long long kMostCount = 1000000000000LL;
 
 // --lang: the language was taken from the command line before it was parsed (everything the
 // parse says is in it); here it is checked and shown in the help.
-void AddLanguageOption(CLI::App& app) {
-    app.add_option_function<std::string>(
-           "--lang", [](const std::string&) {}, Say(Text::LanguageOption))
-        ->type_name("zh|en")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                if (LanguageNamed(text)) {
-                    return {};
-                }
-                return Say(Text::LanguageOneOf, {Listed({"zh", "en"}), text});
-            },
-            "", ""));
+void AddLanguageOption(CLI::App& app, const CommandSet& tree) {
+    tree.Option("--lang", [&](const std::string& names) {
+        app.add_option_function<std::string>(
+               names, [](const std::string&) {}, Say(Text::LanguageOption))
+            ->type_name("zh|en")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    if (LanguageNamed(text)) {
+                        return {};
+                    }
+                    return Say(Text::LanguageOneOf, {Listed({"zh", "en"}), text});
+                },
+                "", ""));
+    });
 }
 
 // read, poll and monitor: measurements asked for or pushed.
 void AddMeasurementCommands(CLI::App& app, Options& o, CommandSet& tree) {
-    tree.Leaf(app.add_subcommand("read", Say(Text::ReadCommand)), Command::Read);
-    auto* poll = tree.Leaf(app.add_subcommand("poll", Say(Text::PollCommand)), Command::Poll);
-    AddWhole(poll, "-i,--interval", o.intervalMs, 0, 86400000, Text::WhatInterval,
-             Say(Text::IntervalOption))
-        ->type_name("MS");
-    AddWhole(poll, "-n,--count", o.count, 1, kMostCount, Text::WhatPolls,
-             Say(Text::PollCountOption))
-        ->type_name("N");
-    auto* monitor =
-        tree.Leaf(app.add_subcommand("monitor", Say(Text::MonitorCommand)), Command::Monitor);
-    AddWhole(monitor, "-n,--count", o.count, 1, kMostCount, Text::WhatFrames,
-             Say(Text::MonitorCountOption))
-        ->type_name("N");
+    tree.Add(&app, Word::Read, Text::ReadCommand);
+    if (auto* poll = tree.Add(&app, Word::Poll, Text::PollCommand)) {
+        tree.Option("-i,--interval", [&](const std::string& names) {
+            AddWhole(poll, names, o.intervalMs, 0, 86400000, Text::WhatInterval,
+                     Say(Text::IntervalOption))
+                ->type_name("MS");
+        });
+        tree.Option("-n,--count", [&](const std::string& names) {
+            AddWhole(poll, names, o.count, 1, kMostCount, Text::WhatPolls,
+                     Say(Text::PollCountOption))
+                ->type_name("N");
+        });
+    }
+    if (auto* monitor = tree.Add(&app, Word::Monitor, Text::MonitorCommand)) {
+        tree.Option("-n,--count", [&](const std::string& names) {
+            AddWhole(monitor, names, o.count, 1, kMostCount, Text::WhatFrames,
+                     Say(Text::MonitorCountOption))
+                ->type_name("N");
+        });
+    }
 }
 
 // param get, set, save and load.
 void AddParameterCommands(CLI::App& app, Options& o, CommandSet& tree) {
     const long long lastRow = sensor::kParameterRows - 1;
-    auto* param = tree.Group(app.add_subcommand("param", Say(Text::ParamCommand)));
-    param->require_subcommand(1, 1);
-    auto* get =
-        tree.Leaf(param->add_subcommand("get", Say(Text::ParamGetCommand)), Command::ParamGet);
-    AddWhole(get, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument));
-    auto* set =
-        tree.Leaf(param->add_subcommand("set", Say(Text::ParamSetCommand)), Command::ParamSet);
-    AddWhole(set, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument))->required();
-    set->add_option("VALUE", o.value, Say(Text::ValueArgument))->required();
-
-    auto* save =
-        tree.Leaf(param->add_subcommand("save", Say(Text::ParamSaveCommand)), Command::ParamSave);
-    save->add_option("FILE", o.file, Say(Text::FileArgument))->required();
-    auto* load =
-        tree.Leaf(param->add_subcommand("load", Say(Text::ParamLoadCommand)), Command::ParamLoad);
-    load->add_option("FILE", o.file, Say(Text::LoadFileArgument))->required();
-    load->add_flag("--dry-run", o.dryRun, Say(Text::DryRunFlag));
-    AddWhole(load, "--from", o.from, sensor::kMinStation, sensor::kMaxStation, Text::WhatStation,
-             Say(BusText::FromOption))
-        ->type_name("S");
+    auto* param = tree.Add(&app, Word::Param, Text::ParamCommand);
+    if (auto* get = tree.Add(param, Word::ParamGet, Text::ParamGetCommand)) {
+        AddWhole(get, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument));
+    }
+    if (auto* set = tree.Add(param, Word::ParamSet, Text::ParamSetCommand)) {
+        AddWhole(set, "ROW", o.row, 0, lastRow, Text::WhatRow, Say(Text::RowArgument))->required();
+        set->add_option("VALUE", o.value, Say(Text::ValueArgument))->required();
+    }
+    if (auto* save = tree.Add(param, Word::ParamSave, Text::ParamSaveCommand)) {
+        save->add_option("FILE", o.file, Say(Text::FileArgument))->required();
+    }
+    if (auto* load = tree.Add(param, Word::ParamLoad, Text::ParamLoadCommand)) {
+        load->add_option("FILE", o.file, Say(Text::LoadFileArgument))->required();
+        tree.Option("--dry-run", [&](const std::string& names) {
+            load->add_flag(names, o.dryRun, Say(Text::DryRunFlag));
+        });
+        tree.Option("--from", [&](const std::string& names) {
+            AddWhole(load, names, o.from, sensor::kMinStation, sensor::kMaxStation,
+                     Text::WhatStation, Say(BusText::FromOption))
+                ->type_name("S");
+        });
+    }
 }
 
 // address get and set.
 void AddAddressCommands(CLI::App& app, Options& o, CommandSet& tree) {
-    auto* address = tree.Group(app.add_subcommand("address", Say(Text::AddressCommand)));
-    address->require_subcommand(1, 1);
-    tree.Leaf(address->add_subcommand("get", Say(Text::AddressGetCommand)), Command::AddressGet);
-    auto* set = tree.Leaf(address->add_subcommand("set", Say(Text::AddressSetCommand)),
-                          Command::AddressSet);
-    AddWhole(set, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation,
-             Text::WhatNewAddress, Say(Text::NewArgument))
-        ->required();
-    set->add_flag("--force", o.force, Say(Text::ForceFlag));
+    auto* address = tree.Add(&app, Word::Address, Text::AddressCommand);
+    tree.Add(address, Word::AddressGet, Text::AddressGetCommand);
+    if (auto* set = tree.Add(address, Word::AddressSet, Text::AddressSetCommand)) {
+        AddWhole(set, "NEW", o.newAddress, sensor::kMinStation, sensor::kMaxStation,
+                 Text::WhatNewAddress, Say(Text::NewArgument))
+            ->required();
+        tree.Option("--force", [&](const std::string& names) {
+            set->add_flag(names, o.force, Say(Text::ForceFlag));
+        });
+    }
 }
 
 void AddScanCommand(CLI::App& app, Options& o, CommandSet& tree) {
-    auto* scan = tree.Leaf(app.add_subcommand("scan", Say(Text::ScanCommand)), Command::Scan);
-    AddWhole(scan, "--first", o.first, sensor::kMinStation, sensor::kMaxStation, Text::WhatFirst,
-             Say(Text::FirstOption))
-        ->type_name("A");
-    AddWhole(scan, "--last", o.last, sensor::kMinStation, sensor::kMaxStation, Text::WhatLast,
-             Say(Text::LastOption))
-        ->type_name("B");
+    auto* scan = tree.Add(&app, Word::Scan, Text::ScanCommand);
+    if (scan == nullptr) {
+        return;
+    }
+    tree.Option("--first", [&](const std::string& names) {
+        AddWhole(scan, names, o.first, sensor::kMinStation, sensor::kMaxStation, Text::WhatFirst,
+                 Say(Text::FirstOption))
+            ->type_name("A");
+    });
+    tree.Option("--last", [&](const std::string& names) {
+        AddWhole(scan, names, o.last, sensor::kMinStation, sensor::kMaxStation, Text::WhatLast,
+                 Say(Text::LastOption))
+            ->type_name("B");
+    });
 }
 
 // find and doctor: a sensor nobody wrote down, and what is wrong with a bus.
 void AddBusCommands(CLI::App& app, Options& o, CommandSet& tree) {
-    auto* find = tree.Leaf(app.add_subcommand("find", Say(BusText::FindCommand)), Command::Find);
-    find->add_flag("--all", o.findAll, Say(BusText::FindAllOption));
-    auto* doctor =
-        tree.Leaf(app.add_subcommand("doctor", Say(BusText::DoctorCommand)), Command::Doctor);
-    AddWhole(doctor, "-n,--count", o.count, 1, 100000, Text::WhatPolls,
-             Say(BusText::DoctorCountOption))
-        ->type_name("N");
+    if (auto* find = tree.Add(&app, Word::Find, BusText::FindCommand)) {
+        tree.Option("--all", [&](const std::string& names) {
+            find->add_flag(names, o.findAll, Say(BusText::FindAllOption));
+        });
+    }
+    if (auto* doctor = tree.Add(&app, Word::Doctor, BusText::DoctorCommand)) {
+        tree.Option("-n,--count", [&](const std::string& names) {
+            AddWhole(doctor, names, o.count, 1, 100000, Text::WhatPolls,
+                     Say(BusText::DoctorCountOption))
+                ->type_name("N");
+        });
+    }
 }
 
 // Every command and its help option under the help's Chinese section names.
@@ -539,22 +568,26 @@ std::string CrossCheck(Options& o) {
     return {};
 }
 
-}  // namespace
-
-ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+// Builds the tree `scope` holds and parses `args` on it.
+ParseOutcome ParseOn(const ParseScope& scope, const std::vector<std::string>& args) {
     Options o;
-    CLI::App app(Say(Text::AppDescription), "kt7604ctl");
-    Describe(app);
-    AddLineOptions(app, o);
-    AddFormatOption(app, o);
-    AddLanguageOption(app);
-    CommandSet tree;
+    CLI::App app(scope.whole() ? Say(Text::AppDescription) : std::string(), "kt7604ctl");
+    CommandSet tree{scope, {}, {}};
+    if (scope.whole()) {
+        Describe(app);
+    }
+    Shape(app, tree);
+    AddLineOptions(app, o, tree);
+    AddFormatOption(app, o, tree);
+    AddLanguageOption(app, tree);
     AddMeasurementCommands(app, o, tree);
     AddParameterCommands(app, o, tree);
     AddAddressCommands(app, o, tree);
     AddScanCommand(app, o, tree);
     AddBusCommands(app, o, tree);
-    GroupInHelp(tree);
+    if (scope.whole()) {
+        GroupInHelp(tree);
+    }
 
     if (std::optional<ParseOutcome> stop = Parse(app, args)) {
         return *stop;
@@ -572,6 +605,18 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     }
     outcome.options = o;
     return outcome;
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    if (const std::optional<ParseScope> named = ParseScope::Named(args)) {
+        ParseOutcome outcome = ParseOn(*named, args);
+        if (outcome.options) {
+            return outcome;  // the whole tree runs it alike
+        }
+    }
+    return ParseOn(ParseScope::Whole(), args);
 }
 
 }  // namespace kt7604::ctl

@@ -181,6 +181,41 @@ const std::vector<Accepted> kAccepted = {
     {"LanguageOptionJoinedAfterTheCommand",
      {"scan", "--lang=zh"},
      [](const Options& o) { EXPECT_EQ(o.command, Command::Scan); }},
+    // Each command with options of its own gets its own, not another's of the same name.
+    {"DoctorCountAtItsBound",
+     {"-a", "1-8", "doctor", "-n", "100000"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::Doctor);
+         EXPECT_EQ(o.count, 100000);
+         EXPECT_EQ(o.stations.size(), 8U);
+     }},
+    {"MonitorCountBeyondDoctors",
+     {"monitor", "--count", "100001"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::Monitor);
+         EXPECT_EQ(o.count, 100001);
+     }},
+    {"FindAll", {"find", "--all"}, [](const Options& o) { EXPECT_TRUE(o.findAll); }},
+    {"ParamLoadFrom",
+     {"-a", "2-3", "param", "load", "--from=4", "hall.json"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamLoad);
+         EXPECT_EQ(o.from, 4);
+         EXPECT_FALSE(o.dryRun);
+     }},
+    {"JoinedValues",
+     {"-t250", "--port=COM4", "-fcsv", "read"},
+     [](const Options& o) {
+         EXPECT_EQ(o.timeoutMs, 250);
+         EXPECT_EQ(o.port, "COM4");
+         EXPECT_EQ(o.format, Format::Csv);
+     }},
+    {"FileNamedLikeACommand",
+     {"param", "save", "read"},
+     [](const Options& o) {
+         EXPECT_EQ(o.command, Command::ParamSave);
+         EXPECT_EQ(o.file, "read");
+     }},
 };
 
 class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
@@ -262,6 +297,10 @@ const std::vector<Refused> kRefused = {
      {"未知命令“frobnicate”", "read、poll、monitor、param、address、scan、find 或 doctor"}},
     {"LanguageUnknown", {"--lang", "fr", "read"}, {"--lang", "zh 或 en", "“fr”"}},
     {"LanguageWithoutValue", {"read", "--lang"}, {"--lang"}},
+    {"DoctorCountAboveItsBound", {"doctor", "-n", "100001"}, {"--count", "1..100000"}},
+    {"OptionOfAnotherCommand", {"read", "--all"}, {"--all"}},
+    {"OptionTwice", {"read", "-t", "100", "--timeout=200"}, {"--timeout"}},
+    {"SecondCommandAfterTheFirstsValue", {"address", "set", "5", "get"}, {"get"}},
 };
 
 void ExpectSays(const std::string& message, const std::vector<std::string>& words) {
@@ -365,6 +404,22 @@ TEST(CommandLineHelp, InEnglishHoldsNoChineseAndTheSameFacts) {
                              "--lang",
                              "LC_MESSAGES"}) {
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
+    }
+}
+
+// A command's help is the whole program's: its labels in the language spoken, and the footer.
+TEST(CommandLineHelp, OfEachCommandIsInChineseWithTheFooter) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"read", "--help"},
+                                               {"-p", "COM4", "poll", "-h"},
+                                               {"param", "get", "--help"},
+                                               {"doctor", "--help"}}) {
+        const ParseOutcome p = ParseCommandLine(args);
+        EXPECT_EQ(p.exitCode, 0);
+        EXPECT_FALSE(p.options);
+        EXPECT_NE(p.out.find("用法"), std::string::npos) << p.out;
+        EXPECT_EQ(p.out.find("Usage"), std::string::npos) << p.out;
+        EXPECT_NE(p.out.find("超时默认 500 ms"), std::string::npos) << p.out;
     }
 }
 
