@@ -108,7 +108,6 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     return o.lines <= o.stations && o.stations / o.lines <= 247;
 }
 
-// "2026-12-31T09:15:02.123+01:00" as a point in time.
 // CPU seconds of a live process: the scheduler's own count where the kernel keeps it, else
 // user + system time in ticks from /proc.
 double ProcessCpuSeconds(pid_t pid) {

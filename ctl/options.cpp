@@ -301,6 +301,7 @@ void AddLineOptions(CLI::App& app, Options& o, const CommandSet& tree) {
                [&o](const std::string& text) {
                    o.stations = std::get<std::vector<int>>(commands::ParseStationList(text));
                    o.station = o.stations.front();
+                   o.stationsTyped = text;
                },
                Say(BusText::StationOption))
             ->type_name("LIST")
@@ -520,10 +521,7 @@ std::optional<ParseOutcome> Parse(CLI::App& app, const std::vector<std::string>&
 // command that speaks to a station speaks to each in turn; the others below have no use for
 // one, and a list given them is refused rather than cut to its first station.
 std::string ListRefusal(const Options& o) {
-    std::string list;
-    for (const int s : o.stations) {
-        list += (list.empty() ? "" : ",") + std::to_string(s);
-    }
+    const std::string& list = o.stationsTyped;
     switch (o.command) {
         case Command::AddressSet:
             // Two stations given one new address would garble each other's replies for good.

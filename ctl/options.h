@@ -51,8 +51,9 @@ inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
 struct Options {
     std::optional<std::string> port;
     std::optional<int> baud;
-    int station = 1;               // the first of `stations`
-    std::vector<int> stations{1};  // -a: every station the command speaks to, in order
+    int station = 1;                  // the first of `stations`
+    std::vector<int> stations{1};     // -a: every station the command speaks to, in order
+    std::string stationsTyped = "1";  // -a as given, for a message about it
     std::optional<int> timeoutMs;
     std::optional<int> retries;
     std::optional<int> connectTimeoutMs;  // network ports only

@@ -50,6 +50,9 @@ private:
     void StartRead();
     void StartPoll();
     void PollOnce();
+    // The next poll (of the station, or a round of the range) on its turn, a turn that had
+    // passed already counted as late.
+    void ArmNextPoll();
     // The statistics, then `closing` as an error when it is given, then the status.
     void EndPoll(int code, const std::string& closing = {});
     void StartMonitor();

@@ -129,9 +129,7 @@ void Session::PollRound() {
                 EndPollRound();
                 return;
             }
-            const std::uint64_t lateBefore = schedule_->late();
-            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
-            statistics_.AddLate(schedule_->late() - lateBefore);
+            ArmNextPoll();
         });
 }
 

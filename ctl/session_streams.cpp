@@ -47,10 +47,14 @@ void Session::PollOnce() {
                 EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
                 return;
             }
-            const std::uint64_t lateBefore = schedule_->late();
-            timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
-            statistics_.AddLate(schedule_->late() - lateBefore);
+            ArmNextPoll();
         });
+}
+
+void Session::ArmNextPoll() {
+    const std::uint64_t lateBefore = schedule_->late();
+    timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+    statistics_.AddLate(schedule_->late() - lateBefore);
 }
 
 void Session::EndPoll(int code, const std::string& closing) {

@@ -39,16 +39,26 @@ public:
 
     OutputFile() = default;
     explicit OutputFile(Native native) : native_(native) {}
-    ~OutputFile();
+    ~OutputFile() { Close(); }
     OutputFile(OutputFile&& other) noexcept : native_(other.Release()) {}
-    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            native_ = other.Release();
+        }
+        return *this;
+    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool IsOpen() const { return native_ != kNone; }
     Native native() const { return native_; }
     // The handle, no longer closed by this object.
-    Native Release();
+    Native Release() {
+        const Native native = native_;
+        native_ = kNone;
+        return native;
+    }
 
     // All of `data`, after partial and interrupted writes.
     std::error_code Write(std::string_view data);

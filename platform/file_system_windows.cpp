@@ -43,24 +43,6 @@ EntryInfo LookAt(const std::filesystem::path& path, std::error_code& error) {
     return info;
 }
 
-OutputFile::~OutputFile() {
-    Close();
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        native_ = other.Release();
-    }
-    return *this;
-}
-
-OutputFile::Native OutputFile::Release() {
-    const Native native = native_;
-    native_ = kNone;
-    return native;
-}
-
 std::error_code OutputFile::Write(std::string_view data) {
     while (!data.empty()) {
         const DWORD piece =

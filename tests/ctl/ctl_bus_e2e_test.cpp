@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, CtlRangeRefused,
 // and sends nothing, rather than take one station of it.
 struct ListCase {
     std::string name;
-    std::vector<std::string> command;  // after -a 1,3; FILE stands for a parameter file
+    std::string list;                  // -a
+    std::vector<std::string> command;  // FILE stands for a parameter file
     int exitCode;
     std::vector<int> asked;  // the stations the requests went to, in turn (repeats folded)
     std::string lang = "zh_CN.UTF-8";
@@ -137,7 +138,7 @@ TEST_P(CtlCommandOverAList, GoesOverTheListOrRefusesIt) {
     ASSERT_TRUE(sim.ok());
     TempDir dir;
     const std::string file = StationOneFile(dir);
-    std::vector<std::string> args{"-p", sim.path(), "-a", "1,3", "-t", "200"};
+    std::vector<std::string> args{"-p", sim.path(), "-a", c.list, "-t", "200"};
     for (const std::string& word : c.command) {
         args.push_back(word == "FILE" ? file : word);
     }
@@ -152,7 +153,7 @@ TEST_P(CtlCommandOverAList, GoesOverTheListOrRefusesIt) {
     EXPECT_EQ(asked, c.asked);
     if (!c.says.empty()) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("1,3"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.list), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
@@ -162,21 +163,28 @@ const std::string kEnglish = "en_US.UTF-8";
 INSTANTIATE_TEST_SUITE_P(
     Commands, CtlCommandOverAList,
     ::testing::Values(
-        ListCase{"Read", {"read"}, 0, {1, 3}},
-        ListCase{"Poll", {"poll", "-i", "0", "-n", "2"}, 0, {1, 3, 1, 3}},
-        ListCase{"ParamGet", {"param", "get", "4"}, 0, {1, 3}},
-        ListCase{"ParamSet", {"param", "set", "4", "600"}, 0, {1, 3}},
-        ListCase{"ParamSave", {"param", "save", "FILE"}, 0, {1, 3}},
-        ListCase{"ParamLoadFrom", {"param", "load", "--from", "1", "FILE"}, 0, {1, 3}},
-        ListCase{"Doctor", {"doctor", "-n", "2"}, 0, {1, 3, 1, 3}},
-        ListCase{"AddressSet", {"address", "set", "9"}, 64, {}, "zh_CN.UTF-8", "address set"},
-        ListCase{"AddressGet", {"address", "get"}, 64, {}, "zh_CN.UTF-8", "唯一一个传感器"},
-        ListCase{"Scan", {"scan"}, 64, {}, "zh_CN.UTF-8", "--first 和 --last"},
-        ListCase{"Monitor", {"monitor"}, 64, {}, "zh_CN.UTF-8", "monitor 不发送请求"},
-        ListCase{"Find", {"find"}, 64, {}, "zh_CN.UTF-8", "find 自己逐个尝试"},
-        ListCase{"ScanInEnglish", {"scan"}, 64, {}, kEnglish, "--first and --last"},
-        ListCase{"MonitorInEnglish", {"monitor"}, 64, {}, kEnglish, "every station pushes"},
-        ListCase{"AddressGetInEnglish", {"address", "get"}, 64, {}, kEnglish, "the only sensor"}),
+        ListCase{"Read", "1,3", {"read"}, 0, {1, 3}},
+        ListCase{"ReadARange", "1-3", {"read"}, 0, {1, 2, 3}},
+        ListCase{"Poll", "1,3", {"poll", "-i", "0", "-n", "2"}, 0, {1, 3, 1, 3}},
+        ListCase{"ParamGet", "1,3", {"param", "get", "4"}, 0, {1, 3}},
+        ListCase{"ParamGetAMix", "3,1-2", {"param", "get", "4"}, 0, {3, 1, 2}},
+        ListCase{"ParamSet", "1,3", {"param", "set", "4", "600"}, 0, {1, 3}},
+        ListCase{"ParamSave", "1,3", {"param", "save", "FILE"}, 0, {1, 3}},
+        ListCase{"ParamLoadFrom", "2-3", {"param", "load", "--from", "1", "FILE"}, 0, {2, 3}},
+        ListCase{"Doctor", "1,3", {"doctor", "-n", "2"}, 0, {1, 3, 1, 3}},
+        ListCase{
+            "AddressSet", "1,3", {"address", "set", "9"}, 64, {}, "zh_CN.UTF-8", "address set"},
+        ListCase{"AddressGet", "1-3", {"address", "get"}, 64, {}, "zh_CN.UTF-8", "唯一一个传感器"},
+        ListCase{"Scan", "1,3", {"scan"}, 64, {}, "zh_CN.UTF-8", "--first 和 --last"},
+        ListCase{"Monitor", "1,3", {"monitor"}, 64, {}, "zh_CN.UTF-8", "monitor 不发送请求"},
+        ListCase{"Find", "2-3", {"find"}, 64, {}, "zh_CN.UTF-8", "find 自己逐个尝试"},
+        ListCase{"ScanInEnglish", "1,3", {"scan"}, 64, {}, kEnglish, "--first and --last"},
+        ListCase{"MonitorInEnglish", "1-2", {"monitor"}, 64, {}, kEnglish, "every station pushes"},
+        ListCase{
+            "AddressGetInEnglish", "1,3", {"address", "get"}, 64, {}, kEnglish, "the only sensor"},
+        // One station is no list: these go on as ever.
+        ListCase{"ScanWithOneStation", "2", {"scan", "--first", "1", "--last", "3"}, 0, {1, 2, 3}},
+        ListCase{"AddressGetWithOneStation", "2", {"address", "get"}, 0, {0xFA}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CtlRange, PollGoesRoundRobin) {
