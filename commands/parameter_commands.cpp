@@ -1,5 +1,6 @@
 #include "commands/parameter_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -76,7 +77,8 @@ std::variant<std::uint16_t, Refusal> PrepareParameterValue(int row, double value
     // typed. The tolerance only absorbs the binary spelling of a four-decimal value.
     if (row == sensor::kScaledRow) {
         const double scaled = value * sensor::kScaledRowFactor;
-        if (std::fabs(scaled - std::nearbyint(scaled)) > 1e-6) {
+        const double fraction = scaled - std::floor(scaled);
+        if (std::min(fraction, 1.0 - fraction) > 1e-6) {
             return Refusal::TooFine;
         }
     }

@@ -1,9 +1,10 @@
 #include "sensor/number_input.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
+
+#include "platform/decimal_text.h"
 
 namespace kt7604 {
 
@@ -72,8 +73,8 @@ bool StripBlanksAndSign(std::string_view& text) {
 std::optional<double> ParseNumber(std::string_view text) {
     const bool negative = StripBlanksAndSign(text);
 
-    // Check the grammar first, so that from_chars never sees anything it would read
-    // differently (it accepts "inf", "nan" and hexadecimal in other formats).
+    // Check the grammar first, so that the reading never sees anything it would read
+    // differently (the C library takes "inf", "nan" and hexadecimal too).
     const std::string_view integer = text.substr(0, Digits(text));
     std::size_t pos = integer.size();
     std::string_view fraction;
@@ -101,11 +102,11 @@ std::optional<double> ParseNumber(std::string_view text) {
         return std::nullopt;
     }
 
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range && BelowOne(integer, fraction, exponent)) {
+    const platform::DecimalRead read = platform::ReadDecimal(text);
+    double value = read.value;
+    if (read.outOfRange && BelowOne(integer, fraction, exponent)) {
         value = 0.0;  // too small for a double: the nearest value is zero
-    } else if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    } else if (read.outOfRange || !read.whole || !std::isfinite(value)) {
         return std::nullopt;
     }
     return negative ? -value : value;
@@ -124,7 +125,8 @@ double RoundHalfEven(double v) {
     if (fraction < 0.5) {
         return below;
     }
-    return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+    // A tie goes to the even neighbour.
+    return std::floor(below / 2.0) * 2.0 == below ? below : below + 1.0;
 }
 
 bool InRange(double v, double lo, double hi) {
