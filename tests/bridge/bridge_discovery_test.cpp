@@ -224,7 +224,10 @@ TEST_F(BridgeDiscovery, AThousandOnlineAnnouncementsBringDiscoveryOnce) {
 }
 
 // Home Assistant's announcements answered after a second of quiet, and never later than five
-// seconds after the first however often they come, as the watcher sees the times.
+// seconds after the first however often they come, as the watcher sees the times. The broker
+// hands each announcement to the bridge and to the watcher one after the other, so the watcher
+// may see it a little after the bridge's second began: 50 ms are allowed for that.
+constexpr std::chrono::milliseconds kDeliveredApart{50};
 TEST_F(BridgeDiscovery, DiscoveryComesASecondAfterTheLastAnnouncementAndAtMostFiveAfterTheFirst) {
     Bus("hall", "1");
     Subscriber sub(broker.port(), "watch-timing");
@@ -256,7 +259,7 @@ TEST_F(BridgeDiscovery, DiscoveryComesASecondAfterTheLastAnnouncementAndAtMostFi
     const auto one = arrival("homeassistant/status", 1);
     const auto answered = arrival(config, 2);
     ASSERT_TRUE(one && answered) << bridge.err();
-    EXPECT_GE(*answered - *one, std::chrono::milliseconds(1000));
+    EXPECT_GE(*answered - *one, std::chrono::milliseconds(1000) - kDeliveredApart);
     EXPECT_LT(*answered - *one, std::chrono::milliseconds(1000 + 1500));
 
     // One every 300 ms for seven seconds: never a second of quiet, so the five seconds hold.
@@ -268,7 +271,7 @@ TEST_F(BridgeDiscovery, DiscoveryComesASecondAfterTheLastAnnouncementAndAtMostFi
     const auto first = arrival("homeassistant/status", 2);
     const auto flood = arrival(config, 3);
     ASSERT_TRUE(first && flood) << bridge.err();
-    EXPECT_GE(*flood - *first, std::chrono::milliseconds(5000 - 50));
+    EXPECT_GE(*flood - *first, std::chrono::milliseconds(5000) - kDeliveredApart);
     EXPECT_LT(*flood - *first, std::chrono::milliseconds(5000 + 1000));
 }
 
