@@ -11,12 +11,16 @@ sensor does):
             (strace -c -f; the count of a run of 1 taken off, over N - 1).
 
 With --old-ctl PATH a second kt7604ctl (an earlier build) runs beside the first in every row.
+Each program runs from a copy in a directory of the run's own, as a package installs it: the
+file a linker has just written costs each start more page faults than the same bytes written
+out once, and no user runs that file.
 
   bench/ctl_vs_libmodbus.py BIN_DIR [--runs 40] [--exchanges 5000] [--rounds 3] [--old-ctl PATH]
 """
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -81,6 +85,14 @@ def main():
     print(time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "load average",
           " ".join(f"{x:.1f}" for x in os.getloadavg()))
     with tempfile.TemporaryDirectory() as work:
+        def install(path, place):
+            os.makedirs(os.path.join(work, place))
+            copy = os.path.join(work, place, os.path.basename(path))
+            shutil.copy2(path, copy)
+            return copy
+
+        ctls = [(name, install(path, f"bin{i}")) for i, (name, path) in enumerate(ctls)]
+        peer = install(peer, "bin-peer")
         sims = [start_sim(sim, work, False), start_sim(sim, work, True)]
         try:
             line = os.path.join(work, "line")
