@@ -26,24 +26,10 @@ import sys
 import tempfile
 import time
 
+from ctl_vs_libmodbus import start_sim
+
 FEATURES = re.compile(r"init_cpu_features|handle_amd|handle_intel|get_common_indices|"
                       r"update_active|get_extended_indices|intel_check_word|dl_init_cacheinfo")
-
-
-def start_sim(sim, work, tcp):
-    out = os.path.join(work, "sim.out")
-    args = [sim, "--listen", "tcp://127.0.0.1:0"] if tcp else [sim, "--link",
-                                                              os.path.join(work, "line")]
-    proc = subprocess.Popen(args, stdout=open(out, "w"), stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        with open(out) as f:
-            first = f.readline().strip()
-        if first:
-            return proc, first
-        time.sleep(0.02)
-    proc.kill()
-    sys.exit("kt7604-sim did not start")
 
 
 def cpu(argv):
