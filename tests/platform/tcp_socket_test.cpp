@@ -71,7 +71,7 @@ TEST_P(AddressWrittenOut, IsTakenAsItStands) {
 INSTANTIATE_TEST_SUITE_P(TcpSocket, AddressWrittenOut,
                          ::testing::Values(Written{"Ipv4Loopback", "127.0.0.1", AF_INET},
                                            Written{"Ipv6Loopback", "::1", AF_INET6},
-                                           Written{"Ipv4Elsewhere", "192.0.2.77", AF_INET}),
+                                           Written{"Ipv4OtherLoopback", "127.4.5.6", AF_INET}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TcpSocket, LooksANameUp) {
