@@ -81,7 +81,7 @@ TEST(TcpSocket, LooksANameUp) {
 
 TEST(TcpSocket, NamesNoAddressForAHostThatHasNone) {
     ConnectStep fault;
-    EXPECT_TRUE(ResolveHost("999.1.1.1", 502, fault).empty());
+    EXPECT_TRUE(ResolveHost("no-such-host.invalid", 502, fault).empty());
     EXPECT_NE(fault.fault, ConnectFault::None);
     EXPECT_FALSE(fault.message.empty());
 }
