@@ -19,16 +19,6 @@
 namespace kt7604::testing {
 namespace {
 
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
-
 // The station byte of each request the simulator heard.
 std::vector<int> StationsAsked(LoggedSim& sim) {
     std::vector<int> stations;
@@ -430,18 +420,6 @@ TEST(CtlFindNone, NoSensorIsTheNoAnswerStatus) {
     EXPECT_NE(r.err.find("未找到传感器"), std::string::npos) << r.err;
 }
 
-// The rows of `station` as `param get -f json` shows them.
-std::vector<nlohmann::json> RowsOf(LoggedSim& sim, int station) {
-    const CommandResult r =
-        RunCtl({"-p", sim.path(), "-a", std::to_string(station), "-f", "json", "param", "get"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<nlohmann::json> values;
-    for (const nlohmann::json& line : JsonLines(r.out)) {
-        values.push_back(line["value"]);
-    }
-    return values;
-}
-
 TEST(CtlRangeFile, OneFileHoldsEachStationsRowsAndLoadsBackWhereEachBelongs) {
     LoggedSim sim({"--address", "1-3"});
     ASSERT_TRUE(sim.ok());
@@ -465,10 +443,10 @@ TEST(CtlRangeFile, OneFileHoldsEachStationsRowsAndLoadsBackWhereEachBelongs) {
     const CommandResult load =
         RunCtl({"-p", sim.path(), "-a", "1-3", "-f", "json", "param", "load", file});
     ASSERT_EQ(load.exitCode, 0) << load.err;
-    EXPECT_EQ(RowsOf(sim, 1)[4], 101);
-    EXPECT_EQ(RowsOf(sim, 1)[7], 500);
-    EXPECT_EQ(RowsOf(sim, 2)[4], 500);
-    EXPECT_EQ(RowsOf(sim, 3)[7], 303);
+    EXPECT_EQ(RowsOf(sim.path(), 1)[4], 101);
+    EXPECT_EQ(RowsOf(sim.path(), 1)[7], 500);
+    EXPECT_EQ(RowsOf(sim.path(), 2)[4], 500);
+    EXPECT_EQ(RowsOf(sim.path(), 3)[7], 303);
     // Each change line names its station.
     for (const nlohmann::json& change : JsonLines(load.out)) {
         EXPECT_TRUE(change.contains("station")) << change;
@@ -486,7 +464,7 @@ TEST(CtlRangeFile, FromClonesOneStationsRowsOntoEveryStation) {
         RunCtl({"-p", sim.path(), "-a", "2-4", "param", "load", "--from", "1", file});
     ASSERT_EQ(load.exitCode, 0) << load.err;
     for (int s = 2; s <= 4; ++s) {
-        EXPECT_EQ(RowsOf(sim, s)[5], 123) << s;
+        EXPECT_EQ(RowsOf(sim.path(), s)[5], 123) << s;
     }
     // Without --from, the one-station file goes to the station it names only.
     const CommandResult none = RunCtl({"-p", sim.path(), "-a", "2-4", "param", "load", file});

@@ -13,7 +13,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,28 +36,6 @@ const std::vector<RowValue> kCommissioned = {
 };
 // The simulator's rows before anything is written.
 const std::vector<nlohmann::json> kDefaults = {1.0, 1, 10, 500, 500, 500, 500, 500};
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
-
-// The eight rows of `station` as `param get -f json` shows them.
-std::vector<nlohmann::json> RowsOf(const LoggedSim& sim, int station) {
-    const CommandResult r =
-        RunCtl({"-p", sim.path(), "-a", std::to_string(station), "-f", "json", "param", "get"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<nlohmann::json> values;
-    for (const nlohmann::json& line : JsonLines(r.out)) {
-        values.push_back(line["value"]);
-    }
-    return values;
-}
 
 // Function codes of the requests the simulator received since `mark`.
 std::vector<std::string> FunctionsSince(LoggedSim& sim, std::size_t mark) {
@@ -120,12 +97,12 @@ TEST(CtlParameterFile, SavedFromOneStationAndLoadedOntoAnotherBothReadTheSame) {
     }
     EXPECT_EQ(FunctionsSince(sim, mark), expected);
 
-    EXPECT_EQ(RowsOf(sim, 1), RowsOf(sim, 2));
+    EXPECT_EQ(RowsOf(sim.path(), 1), RowsOf(sim.path(), 2));
     std::vector<nlohmann::json> commissioned = kDefaults;
     for (const RowValue& v : kCommissioned) {
         commissioned[static_cast<std::size_t>(v.row)] = v.shown;
     }
-    EXPECT_EQ(RowsOf(sim, 2), commissioned);
+    EXPECT_EQ(RowsOf(sim.path(), 2), commissioned);
 }
 
 TEST(CtlParameterFile, ADryRunShowsTheDifferenceAndWritesNothing) {
@@ -142,7 +119,7 @@ TEST(CtlParameterFile, ADryRunShowsTheDifferenceAndWritesNothing) {
     EXPECT_EQ(r.out, "row,before,after\n0,1.0000,2.5000\n5,500,600\n");
     EXPECT_NE(r.err.find("--dry-run"), std::string::npos) << r.err;
     EXPECT_EQ(FunctionsSince(sim, 0), (std::vector<std::string>{"03", "03", "03"}));
-    EXPECT_EQ(RowsOf(sim, 1), kDefaults);
+    EXPECT_EQ(RowsOf(sim.path(), 1), kDefaults);
 }
 
 struct BadFileCase {
@@ -238,7 +215,7 @@ TEST(CtlParameterFile, AStationThatStopsAnsweringMidLoadSaysWhichRowsWereWritten
     EXPECT_EQ(FunctionsSince(sim, 0),
               (std::vector<std::string>{"03", "03", "03", "03", "06", "03", "06", "03", "06"}));
     // Rows 0 and 2 hold the file's values, row 4 its old one.
-    const std::vector<nlohmann::json> rows = RowsOf(sim, 1);
+    const std::vector<nlohmann::json> rows = RowsOf(sim.path(), 1);
     EXPECT_EQ(rows[0], 1.5);
     EXPECT_EQ(rows[2], 30);
     EXPECT_EQ(rows[4], 500);

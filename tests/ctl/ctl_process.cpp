@@ -1,5 +1,8 @@
 #include "tests/ctl/ctl_process.h"
 
+#include <gtest/gtest.h>
+
+#include <sstream>
 #include <stdexcept>
 
 namespace kt7604::testing {
@@ -41,6 +44,26 @@ PymodbusStation::PymodbusStation(std::vector<std::string> options) {
     if (process_->started()) {
         path_ = process_->ReadLine(kCtlEnds).value_or("");
     }
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+std::vector<nlohmann::json> RowsOf(const std::string& port, int station) {
+    const CommandResult r =
+        RunCtl({"-p", port, "-a", std::to_string(station), "-f", "json", "param", "get"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<nlohmann::json> values;
+    for (const nlohmann::json& line : JsonLines(r.out)) {
+        values.push_back(line["value"]);
+    }
+    return values;
 }
 
 }  // namespace kt7604::testing

@@ -31,6 +31,13 @@ nlohmann::json StatisticsOf(const std::string& err);
 // mode; throws when there is none, which fails the test.
 nlohmann::json LoadSummaryOf(const std::string& err);
 
+// Each line of `text` (kt7604ctl's json output) parsed; a line that is not JSON throws, which
+// fails the test.
+std::vector<nlohmann::json> JsonLines(const std::string& text);
+
+// The eight rows of `station` on `port` as `param get -f json` shows them.
+std::vector<nlohmann::json> RowsOf(const std::string& port, int station);
+
 // kt7604ctl's argv for a ChildProcess, run under LANG=`lang` by env(1), which becomes the
 // program in the same process.
 std::vector<std::string> CtlArgv(const std::vector<std::string>& args,

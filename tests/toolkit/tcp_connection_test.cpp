@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "tests/support/loop_wait.h"
 #include "tests/support/unanswered_listener.h"
 
 namespace kt7604::toolkit {
@@ -46,24 +47,7 @@ struct LoopbackPort {
     }
 };
 
-// Runs the loop, looking at `done` every millisecond, until it holds (true) or the deadline
-// passes (false).
-bool RunUntil(EventLoop& loop, const std::function<bool()>& done,
-              std::chrono::milliseconds deadline = 5000ms) {
-    const SteadyClock::time_point end = SteadyClock::now() + deadline;
-    std::unique_ptr<LoopTimer> look;
-    look = std::make_unique<LoopTimer>(loop, [&] {
-        if (done()) {
-            loop.Quit(0);
-        } else if (SteadyClock::now() >= end) {
-            loop.Quit(1);
-        } else {
-            look->ArmAt(SteadyClock::now() + 1ms);
-        }
-    });
-    look->ArmAt(SteadyClock::now());
-    return loop.Run() == 0;
-}
+using testing::RunLoopUntil;
 
 struct Connected {
     EventLoop loop;
@@ -82,7 +66,7 @@ struct Connected {
         connection.Connect("127.0.0.1", port, timeout,
                            [this](const ConnectOutcome& o) { outcome = o; });
         EXPECT_FALSE(outcome) << "the outcome came from inside Connect";
-        return RunUntil(
+        return RunLoopUntil(
             loop, [this] { return outcome.has_value(); }, timeout + 5000ms);
     }
 };
@@ -103,7 +87,7 @@ TEST(TcpConnection, CarriesEveryByteBothWaysAndTheFarEndsCloseOnce) {
     }
     ASSERT_TRUE(c.connection.Write(big));
     std::vector<std::uint8_t> atPeer;
-    ASSERT_TRUE(RunUntil(c.loop, [&] {
+    ASSERT_TRUE(RunLoopUntil(c.loop, [&] {
         std::uint8_t buffer[65536];
         ssize_t n;
         while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
@@ -115,16 +99,16 @@ TEST(TcpConnection, CarriesEveryByteBothWaysAndTheFarEndsCloseOnce) {
 
     const std::string hello = "from the peer";
     ASSERT_EQ(::send(peer, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
-    ASSERT_TRUE(RunUntil(c.loop, [&] { return c.received.size() >= hello.size(); }));
+    ASSERT_TRUE(RunLoopUntil(c.loop, [&] { return c.received.size() >= hello.size(); }));
     EXPECT_EQ(std::string(c.received.begin(), c.received.end()), hello);
     EXPECT_TRUE(c.closes.empty());
 
     ::close(peer);
-    ASSERT_TRUE(RunUntil(c.loop, [&] { return !c.closes.empty(); }));
+    ASSERT_TRUE(RunLoopUntil(c.loop, [&] { return !c.closes.empty(); }));
     EXPECT_FALSE(c.connection.IsOpen());
     EXPECT_FALSE(c.connection.Write(big));
     // Nothing more is said of it.
-    RunUntil(
+    RunLoopUntil(
         c.loop, [] { return false; }, 50ms);
     EXPECT_EQ(c.closes.size(), 1U);
 }
@@ -139,7 +123,7 @@ TEST(TcpConnection, AClosedConnectionSaysNothingAndIsNotOpen) {
     c.connection.Close();
     EXPECT_FALSE(c.connection.IsOpen());
     ::close(peer);
-    RunUntil(
+    RunLoopUntil(
         c.loop, [] { return false; }, 50ms);
     EXPECT_TRUE(c.closes.empty());
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "modbus/check_code.h"
+#include "tests/support/loop_wait.h"
 #include "tests/support/pty_pair.h"
 #include "transport/line_timing.h"
 
@@ -32,21 +33,8 @@ struct LoopLineFixture : ::testing::Test {
     toolkit::EventLoop loop;
     std::unique_ptr<LoopLine> line;
 
-    // Runs the loop until `done` holds, looking every millisecond; false after the deadline.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5000ms) {
-        const auto end = SteadyClock::now() + deadline;
-        std::unique_ptr<toolkit::LoopTimer> look;
-        look = std::make_unique<toolkit::LoopTimer>(loop, [&] {
-            if (done()) {
-                loop.Quit(0);
-            } else if (SteadyClock::now() >= end) {
-                loop.Quit(1);
-            } else {
-                look->ArmAt(SteadyClock::now() + 1ms);
-            }
-        });
-        look->ArmAt(SteadyClock::now());
-        return loop.Run() == 0;
+        return testing::RunLoopUntil(loop, done, deadline);
     }
 
     std::optional<LinkFailure> Open(LoopLine& l) {
