@@ -40,6 +40,17 @@ done
 suite_started=$SECONDS
 bash tools/setup-debian.sh
 
+# The free space on the disk of the checkout, in MiB. A clean clone's whole suite leaves about
+# 6 GiB of build trees beside it (docs/testing.md); a disk that fills fails the builds with
+# errors of its own, so the summary says so in words.
+free_mib() { df -Pm . | awk 'NR == 2 { print $4 }'; }
+needed_mib=7000
+free_at_start=$(free_mib)
+if ((free_at_start < needed_mib)); then
+  echo "warning: $free_at_start MiB free on the disk of $PWD; the whole suite may need" \
+    "$needed_mib MiB for its build trees" >&2
+fi
+
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
@@ -179,8 +190,17 @@ failed_tests() {
   done
 }
 
+# A disk that filled up, said in words: the builds' own errors say it in many ways.
+disk_note() {
+  if grep -lq 'No space left on device' "$logs"/*.log build-windows/test-logs/*.log 2>/dev/null; then
+    echo "the disk filled up: $free_at_start MiB were free at the start, $(free_mib) MiB at" \
+      "the end; the whole suite needs about $needed_mib MiB"
+  fi
+}
+
 echo "== summary (logs in $logs/)"
 failed_tests
+disk_note
 printf '%s\n' "${summary[@]}"
 echo "total: $(duration $((SECONDS - suite_started)))$( ((failed)) && echo ", $failed stage(s) FAILED" || echo ", every stage passed")"
 ((failed == 0))
