@@ -15,6 +15,7 @@
 #include "commands/parameter_file.h"
 #include "commands/poll_schedule.h"
 #include "commands/poll_statistics.h"
+#include "commands/read_measurement.h"
 #include "ctl/bus_texts.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
@@ -51,8 +52,13 @@ private:
     void StartPoll();
     void PollOnce();
     // The next poll (of the station, or a round of the range) on its turn, a turn that had
-    // passed already counted as late.
-    void ArmNextPoll();
+    // passed already counted as late. A station's poll that is due at once is sent now, and
+    // then it returns true.
+    bool ArmNextPoll();
+    // A station's reading or failure, written after any that waits.
+    void ShowPolled(const commands::MeasurementOutcome& m);
+    // The one that waits for the request after it to go out, if any.
+    void ShowUnshown();
     // The statistics, then `closing` as an error when it is given, then the status.
     void EndPoll(int code, const std::string& closing = {});
     void StartMonitor();
@@ -111,6 +117,7 @@ private:
     std::optional<int> lastFailure_;
     long long polled_ = 0;  // readings taken: polled, or pushed frames shown
     std::unique_ptr<transport::ClientTimer> timer_;
+    std::optional<commands::MeasurementOutcome> unshown_;
 
     commands::FrameFinder finder_;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "commands/read_measurement.h"
 #include "commands/scan.h"
@@ -33,28 +34,62 @@ void Session::PollOnce() {
             }
             statistics_.Add(m.result);
             ++polled_;
-            if (m.reading) {
-                output_.Reading(*m.reading);
-            } else {
-                ReportFailure(m.result, StationName());
+            if (!m.reading) {
                 lastFailure_ = ExitFor(m.result.outcome);
-                if (m.result.outcome == transport::Outcome::PortError) {
-                    EndPoll(kExitPort);
-                    return;
-                }
+            }
+            if (!m.reading && m.result.outcome == transport::Outcome::PortError) {
+                ShowPolled(m);
+                EndPoll(kExitPort);
+                return;
             }
             if (options_.count && polled_ >= *options_.count) {
+                ShowPolled(m);
                 EndPoll(statistics_.answered() > 0 ? kExitOk : lastFailure_.value_or(kExitOk));
                 return;
             }
-            ArmNextPoll();
+            // When the next request is due at once (an interval of 0, or a cycle that ran
+            // late), it goes to the line first, and this one's reading is written while the
+            // sensor answers it: a slow reader of the output, a terminal or a pipe, then holds
+            // back no exchange of its own.
+            if (ArmNextPoll()) {
+                unshown_ = m;
+                loop_.Post([this, alive] {
+                    if (!alive.expired()) {
+                        ShowUnshown();
+                    }
+                });
+                return;
+            }
+            ShowPolled(m);
         });
 }
 
-void Session::ArmNextPoll() {
+void Session::ShowPolled(const commands::MeasurementOutcome& m) {
+    ShowUnshown();
+    if (m.reading) {
+        output_.Reading(*m.reading);
+    } else {
+        ReportFailure(m.result, StationName());
+    }
+}
+
+void Session::ShowUnshown() {
+    if (std::optional<commands::MeasurementOutcome> m = std::exchange(unshown_, std::nullopt)) {
+        ShowPolled(*m);
+    }
+}
+
+bool Session::ArmNextPoll() {
     const std::uint64_t lateBefore = schedule_->late();
-    timer_->ArmAt(schedule_->Next(transport::SteadyClock::now()));
+    const transport::SteadyClock::time_point now = transport::SteadyClock::now();
+    const transport::SteadyClock::time_point next = schedule_->Next(now);
     statistics_.AddLate(schedule_->late() - lateBefore);
+    if (next <= now && !Range()) {
+        PollOnce();
+        return true;
+    }
+    timer_->ArmAt(next);
+    return false;
 }
 
 void Session::EndPoll(int code, const std::string& closing) {
@@ -64,6 +99,7 @@ void Session::EndPoll(int code, const std::string& closing) {
     if (timer_) {
         timer_->Cancel();
     }
+    ShowUnshown();
     output_.PollSummary(statistics_);
     if (!closing.empty()) {
         output_.Error(static_cast<ExitCode>(code), closing);

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <ostream>
 #include <string>
@@ -211,6 +217,72 @@ TEST(CtlOnNetwork, APortWrittenWrongIsAUsageErrorBeforeAnythingIsSent) {
         const CommandResult r = RunCtl({"-p", url, "read"});
         EXPECT_EQ(r.exitCode, 64) << url;
         EXPECT_NE(r.err.find("网络端口 " + url + " 无效：" + why), std::string::npos) << r.err;
+    }
+}
+
+// poll back to back sends the next request before it writes the last reading: with its output
+// held full (a reader that has stopped), the second request still reaches the station, and
+// once the reader takes the output every reading is there, in order.
+TEST(CtlOnNetwork, PollBackToBackSendsTheNextRequestBeforeItWritesTheLastReading) {
+    LoggedSim sim({"--listen", "tcp://127.0.0.1:0", "--measurements", "500,600,22,45,1013"});
+    ASSERT_TRUE(sim.ok());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string fill(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = ::write(out[1], fill.data(), fill.size())) > 0;) {
+        filled += static_cast<std::size_t>(n);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, 0), 0);  // kt7604ctl writes as to any blocking pipe
+
+    const std::vector<std::string> args =
+        CtlArgv({"-p", sim.path(), "-f", "json", "poll", "-i", "0", "-n", "3"});
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ASSERT_EQ(spawned, 0);
+
+    // The second request's transaction is 2.
+    EXPECT_TRUE(sim.WaitForLogged("rx 00 02 00 00 00 06 01 03 00 00 00 05"));
+
+    std::string written;
+    const auto deadline = std::chrono::steady_clock::now() + kCtlEnds;
+    for (char buffer[4096];;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        written.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_GE(written.size(), filled);
+    const std::vector<nlohmann::json> readings = JsonLines(written.substr(filled));
+    ASSERT_EQ(readings.size(), 3u) << written.substr(filled);
+    for (const nlohmann::json& r : readings) {
+        EXPECT_EQ(r.at("illuminance_lx"), 500);
+        EXPECT_EQ(r.at("pressure_hpa"), 1013);
     }
 }
 
