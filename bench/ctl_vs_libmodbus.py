@@ -10,6 +10,10 @@ sensor does):
             exchanges per second (rounds interleaved, medians), and system calls per exchange
             (strace -c -f; the count of a run of 1 taken off, over N - 1).
 
+kt7604ctl claims the line with a lock file in /run/lock, made and removed at each start. Debian
+keeps /run/lock on a tmpfs; on a machine that keeps it on its disk (a container) the benchmark
+points kt7604ctl at a directory on /dev/shm instead (KT7604_LOCK_DIR), as users have it.
+
 With --old-ctl PATH a second kt7604ctl (an earlier build) runs beside the first in every row.
 Each program runs from a copy in a directory of the run's own, as a package installs it: the
 file a linker has just written costs each start more page faults than the same bytes written
@@ -66,6 +70,17 @@ def syscalls(argv, work):
     return 0
 
 
+def file_system_of(path):
+    """The type of the file system that holds path, from /proc/mounts."""
+    best, kind = "", ""
+    with open("/proc/mounts") as f:
+        for line in f:
+            point, fs = line.split()[1:3]
+            if (path + "/").startswith(point.rstrip("/") + "/") and len(point) >= len(best):
+                best, kind = point, fs
+    return kind
+
+
 def median_ms(values):
     return statistics.median(values) * 1e3
 
@@ -84,6 +99,12 @@ def main():
     ctls = [("kt7604ctl", ctl)] + ([("kt7604ctl (old)", a.old_ctl)] if a.old_ctl else [])
     print(time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "load average",
           " ".join(f"{x:.1f}" for x in os.getloadavg()))
+    lock_dir = None
+    if file_system_of("/run/lock") != "tmpfs" and os.path.isdir("/dev/shm"):
+        lock_dir = tempfile.mkdtemp(prefix="kt7604-bench-lock-", dir="/dev/shm")
+        os.environ["KT7604_LOCK_DIR"] = lock_dir
+        print(f"/run/lock is on {file_system_of('/run/lock')}, not a tmpfs as on Debian: "
+              f"kt7604ctl claims lines in {lock_dir}")
     with tempfile.TemporaryDirectory() as work:
         def install(path, place):
             os.makedirs(os.path.join(work, place))
@@ -149,6 +170,8 @@ def main():
             for proc, _ in sims:
                 proc.terminate()
                 proc.wait()
+            if lock_dir:
+                shutil.rmtree(lock_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":
