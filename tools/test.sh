@@ -40,13 +40,13 @@ done
 suite_started=$SECONDS
 bash tools/setup-debian.sh
 
-# The free space on the disk of the checkout, in MiB. A clean clone's whole suite leaves about
-# 6 GiB of build trees beside it (docs/testing.md); a disk that fills fails the builds with
+# The free space on the disk of the checkout, in MiB. A clean clone's whole suite leaves 4.6 GB
+# of build trees beside it (docs/testing.md); a disk that fills fails the builds with
 # errors of its own, so the summary says so in words.
-free_mib() { df -Pm . | awk 'NR == 2 { print $4 }'; }
+free_mib() { df -Pm . 2>/dev/null | awk 'NR == 2 { print $4 }' || true; }
 needed_mib=7000
 free_at_start=$(free_mib)
-if ((free_at_start < needed_mib)); then
+if [[ $free_at_start =~ ^[0-9]+$ ]] && ((free_at_start < needed_mib)); then
   echo "warning: $free_at_start MiB free on the disk of $PWD; the whole suite may need" \
     "$needed_mib MiB for its build trees" >&2
 fi
