@@ -100,10 +100,11 @@ def main():
     print(time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "load average",
           " ".join(f"{x:.1f}" for x in os.getloadavg()))
     lock_dir = None
-    if file_system_of("/run/lock") != "tmpfs" and os.path.isdir("/dev/shm"):
+    lock_fs = file_system_of("/run/lock")
+    if lock_fs != "tmpfs" and os.path.isdir("/dev/shm"):
         lock_dir = tempfile.mkdtemp(prefix="kt7604-bench-lock-", dir="/dev/shm")
         os.environ["KT7604_LOCK_DIR"] = lock_dir
-        print(f"/run/lock is on {file_system_of('/run/lock')}, not a tmpfs as on Debian: "
+        print(f"/run/lock is on {lock_fs}, not a tmpfs as on Debian: "
               f"kt7604ctl claims lines in {lock_dir}")
     with tempfile.TemporaryDirectory() as work:
         def install(path, place):

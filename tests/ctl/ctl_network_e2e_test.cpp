@@ -20,6 +20,7 @@
 
 #include "tests/ctl/ctl_process.h"
 #include "tests/e2e/logged_sim.h"
+#include "tests/support/deadline.h"
 #include "tests/support/unanswered_listener.h"
 
 namespace kt7604::testing {
@@ -222,7 +223,7 @@ TEST(CtlOnNetwork, APortWrittenWrongIsAUsageErrorBeforeAnythingIsSent) {
 
 // poll back to back sends the next request before it writes the last reading: with its output
 // held full (a reader that has stopped), the second request still reaches the station, and
-// once the reader takes the output every reading is there, in order.
+// once the reader takes the output every reading is there.
 TEST(CtlOnNetwork, PollBackToBackSendsTheNextRequestBeforeItWritesTheLastReading) {
     LoggedSim sim({"--listen", "tcp://127.0.0.1:0", "--measurements", "500,600,22,45,1013"});
     ASSERT_TRUE(sim.ok());
@@ -259,12 +260,10 @@ TEST(CtlOnNetwork, PollBackToBackSendsTheNextRequestBeforeItWritesTheLastReading
     EXPECT_TRUE(sim.WaitForLogged("rx 00 02 00 00 00 06 01 03 00 00 00 05"));
 
     std::string written;
-    const auto deadline = std::chrono::steady_clock::now() + kCtlEnds;
+    const Clock::time_point deadline = Clock::now() + kCtlEnds;
     for (char buffer[4096];;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
         pollfd readable{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+        if (::poll(&readable, 1, MillisUntil(deadline)) <= 0) {
             break;
         }
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
